@@ -1,0 +1,64 @@
+#pragma once
+// The application context: the one record, fixed at build time, with which the
+// shell is started.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/settings.hpp"
+#include "context/window_record.hpp"
+#include "permissions/permissions.hpp"
+#include "util/json.hpp"
+#include "util/semver.hpp"
+
+namespace morvel::context {
+
+// Lookup of embedded web assets by page path ("index.html", "css/a.css").
+class Assets {
+ public:
+  virtual ~Assets() = default;
+  [[nodiscard]] virtual std::optional<std::span<const std::uint8_t>> get(std::string_view path) const = 0;
+  // Content-security hashes of the page plus the global ones.
+  [[nodiscard]] virtual std::vector<std::string> csp_hashes(std::string_view page_path) const = 0;
+};
+
+// The asset table baked in at build time (empty unless MORVEL_FRONTEND_DIR was set).
+[[nodiscard]] std::unique_ptr<Assets> embedded_assets();
+
+struct Image {
+  std::span<const std::uint8_t> rgba;  // borrowed, never copied
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PackageInfo {
+  std::string name;
+  util::SemVer version;
+  std::string_view authors;
+  std::string_view description;
+  std::string_view package_name;
+};
+
+enum class Pattern : std::uint8_t { Brownfield };  // the direct pattern; carries no data
+
+struct AppContext {
+  Config config;
+  std::unique_ptr<Assets> assets;
+  std::optional<Image> default_window_icon;
+  std::optional<std::vector<std::uint8_t>> app_icon;
+  PackageInfo package_info;
+  Pattern pattern = Pattern::Brownfield;
+  permissions::ResolvedTable permission_set;
+  std::optional<std::vector<std::string_view>> plugin_scripts;
+};
+
+// Builds the record (identity, main window, settings, package information,
+// assets, permission set). An unparseable constant is an unrecoverable error.
+[[nodiscard]] AppContext build_context(std::unique_ptr<Assets> assets);
+
+}  // namespace morvel::context

@@ -1,0 +1,3 @@
+#include "app_lib/run.hpp"
+
+int main() { morvel::app_lib::run(); }

@@ -1,0 +1,1 @@
+// placeholder until the permission set lands

@@ -1,0 +1,300 @@
+#pragma once
+// The one seam between the shell core and a native toolkit.
+//
+// A backend (fake, gtk, later cocoa) implements `Platform`; the shell core
+// implements `PlatformDelegate`. The backend translates native callbacks into
+// delegate calls and carries out what the core asks; it decides nothing. Every
+// decision a backend needs is handed to it as data (WebviewPolicy, WindowSpec,
+// MenuSnapshot) computed by the core.
+//
+// Threads: every method of both interfaces is called on the main thread, except
+// `Platform::post`, which any thread may call, and `SchemeResponder::respond`,
+// which may be called on any thread (the backend hops to the main thread).
+//
+// The shape follows what an AppKit + WKWebView backend needs: launch is driven
+// by the application delegate (`launched`), menu items send first-responder
+// actions with no target (`StandardAction`), the custom scheme handler answers
+// asynchronously (`SchemeResponder`), a script message handler reports the
+// posting frame's address, user scripts run at document start in the main frame
+// only, and each web view gets a persistent data store.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace morvel::platform {
+
+enum class WindowId : std::uint64_t {};
+enum class WebviewId : std::uint64_t {};
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
+};
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+enum class Theme : std::uint8_t { Light, Dark };
+enum class TitleBarStyle : std::uint8_t { Visible, Transparent, Overlay };
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// Pixels borrowed from constant data or from a resource the caller keeps alive.
+struct ImageView {
+  std::span<const std::uint8_t> rgba;  // 8-bit RGBA, straight alpha, top row first
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// ---------------------------------------------------------------- windows
+
+struct WindowSpec {
+  std::string title;
+  LogicalSize size;  // content size
+  std::optional<LogicalSize> min_size;  // each dimension applies on its own: 0 = none
+  std::optional<LogicalSize> max_size;
+  std::optional<LogicalPosition> position;  // absent: centre on the screen
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool visible = true;
+  bool focus = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool always_on_top = false;
+  bool shadow = true;
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+  bool hidden_title = false;
+  std::optional<Theme> theme;  // absent: follow the system
+  std::optional<Rgba> background;
+  std::optional<ImageView> icon;
+};
+
+// ---------------------------------------------------------------- web views
+
+struct UserScript {
+  std::string source;
+  bool main_frame_only = true;  // always injected at document start
+};
+
+// What the web view does with requests of the page; computed by the core.
+struct WebviewPolicy {
+  bool allow_downloads = false;        // false: every download is cancelled
+  bool allow_new_windows = false;      // false: window.open / target=_blank open nothing
+  bool grant_media_capture = true;     // camera and microphone granted without a prompt
+  bool silent_script_dialogs = true;   // alert returns, confirm false, prompt null
+  bool follow_page_title = false;      // false: the window keeps its own title
+  bool intercept_side_buttons = true;  // back/forward buttons reported, not handled natively
+  bool take_file_drags = true;         // every drag over the view is reported, none reaches the page
+  bool zoom_hotkeys = false;           // false: Ctrl+plus/minus/0 do not zoom
+  bool swipe_navigation = false;
+  bool developer_tools = false;
+  bool tab_focuses_links = true;
+  bool picture_in_picture = true;
+  bool link_preview = true;
+  bool javascript = true;
+  bool accept_first_mouse = false;
+};
+
+struct WebviewSpec {
+  std::string label;
+  std::string url;  // absolute address to load
+  std::vector<UserScript> user_scripts;  // in order, each at document start
+  // Persistent website data (cookies, local storage, caches). Empty: the
+  // backend's default persistent store.
+  std::filesystem::path data_directory;
+  bool incognito = false;
+  std::optional<std::string> user_agent;
+  std::optional<Rgba> background;
+  WebviewPolicy policy;
+};
+
+// A request to one of the schemes the shell serves (the bridge scheme and the
+// shell's own scheme). The URI keeps its percent-encoding.
+struct SchemeRequest {
+  std::string method;
+  std::string uri;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;  // empty: none
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+// Answers one scheme request, once, from any thread. Destroying it unanswered
+// leaves the page's request pending for the life of the web view.
+class SchemeResponder {
+ public:
+  virtual ~SchemeResponder() = default;
+  virtual void respond(SchemeResponse response) = 0;
+};
+using SchemeResponderPtr = std::unique_ptr<SchemeResponder>;
+
+// A press or release of the pointer's back (3) or forward (4) side button.
+struct SideButtonEvent {
+  int button = 3;          // 3 back, 4 forward (the macOS numbering)
+  bool pressed = true;     // false: released
+  int buttons = 0;         // buttons held after this event, DOM "buttons" bit set
+  int click_count = 1;
+  LogicalPosition position;         // in the web view, origin top-left
+  LogicalPosition window_screen_origin;  // the window's position on the screen
+  bool ctrl = false, meta = false, shift = false, alt = false;
+};
+
+enum class DragKind : std::uint8_t { Enter, Over, Drop, Leave };
+struct DragEvent {
+  DragKind kind = DragKind::Enter;
+  std::vector<std::string> paths;  // Enter and Drop
+  LogicalPosition position;        // in the web view, origin top-left, whole points
+};
+
+enum class LoadEvent : std::uint8_t { Committed, Finished };
+
+// ---------------------------------------------------------------- menus
+
+// Native actions of the standard items; each goes to the first responder
+// (editing actions to the focused web content, window actions to the key window).
+enum class StandardAction : std::uint8_t {
+  None, Undo, Redo, Cut, Copy, Paste, SelectAll, Minimize, Zoom, CloseWindow, Fullscreen,
+  Hide, HideOthers, ShowAll, Quit, About, Services,
+};
+
+enum Modifier : std::uint8_t { kCommand = 1, kShift = 2, kOption = 4, kControl = 8 };
+
+struct Accelerator {
+  std::uint8_t modifiers = 0;  // Modifier bits
+  std::string key;             // lower-case character ("z") or a key name ("F11")
+  friend bool operator==(const Accelerator&, const Accelerator&) = default;
+};
+
+struct MenuNode {
+  enum class Kind : std::uint8_t { Submenu, Separator, Standard, Item, Check, Icon };
+  Kind kind = Kind::Item;
+  std::string id;     // the model's identifier, reported back on activation
+  std::string label;  // mnemonics already stripped
+  bool enabled = true;
+  bool checked = false;
+  std::optional<Accelerator> accelerator;
+  std::vector<Accelerator> extra_accelerators;  // platform conventions (F11 for full screen)
+  StandardAction action = StandardAction::None;
+  std::vector<MenuNode> children;  // Submenu only
+};
+
+// A menu bar as the backend renders it: its submenus in order.
+struct MenuSnapshot {
+  std::string id;
+  std::vector<MenuNode> submenus;
+  std::optional<std::string> windows_menu_id;  // submenu registered as the system's windows menu
+  std::optional<std::string> help_menu_id;
+};
+
+// ---------------------------------------------------------------- interfaces
+
+class PlatformDelegate {
+ public:
+  virtual ~PlatformDelegate() = default;
+
+  // The system finished launching; called once, from inside `run`.
+  virtual void launched() = 0;
+  // The system is about to end the process (log-out, Dock quit, SIGTERM).
+  virtual void will_terminate() = 0;
+  // A Dock click while running; the answer is passed back to the system.
+  virtual bool reopen(bool has_visible_windows) = 0;
+
+  // The user or the system asked the window to close (close button, Ctrl+W,
+  // the window manager). The backend has already refused the native close; the
+  // core answers with `Platform::destroy_window` or does nothing.
+  virtual void window_close_requested(WindowId) = 0;
+  // The native window is gone (after `destroy_window`).
+  virtual void window_destroyed(WindowId) = 0;
+  virtual void window_focus_changed(WindowId, bool focused) = 0;
+  // Raw notifications; the core reports only real changes.
+  virtual void window_moved(WindowId, PhysicalPosition outer_position) = 0;
+  virtual void window_resized(WindowId, LogicalSize inner_size) = 0;
+  virtual void window_theme_changed(WindowId, Theme) = 0;
+  virtual void window_scale_changed(WindowId, double scale_factor, LogicalSize inner_size) = 0;
+
+  // A page item of the installed or popped-up menu was chosen (not a standard item).
+  virtual void menu_item_activated(const std::string& id) = 0;
+
+  virtual void scheme_request(WebviewId, SchemeRequest, SchemeResponderPtr) = 0;
+  // A text posted to the "ipc" message handler, with the address of the frame
+  // that posted it (taken natively, not from the page).
+  virtual void script_message(WebviewId, std::string frame_url, std::string text) = 0;
+  virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
+  virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
+  virtual void file_drag(WebviewId, const DragEvent&) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Runs the event loop on the calling (main) thread until `stop`; calls
+  // `delegate.launched()` once the loop is up.
+  virtual Status run(PlatformDelegate& delegate) = 0;
+  // Stops the loop after the current turn.
+  virtual void stop() = 0;
+  // Runs `task` on the main thread, in posting order. Returns false, without
+  // running it, when the loop has ended or was never started.
+  virtual bool post(std::function<void()> task) = 0;
+  [[nodiscard]] virtual bool on_main_thread() const = 0;
+
+  // Application.
+  virtual void set_activation_policy_regular() = 0;
+  virtual void activate_ignoring_other_apps() = 0;
+  // Installs the menu bar (nothing: detach the current one).
+  virtual void set_application_menu(const MenuSnapshot* menu) = 0;
+  // Sends a standard action to the first responder.
+  virtual void perform_action(StandardAction action) = 0;
+
+  // Windows.
+  virtual Result<WindowId> create_window(const WindowSpec& spec) = 0;
+  virtual void destroy_window(WindowId window) = 0;
+  [[nodiscard]] virtual std::string window_title(WindowId window) const = 0;
+  [[nodiscard]] virtual LogicalSize inner_size(WindowId window) const = 0;
+  [[nodiscard]] virtual double scale_factor(WindowId window) const = 0;
+  [[nodiscard]] virtual Theme theme(WindowId window) const = 0;
+  [[nodiscard]] virtual bool is_focused(WindowId window) const = 0;
+
+  // Web views. The schemes that the shell serves are passed once, before the
+  // first web view; requests to them arrive as `scheme_request`.
+  virtual void register_schemes(std::span<const std::string> schemes) = 0;
+  virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& spec) = 0;
+  virtual void evaluate_script(WebviewId webview, std::string script) = 0;
+
+  // Where persistent data of the user lives (the data store goes under it).
+  [[nodiscard]] virtual std::filesystem::path user_data_dir() const = 0;
+};
+
+}  // namespace morvel::platform

@@ -1,0 +1,37 @@
+#include "util/fatal.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+
+namespace morvel {
+
+void set_thread_name(std::string_view name) {
+  std::string n(name.substr(0, 15));
+#if defined(__APPLE__)
+  pthread_setname_np(n.c_str());
+#else
+  pthread_setname_np(pthread_self(), n.c_str());
+#endif
+}
+
+std::string thread_name() {
+  char buf[64] = {};
+  if (pthread_getname_np(pthread_self(), buf, sizeof buf) != 0 || buf[0] == '\0') return "<unnamed>";
+  return buf;
+}
+
+void write_fatal_report(std::string_view message, std::source_location where) {
+  std::string report = "thread '" + thread_name() + "' failed at " + where.file_name() + ":" +
+                       std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" +
+                       std::string(message) + "\n";
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+}
+
+void fatal(std::string_view message, std::source_location where) {
+  write_fatal_report(message, where);
+  throw Fatal{std::string(message)};
+}
+
+}  // namespace morvel
