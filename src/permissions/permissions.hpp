@@ -89,7 +89,7 @@ struct Call {
 
 // Where an admitted call goes.
 struct Route {
-  enum class Kind : std::uint8_t { Family, App, ChannelFetch };
+  enum class Kind : std::uint8_t { Family, App };
   Kind kind = Kind::App;
   std::size_t family = 0;     // index into the registry (Family)
   std::string_view command;   // the command name after the bar (Family) or as sent (App)
@@ -97,7 +97,9 @@ struct Route {
 };
 
 // The decision for one call: a route, or the refusal text the page receives
-// ("Command {} not allowed by ACL", "plugin {} not found").
+// ("Command {} not allowed by ACL", "plugin {} not found"). The channel-fetch
+// command needs no grant; it is routed to the channel family like any family
+// command.
 [[nodiscard]] Result<Route> authorise(const ResolvedTable& table, const FamilyRegistry& families,
                                       const Call& call);
 
