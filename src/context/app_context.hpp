@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/assets.hpp"
 #include "context/settings.hpp"
 #include "context/window_record.hpp"
 #include "permissions/permissions.hpp"
@@ -17,18 +18,6 @@
 #include "util/semver.hpp"
 
 namespace morvel::context {
-
-// Lookup of embedded web assets by page path ("index.html", "css/a.css").
-class Assets {
- public:
-  virtual ~Assets() = default;
-  [[nodiscard]] virtual std::optional<std::span<const std::uint8_t>> get(std::string_view path) const = 0;
-  // Content-security hashes of the page plus the global ones.
-  [[nodiscard]] virtual std::vector<std::string> csp_hashes(std::string_view page_path) const = 0;
-};
-
-// The asset table baked in at build time (empty unless MORVEL_FRONTEND_DIR was set).
-[[nodiscard]] std::unique_ptr<Assets> embedded_assets();
 
 struct Image {
   std::span<const std::uint8_t> rgba;  // borrowed, never copied
