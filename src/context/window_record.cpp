@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <boost/url/parse.hpp>
+
 #include "context/settings.hpp"
 #include "generated/build_config.hpp"
 #include "util/fatal.hpp"
@@ -24,8 +26,20 @@ namespace morvel::context {
 
 WindowRecord::WindowRecord() : title(names::kGenericWindowTitle) {}
 
+namespace {
+
+// An absolute URL, fragment allowed ("https://example.com/#top"); the
+// absolute-URI form of RFC 3986 would refuse the fragment.
+std::optional<util::Url> parse_url(std::string_view text) {
+  auto r = boost::urls::parse_uri(text);
+  if (!r) return std::nullopt;
+  return util::Url(*r);
+}
+
+}  // namespace
+
 WebviewUrl webview_url_from_text(std::string_view text) {
-  if (auto url = util::parse_absolute_url(text)) {
+  if (auto url = parse_url(text)) {
     // Schemes are case-insensitive; compare (and keep) them in lower case.
     url->normalize_scheme();
     if (url->scheme() == "http" || url->scheme() == "https") return ExternalUrl{std::move(*url)};
@@ -184,7 +198,7 @@ Status read_value(const json::value& v, WebviewUrl& out) {
 
 Status read_value(const json::value& v, util::Url& out) {
   if (!v.is_string()) return invalid_type(v, "an absolute URL");
-  auto url = util::parse_absolute_url(v.get_string());
+  auto url = parse_url(v.get_string());
   if (!url) return invalid_value(v, "an absolute URL");
   out = std::move(*url);
   return ok_status();
