@@ -1,9 +1,120 @@
 #include "app_lib/run.hpp"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "util/fatal.hpp"
+#include "util/names.hpp"
+#include "util/random.hpp"
+
+#if defined(MORVEL_HAVE_GTK)
+#include "shell/platform/gtk/gtk_platform.hpp"
+#endif
 
 namespace morvel::app_lib {
 
-void run() { std::exit(0); }
+namespace {
+
+std::unique_ptr<platform::Platform> default_platform() {
+#if defined(MORVEL_HAVE_GTK)
+  return platform::make_gtk_platform({.application_id = "com.morvel.desktop"});
+#else
+  fatal("no platform backend was built into this program");
+#endif
+}
+
+std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+struct ContextJob {
+  const StartupSeams* seams;
+  std::unique_ptr<context::Assets> assets;
+  std::optional<context::AppContext> result;
+};
+
+void* build_context_thread(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  set_thread_name(names::kContextThreadName);
+  try {
+    job->result.emplace(job->seams->build_context(std::move(job->assets)));
+  } catch (const Fatal&) {
+    // The report has been written.
+  } catch (const std::exception& e) {
+    write_fatal_report(e.what(), std::source_location::current());
+  }
+  return nullptr;
+}
+
+// Builds the application context on a thread of its own with the given stack.
+context::AppContext build_context_on_thread(const StartupSeams& seams) {
+  ContextJob job{&seams, seams.assets(), std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, seams.context_stack_size);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal("unable to create thread with 8MiB stack: " + os_error(rc));
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    static constexpr char kLine[] =
+        "the generated application context failed with an unrecoverable error during its creation\n";
+    std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
+    std::fflush(stderr);
+    _exit(101);  // no unwinding, no clean-up
+  }
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+StartupSeams default_seams() {
+  StartupSeams s;
+  s.random = util::os_random;
+  s.build_context = context::build_context;
+  s.assets = context::embedded_assets;
+  s.platform = default_platform;
+  s.setup_hook = setup;
+  return s;
+}
+
+std::vector<shell::Plugin> family_plugins() {
+  // The families register their commands with the bridge; their order is the
+  // order in which their page scripts are placed.
+  std::vector<shell::Plugin> plugins;
+  for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image", "menu"})
+    plugins.push_back({name, [](shell::App&) { return ok_status(); }});
+  plugins.push_back({std::string(names::kChannelFamily), [](shell::App&) { return ok_status(); }});
+  return plugins;
+}
+
+void run_with(StartupSeams seams) {
+  try {
+    auto builder = shell::Builder::create(seams.random);
+    if (!builder) fatal("failed to create the invoke key: " + builder.error().text);
+    builder->setup(seams.setup_hook);
+    for (auto& plugin : family_plugins()) builder->plugin(std::move(plugin));
+    for (auto& plugin : seams.extra_plugins) builder->plugin(std::move(plugin));
+
+    context::AppContext context = build_context_on_thread(seams);
+
+    auto app = std::move(*builder).build(std::move(context), seams.platform());
+    if (!app) fatal("error while running the application: " + app.error().text);
+    if (auto s = (*app)->run(); !s) fatal("error while running the application: " + s.error().text);
+    // The exit event has run and every resource table is released; the shell
+    // itself is not torn down.
+    std::exit(0);
+  } catch (const Fatal&) {
+    std::exit(101);
+  }
+}
+
+void run() { run_with(default_seams()); }
 
 }  // namespace morvel::app_lib

@@ -1,8 +1,40 @@
 #pragma once
+// The program's entry: start-up, the setup hook and the run.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "context/app_context.hpp"
+#include "shell/app.hpp"
+#include "shell/builder.hpp"
+#include "shell/platform/platform.hpp"
 
 namespace morvel::app_lib {
 
-// Starts the application on the main thread; never returns while it runs.
+// Starts the application on the main thread; never returns. A normal quit ends
+// the process with status 0, a start-up failure with status 101, a failure
+// while the main window is opened or the setup hook runs with an abort.
 [[noreturn]] void run();
+
+// The setup hook: installs the application menu (Edit, Window).
+[[nodiscard]] Status setup(shell::App& app);
+
+// The pieces of start-up that can fail, replaceable so that every failure can
+// be produced in tests. The product always uses the defaults.
+struct StartupSeams {
+  shell::Builder::RandomSource random;                      // default: the OS source
+  std::size_t context_stack_size = std::size_t{8} << 20;   // 8 MiB
+  std::function<context::AppContext(std::unique_ptr<context::Assets>)> build_context;
+  std::function<std::unique_ptr<context::Assets>()> assets;
+  std::function<std::unique_ptr<platform::Platform>()> platform;
+  shell::SetupHook setup_hook;                              // default: `setup`
+  std::vector<shell::Plugin> extra_plugins;                 // after the families
+};
+[[nodiscard]] StartupSeams default_seams();
+[[noreturn]] void run_with(StartupSeams seams);
+
+// The command families in registration order, then the channel family.
+[[nodiscard]] std::vector<shell::Plugin> family_plugins();
 
 }  // namespace morvel::app_lib

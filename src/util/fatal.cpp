@@ -1,6 +1,7 @@
 #include "util/fatal.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -15,7 +16,17 @@ void set_thread_name(std::string_view name) {
 #endif
 }
 
+bool is_main_thread() {
+#if defined(__APPLE__)
+  return pthread_main_np() != 0;
+#else
+  return gettid() == getpid();
+#endif
+}
+
 std::string thread_name() {
+  // The main thread is "main"; its OS name stays the program's name.
+  if (is_main_thread()) return "main";
   char buf[64] = {};
   if (pthread_getname_np(pthread_self(), buf, sizeof buf) != 0 || buf[0] == '\0') return "<unnamed>";
   return buf;

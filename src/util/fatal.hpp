@@ -19,7 +19,8 @@ struct Fatal {
 // Writes the report only (used where the process ends right after).
 void write_fatal_report(std::string_view message, std::source_location where);
 
-// Names the calling thread (shown in reports); at most 15 bytes on Linux.
+// Names the calling thread (shown in reports); at most 15 bytes on Linux. The
+// main thread is always reported as "main".
 void set_thread_name(std::string_view name);
 [[nodiscard]] std::string thread_name();
 

@@ -6,7 +6,8 @@
 namespace morvel::util {
 
 std::optional<Url> parse_absolute_url(std::string_view text) {
-  auto r = boost::urls::parse_absolute_uri(text);
+  // A URI with a scheme; query and fragment allowed.
+  auto r = boost::urls::parse_uri(text);
   if (!r) return std::nullopt;
   return Url(*r);
 }

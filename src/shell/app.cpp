@@ -1,0 +1,369 @@
+#include "shell/app.hpp"
+
+#include <boost/url/parse.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+#include "shell/own_scheme.hpp"
+#include "shell/page_scripts.hpp"
+#include "shell/window_spec.hpp"
+#include "util/fatal.hpp"
+#include "util/names.hpp"
+#include "util/url.hpp"
+
+namespace morvel::shell {
+
+namespace {
+
+unsigned pool_size() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n < 2 ? 2 : n;
+}
+
+std::uint32_t to_physical(double logical, double scale) {
+  double v = std::round(logical * scale);
+  if (!(v > 0)) return 0;
+  if (v > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+platform::PhysicalSize physical(platform::LogicalSize size, double scale) {
+  return {to_physical(size.width, scale), to_physical(size.height, scale)};
+}
+
+std::string app_name(const context::AppContext& c) {
+  return c.config.product_name.value_or(c.package_info.name);
+}
+
+}  // namespace
+
+App::App(context::AppContext context, std::unique_ptr<platform::Platform> platform, std::string invoke_key,
+         SetupHook setup)
+    : context_(std::move(context)),
+      platform_(std::move(platform)),
+      invoke_key_(std::move(invoke_key)),
+      setup_(std::move(setup)),
+      tasks_(std::make_unique<TaskPool>(pool_size())) {}
+
+App::~App() = default;
+
+Status App::build(const std::vector<Plugin>& plugins) {
+  // The standard menu stands in as the application menu until the setup hook
+  // installs the real one; it reaches the system only if nothing replaces it.
+  set_app_menu(standard_menu(app_name(context_)));
+  platform_->register_schemes(std::vector<std::string>{std::string(names::kOwnScheme),
+                                                       std::string(names::kBridgeScheme)});
+  for (const auto& plugin : plugins) {
+    if (auto s = plugin.init(*this); !s) return s;
+  }
+  return ok_status();
+}
+
+Status App::run() {
+  auto status = platform_->run(*this);
+  finish();
+  return status;
+}
+
+void App::finish() {
+  if (finished_.exchange(true)) return;
+  if (hooks_.exit) hooks_.exit();
+  resources_.clear();
+  for (const auto& w : windows()) w->resources.clear();
+  for (const auto& v : webviews()) v->resources.clear();
+}
+
+// ---------------------------------------------------------------- tables
+
+WindowPtr App::window(std::string_view label) const {
+  std::lock_guard lock(windows_mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+WindowPtr App::window_of(platform::WindowId native) const {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [label, w] : windows_)
+    if (w->native == native) return w;
+  return nullptr;
+}
+
+std::vector<WindowPtr> App::windows() const {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<WindowPtr> out;
+  for (const auto& [label, w] : windows_) out.push_back(w);
+  return out;
+}
+
+WebviewPtr App::webview(std::string_view label) const {
+  std::lock_guard lock(webviews_mutex_);
+  auto it = webviews_.find(label);
+  return it == webviews_.end() ? nullptr : it->second;
+}
+
+WebviewPtr App::webview_of(platform::WebviewId native) const {
+  std::lock_guard lock(webviews_mutex_);
+  for (const auto& [label, v] : webviews_)
+    if (v->native == native) return v;
+  return nullptr;
+}
+
+std::vector<WebviewPtr> App::webviews() const {
+  std::lock_guard lock(webviews_mutex_);
+  std::vector<WebviewPtr> out;
+  for (const auto& [label, v] : webviews_) out.push_back(v);
+  return out;
+}
+
+Status App::evaluate_script(std::string_view webview_label, std::string script) {
+  auto run = [this, label = std::string(webview_label), script = std::move(script)]() mutable {
+    auto view = webview(label);
+    if (!view) return;
+    if (!view->committed) {
+      view->pending_scripts.push_back(std::move(script));
+      return;
+    }
+    platform_->evaluate_script(view->native, std::move(script));
+  };
+  if (!webview(webview_label)) return err("webview not found");
+  if (on_main_thread()) {
+    run();
+    return ok_status();
+  }
+  if (!post(std::move(run))) return err(std::string(kEventLoopClosed));
+  return ok_status();
+}
+
+// ---------------------------------------------------------------- windows
+
+Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
+  if (window(record.label) || webview(record.label)) return err("a window labelled `" + record.label + "` exists");
+  auto native = platform_->create_window(window_spec(record, context_.default_window_icon));
+  if (!native) return std::move(native).error();
+  auto win = std::make_shared<Window>(record.label, *native);
+  win->scale_factor = platform_->scale_factor(*native);
+  win->theme = platform_->theme(*native);
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.emplace(win->label, win);
+  }
+  raise({.kind = ShellEvent::Kind::WindowCreated, .window_label = win->label});
+
+  std::vector<platform::UserScript> scripts;
+  if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
+  auto spec = webview_spec(record, record.label, platform_->user_data_dir(), context_.config.identifier,
+                           std::move(scripts));
+  auto native_view = platform_->create_webview(*native, spec);
+  if (!native_view) {
+    forget_window(win);
+    platform_->destroy_window(*native);
+    return std::move(native_view).error();
+  }
+  // Requests of the page arrive on later turns of the loop, after the web
+  // view is in the table.
+  auto view = std::make_shared<Webview>(record.label, record.label, *native_view);
+  {
+    std::lock_guard lock(webviews_mutex_);
+    webviews_.emplace(view->label, view);
+  }
+  raise({.kind = ShellEvent::Kind::WebviewCreated, .window_label = win->label, .webview_label = view->label});
+  return win;
+}
+
+void App::forget_window(const WindowPtr& window) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(window->label);
+  }
+  std::lock_guard lock(webviews_mutex_);
+  std::erase_if(webviews_, [&](const auto& entry) { return entry.second->window_label == window->label; });
+}
+
+// ---------------------------------------------------------------- menus
+
+std::shared_ptr<Menu> App::set_app_menu(std::shared_ptr<Menu> menu) {
+  auto previous = std::move(app_menu_);
+  if (previous) {
+    if (menu_on_system_) platform_->set_application_menu(nullptr);
+    menu_on_system_ = false;
+    std::erase(known_menus_, previous);
+  }
+  known_menus_.push_back(menu);
+  app_menu_ = std::move(menu);
+  refresh_app_menu();
+  return previous;
+}
+
+void App::refresh_app_menu() {
+  // Before the loop runs there is no system menu bar to hand it to.
+  if (!app_menu_ || !platform_->on_main_thread()) return;
+  auto s = snapshot(*app_menu_);
+  platform_->set_application_menu(&s);
+  menu_on_system_ = true;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void App::launched() {
+  platform_->set_activation_policy_regular();
+  // Windows already visible would be brought to the front here; none exist yet.
+  platform_->activate_ignoring_other_apps();
+  if (auto s = ready(); !s) {
+    // Raised while the launch notification is handled: the process aborts.
+    write_fatal_report("Failed to setup app: " + s.error().text, std::source_location::current());
+    std::abort();
+  }
+}
+
+Status App::ready() {
+  for (const auto& record : context_.config.app.windows) {
+    if (!record.create) continue;
+    if (auto w = open_window(record); !w) return std::move(w).error();
+  }
+  if (setup_) {
+    if (auto s = setup_(*this); !s) return err("error encountered during setup hook: " + s.error().text);
+  }
+  return ok_status();
+}
+
+void App::request_exit() {
+  // Nothing in this application cancels an exit request.
+  if (exit_requested_) return;
+  exit_requested_ = true;
+  platform_->stop();
+}
+
+void App::will_terminate() { finish(); }
+
+bool App::reopen(bool has_visible_windows) { return has_visible_windows; }
+
+void App::window_close_requested(platform::WindowId id) {
+  auto win = window_of(id);
+  if (!win) return;
+  const bool held = hooks_.close_held && hooks_.close_held(win->label);
+  raise({.kind = ShellEvent::Kind::CloseRequested, .window_label = win->label});
+  if (held) return;
+  platform_->destroy_window(id);
+}
+
+void App::window_destroyed(platform::WindowId id) {
+  auto win = window_of(id);
+  if (!win) return;
+  raise({.kind = ShellEvent::Kind::Destroyed, .window_label = win->label});
+  forget_window(win);
+  if (windows().empty()) request_exit();
+}
+
+void App::window_focus_changed(platform::WindowId id, bool focused) {
+  if (auto win = window_of(id))
+    raise({.kind = focused ? ShellEvent::Kind::Focused : ShellEvent::Kind::Blurred, .window_label = win->label});
+}
+
+void App::window_moved(platform::WindowId id, platform::PhysicalPosition position) {
+  auto win = window_of(id);
+  if (!win || win->position == position) return;
+  win->position = position;
+  raise({.kind = ShellEvent::Kind::Moved, .window_label = win->label, .position = position});
+}
+
+void App::window_resized(platform::WindowId id, platform::LogicalSize size) {
+  if (auto win = window_of(id))
+    raise({.kind = ShellEvent::Kind::Resized, .window_label = win->label, .size = physical(size, win->scale_factor)});
+}
+
+void App::window_theme_changed(platform::WindowId id, platform::Theme theme) {
+  auto win = window_of(id);
+  if (!win || win->theme == theme) return;
+  win->theme = theme;
+  raise({.kind = ShellEvent::Kind::ThemeChanged, .window_label = win->label, .theme = theme});
+}
+
+void App::window_scale_changed(platform::WindowId id, double scale, platform::LogicalSize size) {
+  auto win = window_of(id);
+  if (!win || std::abs(scale - win->scale_factor) < std::numeric_limits<double>::epsilon()) return;
+  win->scale_factor = scale;
+  raise({.kind = ShellEvent::Kind::ScaleChanged,
+         .window_label = win->label,
+         .size = physical(size, scale),
+         .scale_factor = scale});
+}
+
+void App::menu_item_activated(const std::string& id) {
+  if (on_menu_item) on_menu_item(id);
+}
+
+void App::raise(ShellEvent event) {
+  if (hooks_.event) hooks_.event(event);
+}
+
+// ---------------------------------------------------------------- web views
+
+void App::scheme_request(platform::WebviewId id, platform::SchemeRequest request,
+                         platform::SchemeResponderPtr responder) {
+  auto view = webview_of(id);
+  auto parsed = boost::urls::parse_uri(request.uri);
+  std::string scheme = parsed ? util::ascii_lower(parsed->scheme()) : std::string();
+  if (scheme == names::kBridgeScheme) {
+    if (hooks_.bridge_request) {
+      hooks_.bridge_request(view, std::move(request), std::move(responder));
+      return;
+    }
+  } else if (scheme == names::kOwnScheme && context_.assets) {
+    responder->respond(serve_asset(*context_.assets, request.uri));
+    return;
+  }
+  platform::SchemeResponse missing;
+  missing.status = 404;
+  missing.content_type = "text/plain";
+  constexpr std::string_view text = "not found";
+  missing.body.assign(text.begin(), text.end());
+  responder->respond(std::move(missing));
+}
+
+void App::script_message(platform::WebviewId id, std::string frame_url, std::string text) {
+  auto view = webview_of(id);
+  if (!view || !hooks_.script_message) return;
+  hooks_.script_message(view, std::move(frame_url), std::move(text));
+}
+
+void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std::string&) {
+  auto view = webview_of(id);
+  if (!view) return;
+  if (event == platform::LoadEvent::Finished) {
+    view->loading = false;
+    return;
+  }
+  view->loading = true;
+  if (view->committed) return;
+  view->committed = true;
+  auto pending = std::move(view->pending_scripts);
+  view->pending_scripts.clear();
+  for (auto& script : pending) platform_->evaluate_script(view->native, std::move(script));
+}
+
+void App::side_button(platform::WebviewId id, const platform::SideButtonEvent& event) {
+  auto view = webview_of(id);
+  if (!view || (event.button != 3 && event.button != 4)) return;
+  platform_->evaluate_script(view->native, side_button_script(event));
+}
+
+void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {
+  auto view = webview_of(id);
+  if (!view) return;
+  ShellEvent e;
+  switch (drag.kind) {
+    case platform::DragKind::Enter: e.kind = ShellEvent::Kind::DragEnter; break;
+    case platform::DragKind::Over: e.kind = ShellEvent::Kind::DragOver; break;
+    case platform::DragKind::Drop: e.kind = ShellEvent::Kind::DragDrop; break;
+    case platform::DragKind::Leave: e.kind = ShellEvent::Kind::DragLeave; break;
+  }
+  e.window_label = view->window_label;
+  e.webview_label = view->label;
+  e.paths = drag.paths;
+  e.drag_position = {std::round(drag.position.x), std::round(drag.position.y)};
+  raise(std::move(e));
+}
+
+}  // namespace morvel::shell

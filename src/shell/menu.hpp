@@ -1,0 +1,139 @@
+#pragma once
+// The menu model: menu bars, submenus, standard ("predefined") items, normal,
+// check and icon items. It lives in the shell core; backends only render a
+// snapshot of it. Objects are created and changed on the main thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "shell/platform/platform.hpp"
+#include "util/result.hpp"
+
+namespace morvel::shell {
+
+enum class ItemKind : std::uint8_t { Menu, MenuItem, Predefined, Submenu, Check, Icon };
+[[nodiscard]] std::string_view to_string(ItemKind kind);
+[[nodiscard]] std::optional<ItemKind> item_kind_from(std::string_view text);
+
+enum class PredefinedKind : std::uint8_t {
+  Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Fullscreen,
+  Hide, HideOthers, ShowAll, CloseWindow, Quit, Services, About,
+};
+
+// Identifiers: one process-wide counter, written in decimal.
+[[nodiscard]] std::string next_menu_id();
+
+// Reserved identifiers: a submenu bearing one of them is registered as the
+// system's windows menu or help menu when its menu bar is installed.
+inline constexpr std::string_view kWindowMenuId = "__morvel_window_menu__";
+inline constexpr std::string_view kHelpMenuId = "__morvel_help_menu__";
+
+// A native image name or pixels.
+struct MenuIcon {
+  std::variant<std::string, std::vector<std::uint8_t>> source;  // name, or RGBA bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class MenuObject : public std::enable_shared_from_this<MenuObject> {
+ public:
+  MenuObject(ItemKind kind, std::string id) : kind_(kind), id_(std::move(id)) {}
+  virtual ~MenuObject() = default;
+  MenuObject(const MenuObject&) = delete;
+  MenuObject& operator=(const MenuObject&) = delete;
+
+  [[nodiscard]] ItemKind kind() const { return kind_; }
+  [[nodiscard]] const std::string& id() const { return id_; }
+
+ private:
+  ItemKind kind_;
+  std::string id_;
+};
+using MenuObjectPtr = std::shared_ptr<MenuObject>;
+
+// Holds children: a menu bar (Menu) or a Submenu.
+class MenuContainer : public MenuObject {
+ public:
+  using MenuObject::MenuObject;
+  [[nodiscard]] const std::vector<MenuObjectPtr>& items() const { return items_; }
+  void append(MenuObjectPtr item) { items_.push_back(std::move(item)); }
+  void prepend(MenuObjectPtr item) { items_.insert(items_.begin(), std::move(item)); }
+  // Inserts at `position`, clamped to the end.
+  void insert(MenuObjectPtr item, std::size_t position);
+  // Removes `item`; false when it is not a direct child.
+  bool remove(const MenuObject& item);
+  MenuObjectPtr remove_at(std::size_t position);
+  // The first direct child with that identifier.
+  [[nodiscard]] MenuObjectPtr find(std::string_view id) const;
+
+ private:
+  std::vector<MenuObjectPtr> items_;
+};
+
+class Menu final : public MenuContainer {
+ public:
+  explicit Menu(std::string id = next_menu_id()) : MenuContainer(ItemKind::Menu, std::move(id)) {}
+};
+
+class Submenu final : public MenuContainer {
+ public:
+  Submenu(std::string title, bool is_enabled, std::string id = next_menu_id())
+      : MenuContainer(ItemKind::Submenu, std::move(id)), text(std::move(title)), enabled(is_enabled) {}
+  std::string text;
+  bool enabled = true;
+  std::optional<MenuIcon> icon;
+};
+
+// A normal item; Check and Icon items extend it.
+class MenuItem : public MenuObject {
+ public:
+  MenuItem(std::string label, bool is_enabled, std::optional<platform::Accelerator> shortcut,
+           std::string id = next_menu_id(), ItemKind kind = ItemKind::MenuItem)
+      : MenuObject(kind, std::move(id)), text(std::move(label)), enabled(is_enabled),
+        accelerator(std::move(shortcut)) {}
+  std::string text;
+  bool enabled = true;
+  std::optional<platform::Accelerator> accelerator;
+  bool checked = false;            // Check items
+  std::optional<MenuIcon> icon;    // Icon items
+};
+
+class PredefinedItem final : public MenuObject {
+ public:
+  // `label` empty: the kind's default label. `app_name` fills "Hide {}",
+  // "Quit {}" and "About {}".
+  PredefinedItem(PredefinedKind kind, std::string label, std::string_view app_name,
+                 std::string id = next_menu_id());
+  [[nodiscard]] PredefinedKind predefined() const { return predefined_; }
+  std::string text;  // as defined, mnemonic markers included
+  std::optional<platform::Accelerator> accelerator;
+  [[nodiscard]] platform::StandardAction action() const;
+
+ private:
+  PredefinedKind predefined_;
+};
+
+// Default label (with mnemonic markers) and shortcut of a standard item kind.
+[[nodiscard]] std::string default_label(PredefinedKind kind, std::string_view app_name);
+[[nodiscard]] std::optional<platform::Accelerator> default_accelerator(PredefinedKind kind);
+
+// A submenu built from a title and standard items, in order.
+[[nodiscard]] std::shared_ptr<Submenu> standard_submenu(std::string title,
+                                                        std::initializer_list<PredefinedKind> kinds,
+                                                        std::string_view app_name,
+                                                        std::string id = next_menu_id());
+
+// The shell's standard menu: the application's submenu (About, Services, Hide,
+// Hide Others, Quit), File, Edit, View, Window (reserved window-menu id) and an
+// empty Help (reserved help-menu id).
+[[nodiscard]] std::shared_ptr<Menu> standard_menu(std::string_view app_name);
+
+// What a backend renders: labels with mnemonics stripped, standard actions,
+// platform conventions such as F11 for full screen.
+[[nodiscard]] platform::MenuSnapshot snapshot(const Menu& menu);
+
+}  // namespace morvel::shell
