@@ -1,0 +1,23 @@
+#pragma once
+// Expansion of a capability through the permission manifests into the
+// resolved table. build_resolved_table() applies it to the files embedded in
+// the program; tests apply it to their own.
+#include <span>
+#include <string_view>
+
+#include "permissions/permissions.hpp"
+#include "util/embedded_file.hpp"
+#include "util/result.hpp"
+
+namespace morvel::permissions {
+
+// `manifests` holds one JSON manifest per family (see manifests/README.md);
+// `capability` is the capability's JSON. The result is sealed. Errors describe
+// the malformed or dangling piece of data.
+[[nodiscard]] Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifests,
+                                                      std::string_view capability);
+
+// The manifests embedded in the program, the ones build_resolved_table() uses.
+[[nodiscard]] std::span<const EmbeddedFile> embedded_manifests();
+
+}  // namespace morvel::permissions
