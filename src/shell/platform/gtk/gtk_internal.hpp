@@ -1,0 +1,241 @@
+#pragma once
+// Internal declarations of the GTK backend, shared by its source files only.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/platform/gtk/gtk_platform.hpp"
+
+namespace morvel::platform::gtk {
+
+// Connects a plain function (or a capture-less lambda turned into one) to a signal.
+template <class Fn>
+gulong connect(gpointer instance, const char* signal, Fn* fn, gpointer data) {
+  return g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(fn), data, nullptr,
+                               GConnectFlags{});
+}
+
+// Owns one reference of a GObject.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* adopted) : p_(adopted) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  ~Ref() { reset(); }
+  static Ref retain(T* p) {
+    if (p != nullptr) g_object_ref(p);
+    return Ref(p);
+  }
+  void reset() {
+    if (p_ != nullptr) g_object_unref(std::exchange(p_, nullptr));
+  }
+  [[nodiscard]] T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Tasks for the main thread: a locked FIFO drained by one main-context source.
+class TaskQueue {
+ public:
+  TaskQueue();
+  ~TaskQueue();
+  TaskQueue(const TaskQueue&) = delete;
+  TaskQueue& operator=(const TaskQueue&) = delete;
+
+  bool post(std::function<void()> task);
+  // Attaches the draining source to the default main context.
+  void start();
+  // Refuses further tasks and drops the queued ones (main thread).
+  void end();
+
+ private:
+  void drain();
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  GSource* source_ = nullptr;
+  bool ended_ = false;
+};
+
+class GtkPlatform;
+
+struct WindowRec {
+  GtkPlatform* platform = nullptr;
+  WindowId id{};
+  GtkWindow* window = nullptr;  // owned by the application's window list
+  GtkWidget* content = nullptr;  // the container of the web views
+  WebKitWebView* webview = nullptr;  // the first web view: editing actions go there
+  std::string title;
+  std::optional<Theme> fixed_theme;
+  std::optional<LogicalPosition> position;
+  std::optional<LogicalSize> max_size;
+  LogicalSize last_size{-1, -1};
+  std::optional<PhysicalPosition> last_position;
+  unsigned long xid = 0;
+  bool placed = false;
+  bool destroying = false;
+  gulong frame_handler = 0;
+};
+
+struct WebviewRec {
+  GtkPlatform* platform = nullptr;
+  WebviewId id{};
+  WindowId window{};
+  WebKitWebView* view = nullptr;
+  WebviewPolicy policy;
+  // Side buttons: the ones held, and the click counting of the last press.
+  int side_held = 0;
+  int last_press_button = 0;
+  guint32 last_press_time = 0;
+  double last_press_x = 0, last_press_y = 0;
+  int click_count = 0;
+  // File drags: the enter report waits for the dragged paths.
+  bool drag_entered = false;
+  bool drag_active = false;
+  std::uint64_t drag_serial = 0;
+  std::optional<LogicalPosition> pending_over;
+};
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(GtkPlatformOptions options);
+  ~GtkPlatform() override;
+
+  Status run(PlatformDelegate& delegate) override;
+  void stop() override;
+  bool post(std::function<void()> task) override;
+  [[nodiscard]] bool on_main_thread() const override;
+
+  void set_activation_policy_regular() override {}
+  void activate_ignoring_other_apps() override {}
+  void set_application_menu(const MenuSnapshot* menu) override;
+  void perform_action(StandardAction action) override;
+
+  Result<WindowId> create_window(const WindowSpec& spec) override;
+  void destroy_window(WindowId window) override;
+  [[nodiscard]] std::string window_title(WindowId window) const override;
+  [[nodiscard]] LogicalSize inner_size(WindowId window) const override;
+  [[nodiscard]] double scale_factor(WindowId window) const override;
+  [[nodiscard]] Theme theme(WindowId window) const override;
+  [[nodiscard]] bool is_focused(WindowId window) const override;
+
+  void register_schemes(std::span<const std::string> schemes) override;
+  Result<WebviewId> create_webview(WindowId window, const WebviewSpec& spec) override;
+  void evaluate_script(WebviewId webview, std::string script) override;
+
+  [[nodiscard]] std::filesystem::path user_data_dir() const override;
+
+  // ---- used by the backend's own callbacks
+  PlatformDelegate* delegate() const { return delegate_; }
+  GtkApplication* app() const { return app_; }
+  std::shared_ptr<TaskQueue> queue() const { return queue_; }
+  WindowRec* find_window(WindowId id) const;
+  WindowRec* find_window(GtkWindow* window) const;
+  WebviewRec* find_webview(WebviewId id) const;
+  WebviewRec* find_webview(WebKitWebView* view) const;
+  WindowRec* active_window() const;
+
+  // Windows (gtk_window.cpp).
+  void window_gone(WindowRec* rec);
+  void report_theme_to_all();
+  Theme system_theme() const;
+  void check_window_size(WindowRec* rec);
+  void check_window_position(WindowRec* rec);
+
+  // Menus (gtk_menu.cpp).
+  void activate_menu_node(const std::string& action_name);
+
+  // Web views (gtk_webview.cpp).
+  void webview_gone(WebviewRec* rec);
+
+  // Scheme requests (gtk_scheme.cpp).
+  void handle_scheme_request(WebKitURISchemeRequest* request);
+  void finish_scheme_request(std::uint64_t token, SchemeResponse response);
+  void drop_requests_of(WebviewId id);
+
+ private:
+  void ensure_web_context();
+  void clear_menu_actions();
+
+  GtkPlatformOptions options_;
+  std::thread::id main_thread_;
+  std::shared_ptr<TaskQueue> queue_;
+  GtkApplication* app_ = nullptr;
+  PlatformDelegate* delegate_ = nullptr;
+  bool launched_ = false;
+  bool running_ = false;
+  guint sigterm_source_ = 0;
+
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::unique_ptr<WindowRec>> windows_;
+  std::map<std::uint64_t, std::unique_ptr<WebviewRec>> webviews_;
+
+  // Web context set-up, done once before the first web view.
+  std::vector<std::string> schemes_;
+  bool context_ready_ = false;
+  std::map<std::string, Ref<WebKitNetworkSession>> sessions_;
+  Ref<WebKitNetworkSession> ephemeral_session_;
+
+  // Scheme requests waiting for their responder, by token.
+  struct Pending {
+    WebviewId webview{};
+    Ref<WebKitURISchemeRequest> request;
+  };
+  std::uint64_t next_token_ = 1;
+  std::unordered_map<std::uint64_t, Pending> pending_;
+
+  // The installed menu: one action per actionable node.
+  struct MenuAction {
+    std::string id;
+    MenuNode::Kind kind = MenuNode::Kind::Item;
+    StandardAction action = StandardAction::None;
+  };
+  Ref<GMenu> menubar_;
+  std::optional<MenuSnapshot> deferred_menu_;  // set before the application started
+  std::map<std::string, MenuAction> menu_actions_;  // by action name (without "app.")
+
+  friend struct MenuBuilder;
+};
+
+// X11 helpers (gtk_x11.cpp); all are no-ops on other GDK backends.
+namespace x11 {
+bool is_x11(GdkDisplay* display);
+unsigned long surface_xid(GdkSurface* surface);
+// Moves the toplevel so that its client area starts at (x, y) physical pixels.
+void move_window(GdkDisplay* display, unsigned long xid, int x, int y);
+// The outer (frame) top-left corner in physical pixels, root coordinates.
+std::optional<PhysicalPosition> outer_position(GdkDisplay* display, unsigned long xid);
+// Sets or clears the maximum size hint of the toplevel, physical pixels.
+void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height);
+// Calls `fn(xid)` on every ConfigureNotify of any of our toplevels.
+void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> fn);
+}  // namespace x11
+
+// Editing commands and window actions of the standard items.
+void perform_standard(GtkPlatform& platform, StandardAction action);
+
+}  // namespace morvel::platform::gtk

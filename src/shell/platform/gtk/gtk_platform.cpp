@@ -1,0 +1,198 @@
+// The GTK backend's event loop, task queue, signal handling and tables.
+#include <glib-unix.h>
+
+#include <csignal>
+#include <system_error>
+
+#include "shell/platform/gtk/gtk_internal.hpp"
+
+namespace morvel::platform {
+
+std::unique_ptr<Platform> make_gtk_platform(GtkPlatformOptions options) {
+  return std::make_unique<gtk::GtkPlatform>(std::move(options));
+}
+
+}  // namespace morvel::platform
+
+namespace morvel::platform::gtk {
+
+// ---------------------------------------------------------------- task queue
+
+namespace {
+
+// A source that is ready only when its ready time says so (set by `post`).
+gboolean queue_dispatch(GSource*, GSourceFunc callback, gpointer data) {
+  return callback != nullptr ? callback(data) : G_SOURCE_CONTINUE;
+}
+GSourceFuncs queue_source_funcs = {nullptr, nullptr, queue_dispatch, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+TaskQueue::TaskQueue() = default;
+
+TaskQueue::~TaskQueue() {
+  if (source_ != nullptr) {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+}
+
+bool TaskQueue::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (ended_) return false;
+  tasks_.push_back(std::move(task));
+  // Setting the ready time is thread-safe and wakes the main context.
+  if (source_ != nullptr) g_source_set_ready_time(source_, 0);
+  return true;
+}
+
+void TaskQueue::start() {
+  std::lock_guard lock(mutex_);
+  if (source_ != nullptr || ended_) return;
+  source_ = g_source_new(&queue_source_funcs, sizeof(GSource));
+  g_source_set_callback(
+      source_,
+      [](gpointer self) -> gboolean {
+        static_cast<TaskQueue*>(self)->drain();
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
+  g_source_set_priority(source_, G_PRIORITY_DEFAULT);
+  g_source_set_ready_time(source_, tasks_.empty() ? -1 : 0);
+  g_source_attach(source_, g_main_context_default());
+}
+
+void TaskQueue::drain() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    g_source_set_ready_time(source_, -1);
+    batch.swap(tasks_);
+  }
+  // Tasks posted while the batch runs wait for the next turn, after this batch.
+  for (auto& task : batch) task();
+}
+
+void TaskQueue::end() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    dropped.swap(tasks_);
+    if (source_ != nullptr) {
+      g_source_destroy(source_);
+      g_source_unref(source_);
+      source_ = nullptr;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- platform
+
+GtkPlatform::GtkPlatform(GtkPlatformOptions options)
+    : options_(std::move(options)),
+      main_thread_(std::this_thread::get_id()),
+      queue_(std::make_shared<TaskQueue>()) {
+  app_ = gtk_application_new(options_.application_id.empty() ? nullptr
+                                                             : options_.application_id.c_str(),
+                             G_APPLICATION_NON_UNIQUE);
+  connect(app_, "startup", +[](GApplication* app, gpointer self) {
+    // The loop belongs to the core: it ends with `stop`, not with the last window.
+    g_application_hold(app);
+    auto* p = static_cast<GtkPlatform*>(self);
+    if (p->deferred_menu_) {
+      const MenuSnapshot menu = std::move(*p->deferred_menu_);
+      p->deferred_menu_.reset();
+      p->set_application_menu(&menu);
+    }
+  }, this);
+  connect(app_, "activate", +[](GApplication*, gpointer self) {
+    auto* p = static_cast<GtkPlatform*>(self);
+    if (p->launched_) return;
+    p->launched_ = true;
+    if (p->delegate_ != nullptr) p->delegate_->launched();
+  }, this);
+}
+
+GtkPlatform::~GtkPlatform() {
+  queue_->end();
+  for (auto& [id, rec] : webviews_) g_signal_handlers_disconnect_by_data(rec->view, rec.get());
+  for (auto& [id, rec] : windows_) {
+    g_signal_handlers_disconnect_by_data(rec->window, rec.get());
+    if (rec->frame_handler != 0) {
+      if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(rec->window)))
+        g_signal_handler_disconnect(clock, rec->frame_handler);
+    }
+  }
+  pending_.clear();
+  if (app_ != nullptr) g_object_unref(app_);
+}
+
+Status GtkPlatform::run(PlatformDelegate& delegate) {
+  if (!on_main_thread()) return err("the event loop must run on the main thread");
+  if (running_ || delegate_ != nullptr) return err("the event loop was already run");
+  delegate_ = &delegate;
+  running_ = true;
+  queue_->start();
+  sigterm_source_ = g_unix_signal_add(
+      SIGTERM,
+      [](gpointer self) -> gboolean {
+        auto* p = static_cast<GtkPlatform*>(self);
+        if (p->delegate_ != nullptr) p->delegate_->will_terminate();
+        // End the process as the signal asked.
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  const int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
+  running_ = false;
+  queue_->end();
+  if (sigterm_source_ != 0) g_source_remove(sigterm_source_);
+  sigterm_source_ = 0;
+  if (status != 0) return err("the application loop ended with status " + std::to_string(status));
+  return ok_status();
+}
+
+void GtkPlatform::stop() {
+  if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+}
+
+bool GtkPlatform::post(std::function<void()> task) { return queue_->post(std::move(task)); }
+
+bool GtkPlatform::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+std::filesystem::path GtkPlatform::user_data_dir() const {
+  return std::filesystem::path(g_get_user_data_dir());
+}
+
+WindowRec* GtkPlatform::find_window(WindowId id) const {
+  auto it = windows_.find(static_cast<std::uint64_t>(id));
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WindowRec* GtkPlatform::find_window(GtkWindow* window) const {
+  for (const auto& [id, rec] : windows_)
+    if (rec->window == window) return rec.get();
+  return nullptr;
+}
+
+WebviewRec* GtkPlatform::find_webview(WebviewId id) const {
+  auto it = webviews_.find(static_cast<std::uint64_t>(id));
+  return it == webviews_.end() ? nullptr : it->second.get();
+}
+
+WebviewRec* GtkPlatform::find_webview(WebKitWebView* view) const {
+  for (const auto& [id, rec] : webviews_)
+    if (rec->view == view) return rec.get();
+  return nullptr;
+}
+
+WindowRec* GtkPlatform::active_window() const {
+  GtkWindow* active = gtk_application_get_active_window(app_);
+  if (active == nullptr) return nullptr;
+  WindowRec* rec = find_window(active);
+  return rec != nullptr && !rec->destroying ? rec : nullptr;
+}
+
+}  // namespace morvel::platform::gtk

@@ -1,0 +1,122 @@
+// Requests to the schemes the shell serves. Each request is parked under a
+// token until its responder answers (from any thread; the answer hops to the
+// main thread) or its web view goes away.
+#include <libsoup/soup.h>
+
+#include "shell/platform/gtk/gtk_internal.hpp"
+
+namespace morvel::platform::gtk {
+
+namespace {
+
+class Responder final : public SchemeResponder {
+ public:
+  Responder(GtkPlatform* platform, std::shared_ptr<TaskQueue> queue, std::uint64_t token)
+      : platform_(platform), queue_(std::move(queue)), token_(token) {}
+
+  void respond(SchemeResponse response) override {
+    if (answered_.exchange(true)) return;  // once
+    // The queue runs tasks only while the platform lives, so `platform_` is valid there.
+    queue_->post([p = platform_, token = token_, r = std::move(response)]() mutable {
+      p->finish_scheme_request(token, std::move(r));
+    });
+  }
+
+ private:
+  GtkPlatform* platform_;
+  std::shared_ptr<TaskQueue> queue_;
+  std::uint64_t token_;
+  std::atomic<bool> answered_{false};
+};
+
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  std::uint8_t chunk[16384];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+}  // namespace
+
+void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  WebviewRec* rec = view != nullptr ? find_webview(view) : nullptr;
+  if (rec == nullptr || delegate_ == nullptr) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such web view");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  SchemeRequest req;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method != nullptr ? method : "GET";
+  req.uri = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer out) {
+          static_cast<std::vector<std::pair<std::string, std::string>>*>(out)->emplace_back(name,
+                                                                                           value);
+        },
+        &req.headers);
+  }
+  req.body = read_body(request);
+
+  const std::uint64_t token = next_token_++;
+  pending_.emplace(token, Pending{rec->id, Ref<WebKitURISchemeRequest>::retain(request)});
+  delegate_->scheme_request(rec->id, std::move(req),
+                            std::make_unique<Responder>(this, queue_, token));
+}
+
+void GtkPlatform::finish_scheme_request(std::uint64_t token, SchemeResponse response) {
+  auto it = pending_.find(token);
+  if (it == pending_.end()) return;  // its web view is gone
+  Ref<WebKitURISchemeRequest> request = std::move(it->second.request);
+  pending_.erase(it);
+
+  auto* bytes = new std::vector<std::uint8_t>(std::move(response.body));
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      bytes->data(), static_cast<gssize>(bytes->size()),
+      nullptr);
+  // The stream borrows the bytes; free them with it.
+  g_object_set_data_full(G_OBJECT(stream), "body", bytes,
+                         [](gpointer b) { delete static_cast<std::vector<std::uint8_t>*>(b); });
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  bool has_content_type = false;
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) has_content_type = true;
+  }
+  if (!response.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+    // The page's fetch sees only the header map, not the content type above.
+    if (!has_content_type)
+      soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request.get(), reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+}
+
+void GtkPlatform::drop_requests_of(WebviewId id) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.webview == id) {
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace morvel::platform::gtk

@@ -1,0 +1,500 @@
+// Web views: creation from a WebviewSpec, the web context set-up, the policies
+// of WebviewPolicy, page loads, posted messages, side buttons and file drags.
+#include <cmath>
+#include <system_error>
+
+#include "shell/platform/gtk/gtk_internal.hpp"
+#include "shell/platform/gtk/webext/protocol.hpp"
+
+namespace morvel::platform::gtk {
+
+namespace {
+
+std::filesystem::path extension_dir(const std::filesystem::path& configured) {
+  if (!configured.empty()) return configured;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = exe.parent_path() / "webext";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+  }
+  return MORVEL_WEBEXT_BUILD_DIR;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkPlatform*>(self)->handle_scheme_request(request);
+}
+
+GdkRGBA to_gdk(const Rgba& c) {
+  return GdkRGBA{static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
+                 static_cast<float>(c.b) / 255.0f, static_cast<float>(c.a) / 255.0f};
+}
+
+// ---- policies
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      if (!rec->policy.allow_new_windows) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // Without download handling a response the view cannot show is dropped, not saved.
+      if (!rec->policy.allow_downloads &&
+          !webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;  // every navigation is allowed
+  }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // new windows are never opened by the view itself
+}
+
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && rec->policy.grant_media_capture) {
+    webkit_permission_request_allow(request);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  if (!rec->policy.silent_script_dialogs) return FALSE;
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never held up
+      break;
+    default: break;  // alert returns; an unanswered prompt gives null
+  }
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  PlatformDelegate* d = rec->platform->delegate();
+  if (d == nullptr) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string url = uri != nullptr ? uri : "";
+  if (event == WEBKIT_LOAD_COMMITTED) d->page_load(rec->id, LoadEvent::Committed, url);
+  if (event == WEBKIT_LOAD_FINISHED) d->page_load(rec->id, LoadEvent::Finished, url);
+}
+
+void on_title(GObject*, GParamSpec*, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  WindowRec* win = rec->platform->find_window(rec->window);
+  const char* title = webkit_web_view_get_title(rec->view);
+  if (win == nullptr || title == nullptr) return;
+  win->title = title;
+  gtk_window_set_title(win->window, title);
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  if (webext::kPostedMessage != webkit_user_message_get_name(message)) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(webext::kPostedMessageSignature)))
+    return TRUE;
+  const char* frame_url = nullptr;
+  const char* text = nullptr;
+  g_variant_get(params, "(&s&s)", &frame_url, &text);
+  if (PlatformDelegate* d = rec->platform->delegate()) d->script_message(rec->id, frame_url, text);
+  return TRUE;
+}
+
+void on_view_destroy(GtkWidget*, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  rec->platform->webview_gone(rec);
+}
+
+// ---- side buttons
+
+gboolean on_pointer_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  if (!rec->policy.intercept_side_buttons) return FALSE;
+  const GdkEventType type = gdk_event_get_event_type(event);
+  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE) return FALSE;
+  const guint native_button = gdk_button_event_get_button(event);
+  if (native_button != 8 && native_button != 9) return FALSE;
+
+  SideButtonEvent ev;
+  ev.button = native_button == 8 ? 3 : 4;
+  ev.pressed = type == GDK_BUTTON_PRESS;
+  const int bit = native_button == 8 ? 8 : 16;  // DOM "buttons": back 8, forward 16
+  if (ev.pressed) {
+    rec->side_held |= bit;
+  } else {
+    rec->side_held &= ~bit;
+  }
+
+  GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+  double sx = 0, sy = 0;
+  gdk_event_get_position(event, &sx, &sy);
+  GtkNative* native = gtk_widget_get_native(widget);
+  double tx = 0, ty = 0;
+  gtk_native_get_surface_transform(native, &tx, &ty);
+  double vx = sx - tx, vy = sy - ty;
+  gtk_widget_translate_coordinates(GTK_WIDGET(native), widget, sx - tx, sy - ty, &vx, &vy);
+  ev.position = {vx, vy};
+
+  const GdkModifierType state = gdk_event_get_modifier_state(event);
+  int buttons = rec->side_held;
+  if ((state & GDK_BUTTON1_MASK) != 0) buttons |= 1;
+  if ((state & GDK_BUTTON3_MASK) != 0) buttons |= 2;
+  if ((state & GDK_BUTTON2_MASK) != 0) buttons |= 4;
+  ev.buttons = buttons;
+  ev.ctrl = (state & GDK_CONTROL_MASK) != 0;
+  ev.shift = (state & GDK_SHIFT_MASK) != 0;
+  ev.alt = (state & GDK_ALT_MASK) != 0;
+  ev.meta = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0;
+
+  if (ev.pressed) {
+    int double_time = 400, double_distance = 5;
+    g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &double_time,
+                 "gtk-double-click-distance", &double_distance, nullptr);
+    const guint32 time = gdk_event_get_time(event);
+    const bool repeat = rec->last_press_button == ev.button &&
+                        time - rec->last_press_time <= static_cast<guint32>(double_time) &&
+                        std::abs(vx - rec->last_press_x) <= double_distance &&
+                        std::abs(vy - rec->last_press_y) <= double_distance;
+    rec->click_count = repeat ? rec->click_count + 1 : 1;
+    rec->last_press_button = ev.button;
+    rec->last_press_time = time;
+    rec->last_press_x = vx;
+    rec->last_press_y = vy;
+  }
+  ev.click_count = std::max(rec->click_count, 1);
+
+  if (WindowRec* win = rec->platform->find_window(rec->window)) {
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    if (auto pos = x11::outer_position(display, win->xid)) {
+      const double scale = static_cast<double>(gtk_widget_get_scale_factor(widget));
+      ev.window_screen_origin = {pos->x / scale, pos->y / scale};
+    }
+  }
+  if (PlatformDelegate* d = rec->platform->delegate()) d->side_button(rec->id, ev);
+  return TRUE;  // the view never sees them, so it does not navigate by itself
+}
+
+// ---- file drags
+
+struct DragRead {
+  GtkPlatform* platform;
+  WebviewId id;
+  std::uint64_t serial;
+  DragKind kind;
+  LogicalPosition position;
+  GdkDrop* drop;  // held
+};
+
+LogicalPosition whole_points(double x, double y) { return {std::round(x), std::round(y)}; }
+
+std::vector<std::string> paths_of(const GValue* value) {
+  std::vector<std::string> paths;
+  if (value == nullptr || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return paths;
+  auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
+  GSList* files = list != nullptr ? gdk_file_list_get_files(list) : nullptr;
+  for (GSList* l = files; l != nullptr; l = l->next) {
+    char* path = g_file_get_path(G_FILE(l->data));
+    if (path != nullptr) paths.emplace_back(path);
+    g_free(path);
+  }
+  g_slist_free(files);
+  return paths;
+}
+
+void report_drag(WebviewRec* rec, DragKind kind, std::vector<std::string> paths,
+                 LogicalPosition position) {
+  PlatformDelegate* d = rec->platform->delegate();
+  if (d == nullptr) return;
+  DragEvent ev;
+  ev.kind = kind;
+  ev.paths = std::move(paths);
+  ev.position = position;
+  d->file_drag(rec->id, ev);
+}
+
+void finish_drag_read(DragRead* read, std::vector<std::string> paths) {
+  WebviewRec* rec = read->platform->find_webview(read->id);
+  if (rec != nullptr && rec->drag_serial == read->serial) {
+    if (read->kind == DragKind::Enter && rec->drag_active) {
+      rec->drag_entered = true;
+      report_drag(rec, DragKind::Enter, std::move(paths), read->position);
+      if (rec->pending_over) {
+        report_drag(rec, DragKind::Over, {}, *rec->pending_over);
+        rec->pending_over.reset();
+      }
+    } else if (read->kind == DragKind::Drop) {
+      if (!rec->drag_entered) report_drag(rec, DragKind::Enter, paths, read->position);
+      report_drag(rec, DragKind::Drop, std::move(paths), read->position);
+      rec->drag_entered = false;
+      rec->drag_active = false;
+    }
+  }
+  if (read->kind == DragKind::Drop) gdk_drop_finish(read->drop, GDK_ACTION_COPY);
+  g_object_unref(read->drop);
+  delete read;
+}
+
+void read_paths(DragRead* read) {
+  GdkContentFormats* formats = gdk_drop_get_formats(read->drop);
+  if (!gdk_content_formats_contain_gtype(formats, GDK_TYPE_FILE_LIST)) {
+    finish_drag_read(read, {});
+    return;
+  }
+  gdk_drop_read_value_async(
+      read->drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        const GValue* value = gdk_drop_read_value_finish(GDK_DROP(source), result, &error);
+        if (error != nullptr) g_error_free(error);
+        finish_drag_read(static_cast<DragRead*>(data), paths_of(value));
+      },
+      read);
+}
+
+gboolean on_drag_accept(GtkDropTargetAsync*, GdkDrop*, gpointer data) {
+  return static_cast<WebviewRec*>(data)->policy.take_file_drags ? TRUE : FALSE;
+}
+
+GdkDragAction on_drag_enter(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  rec->drag_serial++;
+  rec->drag_active = true;
+  rec->drag_entered = false;
+  rec->pending_over.reset();
+  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Enter,
+                          whole_points(x, y), GDK_DROP(g_object_ref(drop))});
+  return GDK_ACTION_COPY;
+}
+
+GdkDragAction on_drag_motion(GtkDropTargetAsync*, GdkDrop*, double x, double y, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  if (rec->drag_entered) {
+    report_drag(rec, DragKind::Over, {}, whole_points(x, y));
+  } else {
+    rec->pending_over = whole_points(x, y);
+  }
+  return GDK_ACTION_COPY;
+}
+
+void on_drag_leave(GtkDropTargetAsync*, GdkDrop*, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  // GTK also sends a leave just before the drop; the drop itself ends the drag.
+  if (!rec->drag_active) return;
+  const std::uint64_t serial = rec->drag_serial;
+  GtkPlatform* platform = rec->platform;
+  const WebviewId id = rec->id;
+  // Decide on the next turn: a drop that follows this leave at once cancels it.
+  platform->queue()->post([platform, id, serial] {
+    WebviewRec* r = platform->find_webview(id);
+    if (r == nullptr || r->drag_serial != serial || !r->drag_active) return;
+    const bool entered = r->drag_entered;
+    r->drag_active = false;
+    r->drag_entered = false;
+    r->pending_over.reset();
+    if (entered) report_drag(r, DragKind::Leave, {}, {});
+  });
+}
+
+gboolean on_drag_drop(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  rec->drag_active = true;  // a leave queued just before must not report
+  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Drop,
+                          whole_points(x, y), GDK_DROP(g_object_ref(drop))});
+  return TRUE;  // the page never receives a native drop
+}
+
+// An <a download> skips the response policy: downloads are stopped here.
+void on_session_download(WebKitNetworkSession*, WebKitDownload* download, gpointer self) {
+  auto* p = static_cast<GtkPlatform*>(self);
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  WebviewRec* rec = view != nullptr ? p->find_webview(view) : nullptr;
+  if (rec == nullptr || !rec->policy.allow_downloads) webkit_download_cancel(download);
+}
+
+}  // namespace
+
+void GtkPlatform::ensure_web_context() {
+  if (context_ready_) return;
+  context_ready_ = true;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  // The extension that carries the message handler must be known before the
+  // first web process starts.
+  const std::string dir = extension_dir(options_.web_extension_dir).string();
+  webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
+  webkit_web_context_add_path_to_sandbox(context, dir.c_str(), TRUE);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const std::string& scheme : schemes_) {
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
+                                           nullptr);
+    // Secure: pages on it are secure contexts and may call it from secure pages.
+    // CORS-enabled: fetch with CORS works to and from it. Never "local".
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+}
+
+void GtkPlatform::register_schemes(std::span<const std::string> schemes) {
+  for (const std::string& s : schemes) schemes_.push_back(s);
+  if (context_ready_) {
+    // Late registration: apply to the running context as well.
+    WebKitWebContext* context = webkit_web_context_get_default();
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    for (const std::string& scheme : schemes) {
+      webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
+                                             nullptr);
+      webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+  }
+}
+
+Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec& spec) {
+  WindowRec* win = find_window(window);
+  if (win == nullptr || win->destroying) return err("window not found");
+  ensure_web_context();
+
+  WebKitNetworkSession* session = nullptr;
+  if (spec.incognito) {
+    if (!ephemeral_session_) {
+      ephemeral_session_ = Ref<WebKitNetworkSession>(webkit_network_session_new_ephemeral());
+      connect(ephemeral_session_.get(), "download-started", &on_session_download, this);
+    }
+    session = ephemeral_session_.get();
+  } else {
+    const std::filesystem::path base =
+        spec.data_directory.empty() ? user_data_dir() / options_.application_id
+                                    : spec.data_directory;
+    Ref<WebKitNetworkSession>& slot = sessions_[base.string()];
+    if (!slot) {
+      const std::string data = (base / "data").string();
+      const std::string cache = (base / "cache").string();
+      std::error_code ec;
+      std::filesystem::create_directories(base / "data", ec);
+      slot = Ref<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
+      // Cookies survive a restart only with a persistent cookie store.
+      const std::string cookies = (base / "data" / "cookies.sqlite").string();
+      webkit_cookie_manager_set_persistent_storage(
+          webkit_network_session_get_cookie_manager(slot.get()), cookies.c_str(),
+          WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+      connect(slot.get(), "download-started", &on_session_download, this);
+    }
+    session = slot.get();
+  }
+
+  const WebviewPolicy& policy = spec.policy;
+  WebKitSettings* settings = webkit_settings_new();
+  g_object_set(settings,
+               "enable-developer-extras", policy.developer_tools ? TRUE : FALSE,
+               "enable-tabs-to-links", policy.tab_focuses_links ? TRUE : FALSE,
+               "enable-javascript", policy.javascript ? TRUE : FALSE,
+               "enable-back-forward-navigation-gestures", policy.swipe_navigation ? TRUE : FALSE,
+               "enable-media-stream", policy.grant_media_capture ? TRUE : FALSE,
+               "javascript-can-open-windows-automatically", FALSE,
+               "enable-write-console-messages-to-stdout",
+               options_.console_to_stdout ? TRUE : FALSE,
+               nullptr);
+  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  for (const UserScript& s : spec.user_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        s.source.c_str(),
+        s.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                            "web-context", webkit_web_context_get_default(),
+                                            "network-session", session,
+                                            "settings", settings,
+                                            "user-content-manager", ucm,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(ucm);
+  if (spec.background) {
+    const GdkRGBA color = to_gdk(*spec.background);
+    webkit_web_view_set_background_color(view, &color);
+  }
+
+  auto rec = std::make_unique<WebviewRec>();
+  rec->platform = this;
+  rec->id = WebviewId{next_id_++};
+  rec->window = window;
+  rec->view = view;
+  rec->policy = policy;
+  WebviewRec* r = rec.get();
+
+  connect(view, "decide-policy", &on_decide_policy, r);
+  connect(view, "create", &on_create, r);
+  connect(view, "permission-request", &on_permission, r);
+  connect(view, "script-dialog", &on_script_dialog, r);
+  connect(view, "load-changed", &on_load_changed, r);
+  connect(view, "user-message-received", &on_user_message, r);
+  connect(view, "destroy", &on_view_destroy, r);
+  if (policy.follow_page_title) connect(view, "notify::title", &on_title, r);
+
+  GtkEventController* pointer = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+  connect(pointer, "event", &on_pointer_event, r);
+  gtk_widget_add_controller(GTK_WIDGET(view), pointer);
+
+  // Every drag over the view is ours (any format); the page sees none of them.
+  GtkDropTargetAsync* drop = gtk_drop_target_async_new(nullptr, GDK_ACTION_COPY);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+  connect(drop, "accept", &on_drag_accept, r);
+  connect(drop, "drag-enter", &on_drag_enter, r);
+  connect(drop, "drag-motion", &on_drag_motion, r);
+  connect(drop, "drag-leave", &on_drag_leave, r);
+  connect(drop, "drop", &on_drag_drop, r);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(drop));
+
+  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  if (win->webview == nullptr) {
+    win->webview = view;
+    gtk_overlay_set_child(GTK_OVERLAY(win->content), GTK_WIDGET(view));
+  } else {
+    gtk_overlay_add_overlay(GTK_OVERLAY(win->content), GTK_WIDGET(view));
+  }
+  const WebviewId id = rec->id;
+  webviews_.emplace(static_cast<std::uint64_t>(id), std::move(rec));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, spec.url.c_str());
+  return id;
+}
+
+void GtkPlatform::webview_gone(WebviewRec* rec) {
+  const WebviewId id = rec->id;
+  g_signal_handlers_disconnect_by_data(rec->view, rec);
+  if (WindowRec* win = find_window(rec->window)) {
+    if (win->webview == rec->view) win->webview = nullptr;
+  }
+  drop_requests_of(id);
+  webviews_.erase(static_cast<std::uint64_t>(id));
+}
+
+void GtkPlatform::evaluate_script(WebviewId id, std::string script) {
+  WebviewRec* rec = find_webview(id);
+  if (rec == nullptr) return;
+  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace morvel::platform::gtk

@@ -1,0 +1,300 @@
+// Native windows: creation from a WindowSpec, their events and queries.
+#include <cctype>
+#include <cmath>
+
+#include "shell/platform/gtk/gtk_internal.hpp"
+
+namespace morvel::platform::gtk {
+
+namespace {
+
+int to_request(double v) { return v > 0 ? static_cast<int>(std::lround(v)) : -1; }
+
+double surface_scale(GtkWindow* window) {
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+}
+
+// The window's menu bar sits above the content in a vertical box; both are ours
+// so that the content's size is known exactly.
+GtkWidget* menubar_of(GtkWindow* window) {
+  GtkWidget* box = gtk_window_get_child(window);
+  return box != nullptr ? gtk_widget_get_first_child(box) : nullptr;
+}
+
+int menubar_height(GtkWidget* menubar) {
+  if (menubar == nullptr || !gtk_widget_get_visible(menubar)) return 0;
+  int natural = 0;
+  gtk_widget_measure(menubar, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+  return natural;
+}
+
+void place_window(WindowRec* rec) {
+  GtkWindow* window = rec->window;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  rec->xid = x11::surface_xid(surface);
+  if (rec->xid == 0) return;  // not X11: the compositor places the window
+  const double scale = surface_scale(window);
+  if (rec->max_size) {
+    const int extra = menubar_height(menubar_of(window));
+    x11::set_max_size(display, rec->xid,
+                      static_cast<int>(std::lround(rec->max_size->width * scale)),
+                      static_cast<int>(std::lround((rec->max_size->height + extra) * scale)));
+  }
+  double x = 0, y = 0;
+  if (rec->position) {
+    x = rec->position->x;
+    y = rec->position->y;
+  } else {
+    // Centre the client area on the monitor the window will appear on (the first one).
+    GListModel* monitors = gdk_display_get_monitors(display);
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+    if (monitor == nullptr) return;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    g_object_unref(monitor);
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window, &width, &height);
+    x = area.x + (area.width - width) / 2.0;
+    y = area.y + (area.height - height) / 2.0;
+  }
+  x11::move_window(display, rec->xid, static_cast<int>(std::lround(x * scale)),
+                   static_cast<int>(std::lround(y * scale)));
+  rec->placed = true;
+}
+
+gboolean on_close_request(GtkWindow*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  if (!rec->destroying && rec->platform->delegate() != nullptr)
+    rec->platform->delegate()->window_close_requested(rec->id);
+  return TRUE;  // the core decides: it calls destroy_window or does nothing
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  rec->platform->window_gone(rec);
+}
+
+void on_active(GObject*, GParamSpec*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  if (rec->destroying || rec->platform->delegate() == nullptr) return;
+  rec->platform->delegate()->window_focus_changed(rec->id, gtk_window_is_active(rec->window) != 0);
+}
+
+void on_scale(GObject*, GParamSpec*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  if (rec->destroying || rec->platform->delegate() == nullptr) return;
+  rec->platform->delegate()->window_scale_changed(rec->id, surface_scale(rec->window),
+                                                  rec->platform->inner_size(rec->id));
+}
+
+void on_after_paint(GdkFrameClock*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  rec->platform->check_window_size(rec);
+}
+
+void on_realize(GtkWidget* widget, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  place_window(rec);
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget))
+    rec->frame_handler = connect(clock, "after-paint", &on_after_paint, rec);
+}
+
+void on_unrealize(GtkWidget* widget, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  if (rec->frame_handler != 0) {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget))
+      g_signal_handler_disconnect(clock, rec->frame_handler);
+    rec->frame_handler = 0;
+  }
+  rec->xid = 0;
+}
+
+bool contains_dark(const char* name) {
+  if (name == nullptr) return false;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("dark") != std::string::npos;
+}
+
+}  // namespace
+
+Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
+  if (!launched_) return err("windows can be created only after launch");
+  auto rec = std::make_unique<WindowRec>();
+  rec->platform = this;
+  rec->id = WindowId{next_id_++};
+  rec->title = spec.title;
+  rec->fixed_theme = spec.theme;
+  rec->position = spec.position;
+  rec->max_size = spec.max_size;
+
+  GtkWidget* widget = gtk_application_window_new(app_);
+  auto* window = GTK_WINDOW(widget);
+  rec->window = window;
+  // The menu bar is our own widget (see menubar_of), not the built-in one.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window, spec.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window, spec.closable ? TRUE : FALSE);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  Ref<GMenu> empty(g_menu_new());
+  GtkWidget* menubar = gtk_popover_menu_bar_new_from_model(
+      G_MENU_MODEL(menubar_ ? menubar_.get() : empty.get()));
+  gtk_widget_set_visible(menubar, menubar_ ? TRUE : FALSE);
+  gtk_box_append(GTK_BOX(box), menubar);
+  rec->content = gtk_overlay_new();
+  gtk_widget_set_hexpand(rec->content, TRUE);
+  gtk_widget_set_vexpand(rec->content, TRUE);
+  gtk_box_append(GTK_BOX(box), rec->content);
+  gtk_window_set_child(window, box);
+
+  // The content gets exactly the requested size; the menu bar comes on top of it.
+  if (spec.min_size) {
+    gtk_widget_set_size_request(rec->content, to_request(spec.min_size->width),
+                                to_request(spec.min_size->height));
+  }
+  const int extra = menubar_height(menubar);
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(spec.size.width)),
+                              static_cast<int>(std::lround(spec.size.height)) + extra);
+
+  connect(window, "close-request", &on_close_request, rec.get());
+  connect(window, "destroy", &on_destroy, rec.get());
+  connect(window, "notify::is-active", &on_active, rec.get());
+  connect(window, "notify::scale-factor", &on_scale, rec.get());
+  g_signal_connect_data(window, "realize", reinterpret_cast<GCallback>(&on_realize), rec.get(),
+                        nullptr, G_CONNECT_AFTER);
+  connect(window, "unrealize", &on_unrealize, rec.get());
+
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    x11::watch_configure(display, [this](unsigned long xid) {
+      for (auto& [id, w] : windows_)
+        if (w->xid == xid && !w->destroying) check_window_position(w.get());
+    });
+    GtkSettings* settings = gtk_settings_get_for_display(display);
+    auto theme_changed = +[](GObject*, GParamSpec*, gpointer self) {
+      static_cast<GtkPlatform*>(self)->report_theme_to_all();
+    };
+    connect(settings, "notify::gtk-application-prefer-dark-theme", theme_changed, this);
+    connect(settings, "notify::gtk-theme-name", theme_changed, this);
+  }
+
+  if (spec.maximized) gtk_window_maximize(window);
+  if (spec.fullscreen) gtk_window_fullscreen(window);
+  const WindowId id = rec->id;
+  windows_.emplace(static_cast<std::uint64_t>(id), std::move(rec));
+  if (spec.visible) {
+    if (spec.focus) {
+      gtk_window_present(window);
+    } else {
+      gtk_widget_set_visible(widget, TRUE);
+    }
+  } else {
+    gtk_widget_realize(widget);
+  }
+  return id;
+}
+
+void GtkPlatform::destroy_window(WindowId id) {
+  WindowRec* rec = find_window(id);
+  if (rec == nullptr || rec->destroying) return;
+  gtk_window_destroy(rec->window);
+}
+
+void GtkPlatform::window_gone(WindowRec* rec) {
+  if (rec->destroying) return;
+  rec->destroying = true;
+  const WindowId id = rec->id;
+  g_signal_handlers_disconnect_by_data(rec->window, rec);
+  if (rec->frame_handler != 0) {
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(rec->window)))
+      g_signal_handler_disconnect(clock, rec->frame_handler);
+    rec->frame_handler = 0;
+  }
+  windows_.erase(static_cast<std::uint64_t>(id));
+  // Reported on the next turn: the core may be inside destroy_window right now.
+  queue_->post([this, id] {
+    if (delegate_ != nullptr) delegate_->window_destroyed(id);
+  });
+}
+
+void GtkPlatform::check_window_size(WindowRec* rec) {
+  if (rec->destroying || delegate_ == nullptr) return;
+  const int width = gtk_widget_get_width(rec->content);
+  const int height = gtk_widget_get_height(rec->content);
+  if (width <= 0 || height <= 0) return;
+  const LogicalSize size{static_cast<double>(width), static_cast<double>(height)};
+  if (size == rec->last_size) return;
+  rec->last_size = size;
+  delegate_->window_resized(rec->id, size);
+}
+
+void GtkPlatform::check_window_position(WindowRec* rec) {
+  if (delegate_ == nullptr) return;
+  auto pos = x11::outer_position(gtk_widget_get_display(GTK_WIDGET(rec->window)), rec->xid);
+  if (!pos || pos == rec->last_position) return;
+  rec->last_position = pos;
+  delegate_->window_moved(rec->id, *pos);
+}
+
+Theme GtkPlatform::system_theme() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return Theme::Light;
+  gboolean prefer_dark = FALSE;
+  char* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
+  const bool dark = prefer_dark != 0 || contains_dark(name);
+  g_free(name);
+  return dark ? Theme::Dark : Theme::Light;
+}
+
+void GtkPlatform::report_theme_to_all() {
+  if (delegate_ == nullptr) return;
+  std::vector<WindowId> ids;
+  for (auto& [id, rec] : windows_)
+    if (!rec->destroying && !rec->fixed_theme) ids.push_back(rec->id);
+  const Theme now = system_theme();
+  for (WindowId id : ids) delegate_->window_theme_changed(id, now);
+}
+
+std::string GtkPlatform::window_title(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  return rec != nullptr ? rec->title : std::string();
+}
+
+LogicalSize GtkPlatform::inner_size(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  if (rec == nullptr) return {};
+  const int width = gtk_widget_get_width(rec->content);
+  const int height = gtk_widget_get_height(rec->content);
+  if (width > 0 && height > 0) return {static_cast<double>(width), static_cast<double>(height)};
+  // Not laid out yet: the size it was created with.
+  int dw = 0, dh = 0;
+  gtk_window_get_default_size(rec->window, &dw, &dh);
+  return {static_cast<double>(dw),
+          static_cast<double>(dh - menubar_height(menubar_of(rec->window)))};
+}
+
+double GtkPlatform::scale_factor(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  return rec != nullptr ? surface_scale(rec->window) : 1.0;
+}
+
+Theme GtkPlatform::theme(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  if (rec != nullptr && rec->fixed_theme) return *rec->fixed_theme;
+  return system_theme();
+}
+
+bool GtkPlatform::is_focused(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  return rec != nullptr && gtk_window_is_active(rec->window) != 0;
+}
+
+}  // namespace morvel::platform::gtk

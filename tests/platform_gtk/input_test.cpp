@@ -1,0 +1,180 @@
+// Keyboard and pointer input through the GTK platform: menu accelerators and
+// editing actions, side buttons, zoom keys.
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace morvel::test {
+namespace {
+
+pt::MenuNode standard(pt::StandardAction action, const char* label, std::uint8_t mods,
+                      const char* key) {
+  pt::MenuNode node{pt::MenuNode::Kind::Standard, label, label};
+  node.action = action;
+  node.accelerator = pt::Accelerator{mods, key};
+  return node;
+}
+
+pt::MenuSnapshot edit_menu() {
+  pt::MenuSnapshot menu;
+  pt::MenuNode edit{pt::MenuNode::Kind::Submenu, "edit", "Edit"};
+  edit.children = {standard(pt::StandardAction::Undo, "Undo", pt::kCommand, "z"),
+                   standard(pt::StandardAction::Redo, "Redo", pt::kCommand | pt::kShift, "z"),
+                   pt::MenuNode{pt::MenuNode::Kind::Separator},
+                   standard(pt::StandardAction::Cut, "Cut", pt::kCommand, "x"),
+                   standard(pt::StandardAction::Copy, "Copy", pt::kCommand, "c"),
+                   standard(pt::StandardAction::Paste, "Paste", pt::kCommand, "v"),
+                   standard(pt::StandardAction::SelectAll, "Select All", pt::kCommand, "a")};
+  pt::MenuNode custom{pt::MenuNode::Kind::Submenu, "more", "More"};
+  pt::MenuNode item{pt::MenuNode::Kind::Item, "custom", "Custom"};
+  item.accelerator = pt::Accelerator{pt::kCommand | pt::kShift, "k"};
+  pt::MenuNode check{pt::MenuNode::Kind::Check, "check", "Check"};
+  check.accelerator = pt::Accelerator{pt::kControl, "j"};  // Control is Super on GTK
+  pt::MenuNode off{pt::MenuNode::Kind::Item, "disabled", "Disabled"};
+  off.enabled = false;
+  off.accelerator = pt::Accelerator{pt::kCommand | pt::kShift, "l"};
+  custom.children = {item, check, off};
+  menu.submenus = {edit, custom};
+  return menu;
+}
+
+// Ctrl+A, Ctrl+C in one field and Ctrl+V in another paste exactly once; page
+// items of the menu report their identifiers through their accelerators
+// (Command → Ctrl, Control → Super); a disabled item reports nothing.
+TEST(GtkMenu, AcceleratorsEditOnceAndReportItems) {
+  Harness h;
+  const auto menu = edit_menu();
+  h.p().set_application_menu(&menu);
+  h.page("localhost/edit.html", std::string(R"(<!doctype html>
+<input id="a" value="hello"><input id="b">
+<script>)") + kPostJs + R"(
+let pastes = 0;
+document.addEventListener('paste', () => pastes++);
+const b = document.getElementById('b');
+b.addEventListener('input', () => {
+  if (b.value.includes('hello') && !window.__pasted) { window.__pasted = true; post('pasted'); }
+  if (b.value.endsWith('Z')) post({value: b.value, pastes});
+});
+window.addEventListener('load', () => { document.getElementById('a').focus(); post('ready'); });
+</script>)");
+  pt::WebviewId wv{};
+  pt::WindowId win{};
+  std::string xid;
+  h.on_message = [&](const Message& m) {
+    if (m.text == "ready") {
+      h.shell("xdotool search --sync --name '^Edit Test$' | head -1", [&](std::string out) {
+        xid = first_line(out);
+        h.shell("xdotool windowfocus --sync " + xid + " key --delay 80 ctrl+a ctrl+c",
+                [&](std::string) {
+                  h.p().evaluate_script(wv, "b.focus(); post('focused')");
+                });
+      });
+    } else if (m.text == "focused") {
+      h.shell("xdotool key ctrl+v");
+    } else if (m.text == "pasted") {
+      h.shell("xdotool type Z");
+    } else if (m.text.find("value") != std::string::npos) {
+      h.shell("xdotool key --delay 80 ctrl+shift+l ctrl+shift+k super+j");
+    }
+  };
+  h.on_menu = [&](const std::string&) {
+    if (h.menu_items.size() == 2) h.finish();
+  };
+  h.on_launch = [&] {
+    std::tie(win, wv) =
+        h.open(h.window("Edit Test"), h.view(Harness::url("localhost/edit.html")));
+    // The menu bar sits above the content, which keeps its requested size.
+    EXPECT_EQ(h.p().inner_size(win), (pt::LogicalSize{640, 480}));
+  };
+  ASSERT_TRUE(h.run());
+  std::string result;
+  for (const auto& m : h.messages)
+    if (m.text.find("value") != std::string::npos) result = m.text;
+  EXPECT_EQ(parse_object(result), parse_object(R"({"value": "helloZ", "pastes": 1})")) << result;
+  EXPECT_EQ(h.menu_items, (std::vector<std::string>{"custom", "check"}));
+  ASSERT_FALSE(h.resizes.empty());
+  EXPECT_EQ(h.resizes.back(), (pt::LogicalSize{640, 480}));
+}
+
+// The back side button (X button 8) is reported as button 3, pressed then
+// released, at its place in the view; the web view itself does not go back and
+// the page sees no native event for it.
+TEST(GtkInput, SideButtonIsReportedAndNotHandledByTheView) {
+  Harness h;
+  h.page("localhost/side.html", std::string(R"(<!doctype html>
+<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") + kPostJs + R"(
+let native = 0, pops = 0;
+addEventListener('mousedown', e => { if (e.button > 2) native++; });
+addEventListener('mouseup', e => { if (e.button > 2) native++; });
+addEventListener('popstate', () => pops++);
+history.pushState({}, '', '#one');
+history.pushState({}, '', '#two');
+window.report = () => post({hash: location.hash, native, pops});
+addEventListener('load', () => post('ready'));
+</script>)");
+  pt::WebviewId wv{};
+  h.on_message = [&](const Message& m) {
+    if (m.text == "ready") {
+      h.shell("xdotool search --sync --name '^Side Test$' | head -1", [&](std::string out) {
+        h.shell("xdotool mousemove --window " + first_line(out) + " 100 120 click 8");
+      });
+    } else {
+      h.finish();
+    }
+  };
+  h.on_side = [&](const pt::SideButtonEvent& e) {
+    // A guard for a navigation the view might start on its own, then the report.
+    if (!e.pressed) h.p().evaluate_script(wv, "setTimeout(report, 300)");
+  };
+  h.on_launch = [&] {
+    wv = h.open(h.window("Side Test"), h.view(Harness::url("localhost/side.html"))).second;
+  };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.side_events.size(), 2u);
+  const auto& down = h.side_events[0];
+  const auto& up = h.side_events[1];
+  EXPECT_EQ(down.button, 3);
+  EXPECT_TRUE(down.pressed);
+  EXPECT_EQ(down.buttons, 8);
+  EXPECT_EQ(down.click_count, 1);
+  EXPECT_EQ(down.position, (pt::LogicalPosition{100, 120}));
+  EXPECT_EQ(down.window_screen_origin, (pt::LogicalPosition{(1280 - 640) / 2, (1024 - 480) / 2}));
+  EXPECT_EQ(up.button, 3);
+  EXPECT_FALSE(up.pressed);
+  EXPECT_EQ(up.buttons, 0);
+  EXPECT_EQ(up.position, (pt::LogicalPosition{100, 120}));
+  EXPECT_EQ(parse_object(h.messages.back().text),
+            parse_object(R"({"hash": "#two", "native": 0, "pops": 0})"));
+}
+
+// Ctrl+plus, Ctrl+minus and Ctrl+0 do not zoom the page.
+TEST(GtkInput, ZoomKeysDoNotZoom) {
+  Harness h;
+  h.page("localhost/zoom.html", std::string(R"(<!doctype html>
+<input id="i"><script>)") + kPostJs + R"(
+const i = document.getElementById('i');
+i.addEventListener('input', () => {
+  if (i.value.endsWith('Z')) post({w: innerWidth, dpr: devicePixelRatio});
+});
+addEventListener('load', () => { i.focus(); post({w: innerWidth, dpr: devicePixelRatio}); });
+</script>)");
+  h.on_message = [&](const Message&) {
+    if (h.messages.size() == 1) {
+      h.shell("xdotool search --sync --name '^Zoom Test$' | head -1", [&](std::string out) {
+        h.shell("xdotool windowfocus --sync " + first_line(out) +
+                " key --delay 60 ctrl+plus ctrl+equal ctrl+plus ctrl+minus ctrl+minus ctrl+minus"
+                " ctrl+0 ctrl+plus && xdotool type Z");
+      });
+    } else {
+      h.finish();
+    }
+  };
+  h.on_launch = [&] { h.open(h.window("Zoom Test"), h.view(Harness::url("localhost/zoom.html"))); };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 2u);
+  EXPECT_EQ(parse_object(h.messages[0].text), parse_object(R"({"w": 640, "dpr": 1})"));
+  EXPECT_EQ(parse_object(h.messages[1].text), parse_object(R"({"w": 640, "dpr": 1})"));
+}
+
+}  // namespace
+}  // namespace morvel::test

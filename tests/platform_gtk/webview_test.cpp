@@ -1,0 +1,317 @@
+// Web views of the GTK platform: scheme requests, posted messages with their
+// frame addresses, user scripts, scripts, cookies and the page policies.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "harness.hpp"
+
+namespace morvel::test {
+namespace {
+
+std::string header(const pt::SchemeRequest& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers)
+    if (k.size() == name.size() &&
+        std::equal(k.begin(), k.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return v;
+  return {};
+}
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+pt::SchemeResponse echo_response(const pt::SchemeRequest& r) {
+  pt::SchemeResponse response;
+  response.content_type = "application/json";
+  response.headers = {{"Access-Control-Allow-Origin", "*"},
+                      {"Access-Control-Expose-Headers", "X-Reply"},
+                      {"X-Reply", r.method + "|" + header(r, "X-Custom")}};
+  response.body = r.body.empty() ? std::vector<std::uint8_t>(r.method.begin(), r.method.end())
+                                 : r.body;
+  return response;
+}
+
+// A page fetch to the bridge scheme reaches the delegate with method, address
+// (percent-encoding kept), headers and body; a responder on a worker thread
+// answers it with status, headers the page can read, and body. A request whose
+// responder is dropped stays pending without harm until its view goes away.
+TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
+  Harness h;
+  h.page("localhost/fetch.html", std::string("<!doctype html><script>") + kPostJs + R"(
+(async () => {
+  const r = await fetch('ipc://localhost/echo%2Fpath%7Cx?q=1', {method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Custom': 'abc'}, body: '{"a":1}'});
+  const body = await r.text();
+  fetch('ipc://localhost/never', {method: 'POST', body: 'x'}).catch(() => {});
+  post({status: r.status, reply: r.headers.get('X-Reply'), type: r.headers.get('Content-Type'), body});
+})().catch(e => post({error: String(e)}));
+</script>)");
+  std::vector<pt::SchemeRequest> requests;
+  std::vector<std::thread> workers;
+  bool never_seen = false, result_seen = false;
+  pt::WindowId id{};
+  auto maybe_end = [&] {
+    if (never_seen && result_seen) h.p().destroy_window(id);
+  };
+  h.bridge = [&](pt::WebviewId, pt::SchemeRequest r, pt::SchemeResponderPtr responder) {
+    requests.push_back(r);
+    if (r.uri.find("never") != std::string::npos) {
+      responder.reset();  // never answered
+      never_seen = true;
+      maybe_end();
+      return;
+    }
+    workers.emplace_back([r = std::move(r), responder = std::move(responder)]() mutable {
+      responder->respond(echo_response(r));
+    });
+  };
+  h.on_message = [&](const Message&) {
+    result_seen = true;
+    maybe_end();
+  };
+  h.on_destroyed = [&](pt::WindowId) { h.finish(); };
+  h.on_launch = [&] { id = h.open(h.window("Scheme"), h.view(Harness::url("localhost/fetch.html"))).first; };
+  ASSERT_TRUE(h.run());
+  for (auto& w : workers) w.join();
+
+  ASSERT_EQ(requests.size(), 2u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.uri, "ipc://localhost/echo%2Fpath%7Cx?q=1");
+  EXPECT_EQ(header(r, "X-Custom"), "abc");
+  EXPECT_EQ(header(r, "Origin"), Harness::url("localhost"));
+  EXPECT_EQ(text_of(r.body), R"({"a":1})");
+
+  ASSERT_EQ(h.messages.size(), 1u);
+  const auto result = parse_object(h.messages[0].text);
+  EXPECT_EQ(result, parse_object(R"({"status": 200, "reply": "POST|abc",
+      "type": "application/json", "body": "{\"a\":1}"})")) << h.messages[0].text;
+}
+
+// A page of another origin (http://127.0.0.1) reaches the bridge scheme with
+// CORS, for POST with a custom header and for GET.
+TEST(GtkScheme, HttpPageFetchesTheBridgeSchemeWithCors) {
+  const auto dir = make_temp_dir();
+  std::ofstream(dir / "page.html") << "<!doctype html><script>" << kPostJs << R"(
+(async () => {
+  const r1 = await fetch('ipc://localhost/cmd', {method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Custom': 'h'}, body: '[1]'});
+  const r2 = await fetch('ipc://localhost/get');
+  post({s1: r1.status, b1: await r1.text(), x1: r1.headers.get('X-Reply'),
+        s2: r2.status, b2: await r2.text()});
+})().catch(e => post({error: String(e)}));
+</script>)";
+  HttpServer server(dir);
+  ASSERT_GT(server.port(), 0);
+  Harness h;
+  std::vector<pt::SchemeRequest> requests;
+  h.bridge = [&](pt::WebviewId, pt::SchemeRequest r, pt::SchemeResponderPtr responder) {
+    requests.push_back(r);
+    responder->respond(echo_response(r));
+  };
+  h.on_message = [&](const Message&) { h.finish(); };
+  h.on_launch = [&] { h.open(h.window("Cors"), h.view(server.origin() + "/page.html")); };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0].frame_url, server.origin() + "/page.html");
+  EXPECT_EQ(parse_object(h.messages[0].text),
+            parse_object(R"({"s1": 200, "b1": "[1]", "x1": "POST|h", "s2": 200, "b2": "GET"})"))
+      << h.messages[0].text;
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(header(requests[0], "Origin"), server.origin());
+  std::filesystem::remove_all(dir);
+}
+
+// Posted messages carry the address of the frame that posted them, taken
+// natively: the main frame's, a cross-origin iframe's, a same-origin iframe's.
+// Non-text posts are dropped, page scripts cannot replace the handler, and a
+// function kept from a frame's earlier document posts nothing once the frame
+// shows another one. The handler exists before the document-start user scripts,
+// which run in the main frame only (unless asked otherwise) and before the
+// page's first inline script.
+TEST(GtkMessages, FrameAddressesAreTakenNatively) {
+  Harness h;
+  h.page("localhost/frames.html", std::string("<!doctype html><script>") + kPostJs + R"(
+window.__order.push('inline');
+post({from: 'main', order: window.__order, handler: window.__handlerType, all: !!window.__all});
+window.webkit.messageHandlers.ipc.postMessage({a: 1});
+window.webkit.messageHandlers.ipc.postMessage(5);
+window.webkit.messageHandlers.ipc.postMessage(new String('boxed'));
+try { window.webkit = {messageHandlers: {ipc: {postMessage: () => {}}}}; } catch (e) {}
+try { Object.defineProperty(window, 'webkit', {value: {}}); } catch (e) {}
+try { window.webkit.messageHandlers.ipc.postMessage = () => {}; } catch (e) {}
+try { window.webkit.messageHandlers.ipc = {postMessage: () => {}}; } catch (e) {}
+window.webkit.messageHandlers.ipc.postMessage('after-tamper');
+</script>
+<iframe src="{own}://other/child.html"></iframe>
+<iframe id="same" src="{own}://localhost/same.html"></iframe>
+<script>
+const same = document.getElementById('same');
+same.onload = () => {
+  const kept = same.contentWindow.webkit.messageHandlers.ipc.postMessage;
+  kept('same-before');
+  same.onload = () => { kept('stale'); post('main-done'); };
+  same.src = '{own}://other/second.html';
+};
+</script>)");
+  h.page("other/child.html", std::string("<!doctype html><script>") + kPostJs + R"(
+post({from: 'child', order: typeof window.__order, all: !!window.__all});
+</script>)");
+  h.page("localhost/same.html", "<!doctype html><script>1</script>");
+  h.page("other/second.html", "<!doctype html><script>2</script>");
+  bool child = false, done = false;
+  h.on_message = [&](const Message& m) {
+    if (m.text.find("\"child\"") != std::string::npos) child = true;
+    if (m.text == "main-done") done = true;
+    if (child && done) h.finish();
+  };
+  h.on_launch = [&] {
+    auto spec = h.view(Harness::url("localhost/frames.html"));
+    spec.user_scripts.push_back(
+        {"window.__order = ['user'];"
+         "window.__handlerType = typeof window.webkit?.messageHandlers?.ipc?.postMessage;",
+         true});
+    spec.user_scripts.push_back({"window.__all = true;", false});
+    h.open(h.window("Frames"), spec);
+  };
+  ASSERT_TRUE(h.run());
+
+  const std::string main_url = Harness::url("localhost/frames.html");
+  std::map<std::string, std::string> by_text;
+  for (const auto& m : h.messages) by_text[m.text] = m.frame_url;
+  EXPECT_EQ(h.messages.size(), 5u);
+  for (const auto& m : h.messages) {
+    const auto obj = parse_object(m.text);
+    if (obj.contains("from") && obj.at("from") == "main") {
+      EXPECT_EQ(m.frame_url, main_url);
+      EXPECT_EQ(obj, parse_object(R"({"from": "main", "order": ["user", "inline"],
+          "handler": "function", "all": true})")) << m.text;
+    } else if (obj.contains("from")) {
+      EXPECT_EQ(m.frame_url, Harness::url("other/child.html"));
+      EXPECT_EQ(obj, parse_object(R"({"from": "child", "order": "undefined", "all": true})"))
+          << m.text;
+    }
+  }
+  EXPECT_EQ(by_text["after-tamper"], main_url);
+  EXPECT_EQ(by_text["same-before"], Harness::url("localhost/same.html"));
+  EXPECT_EQ(by_text["main-done"], main_url);
+  EXPECT_EQ(by_text.count("stale"), 0u);
+  EXPECT_EQ(by_text.count("boxed"), 0u);
+}
+
+// evaluate_script runs in the page; the page's title never becomes the window's.
+TEST(GtkWebview, EvaluateScriptAndTitleStaysTheWindows) {
+  Harness h;
+  h.page("localhost/title.html",
+         std::string("<!doctype html><title>Page Title</title><script>") + kPostJs +
+             "document.title = 'Changed By Page';</script>");
+  pt::WindowId id{};
+  pt::WebviewId wv{};
+  std::string wm_name;
+  h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
+    if (event == pt::LoadEvent::Finished)
+      h.p().evaluate_script(wv, "post('evaluated:' + document.title)");
+  };
+  h.on_message = [&](const Message&) {
+    h.shell("xprop -name 'Title Test' WM_NAME", [&](std::string out) {
+      wm_name = out;
+      h.finish();
+    });
+  };
+  h.on_launch = [&] {
+    std::tie(id, wv) = h.open(h.window("Title Test"), h.view(Harness::url("localhost/title.html")));
+  };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0].text, "evaluated:Changed By Page");
+  EXPECT_EQ(h.p().window_title(id), "");  // the window is gone once the loop ended
+  EXPECT_NE(wm_name.find("\"Title Test\""), std::string::npos) << wm_name;
+  // Page loads are reported: committed, then finished.
+  ASSERT_GE(h.loads.size(), 2u);
+  EXPECT_EQ(h.loads[0], std::make_pair(pt::LoadEvent::Committed,
+                                       Harness::url("localhost/title.html")));
+  EXPECT_EQ(h.loads[1].first, pt::LoadEvent::Finished);
+}
+
+TEST(GtkCookieChild, Phase) {
+  const char* dir = child_env("PLATFORM_GTK_COOKIE_DIR");
+  const char* address = child_env("PLATFORM_GTK_COOKIE_URL");
+  if (dir == nullptr || address == nullptr) GTEST_SKIP() << "run by GtkWebview.CookiesPersist";
+  Harness h;
+  h.on_message = [&](const Message&) { h.finish(); };
+  h.on_launch = [&] {
+    auto spec = h.view(address);
+    spec.data_directory = dir;
+    h.open(h.window("Cookies"), spec);
+  };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_NE(h.messages[0].text.find("persist=yes"), std::string::npos) << h.messages[0].text;
+}
+
+// A cookie set in one run is still there in the next run with the same data folder.
+TEST(GtkWebview, CookiesPersistAcrossRuns) {
+  const auto dir = make_temp_dir();
+  std::filesystem::create_directories(dir / "site");
+  std::ofstream(dir / "site" / "write.html")
+      << "<!doctype html><script>" << kPostJs
+      << "document.cookie = 'persist=yes; max-age=3600; path=/'; post('set:' + document.cookie);"
+         "</script>";
+  std::ofstream(dir / "site" / "read.html")
+      << "<!doctype html><script>" << kPostJs << "post('read:' + document.cookie);</script>";
+  HttpServer server(dir / "site");
+  ASSERT_GT(server.port(), 0);
+  const std::string store = "PLATFORM_GTK_COOKIE_DIR=" + (dir / "store").string();
+  const int written = run_child("GtkCookieChild.Phase",
+                                {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/write.html"});
+  EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << written;
+  const int read = run_child("GtkCookieChild.Phase",
+                             {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/read.html"});
+  EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << read;
+  EXPECT_TRUE(std::filesystem::exists(dir / "store" / "data" / "cookies.sqlite"));
+  std::filesystem::remove_all(dir);
+}
+
+// Dialogs answer silently; new windows and downloads do nothing; the page stays.
+TEST(GtkWebview, DialogsNewWindowsAndDownloadsDoNothing) {
+  Harness h;
+  h.page("localhost/file.bin", "binary", "application/octet-stream");
+  h.page("localhost/other.html", "<!doctype html>other");
+  h.page("localhost/policies.html", std::string(R"(<!doctype html>
+<a id="dl" href="file.bin" download>dl</a>
+<a id="bin" href="file.bin">bin</a>
+<a id="blank" href="other.html" target="_blank">blank</a>
+<script>)") + kPostJs + R"(
+const res = {alert: alert('x') === undefined, confirm: confirm('y'), prompt: prompt('z', 'default')};
+res.open = window.open('other.html') === null;
+document.getElementById('blank').click();
+document.getElementById('dl').click();
+post(res);
+setTimeout(() => {
+  document.getElementById('bin').click();
+  setTimeout(() => post({done: location.href}), 1500);
+}, 200);
+</script>)");
+  h.on_message = [&](const Message& m) {
+    if (m.text.find("done") != std::string::npos) h.finish();
+  };
+  h.on_launch = [&] {
+    h.open(h.window("Policies"), h.view(Harness::url("localhost/policies.html")));
+  };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 2u);
+  EXPECT_EQ(parse_object(h.messages[0].text),
+            parse_object(R"({"alert": true, "confirm": false, "prompt": null, "open": true})"))
+      << h.messages[0].text;
+  EXPECT_EQ(parse_object(h.messages[1].text),
+            (json::object{{"done", Harness::url("localhost/policies.html")}}));
+  int commits = 0;
+  for (const auto& [event, address] : h.loads)
+    if (event == pt::LoadEvent::Committed) ++commits;
+  EXPECT_EQ(commits, 1);
+}
+
+}  // namespace
+}  // namespace morvel::test
