@@ -1,0 +1,71 @@
+#pragma once
+// The native record of one bridge call and its outcome, shared by both paths
+// (bridge-scheme requests and fallback messages).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "util/json.hpp"
+#include "util/result.hpp"
+#include "util/url.hpp"
+
+namespace morvel::bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// First header of that name, compared without regard to ASCII case.
+[[nodiscard]] const std::string* find_header(const Headers& headers, std::string_view name);
+
+struct InvokeRequest {
+  std::string command;           // as the page sent it
+  std::uint32_t callback = 0;    // result callback
+  std::uint32_t error = 0;       // error callback
+  util::Url page_address;        // Origin (primary path) or the posting frame (fallback)
+  std::variant<json::value, Bytes> body;
+  Headers headers;
+  std::string invoke_key;
+};
+
+// What a command produces: a JSON text, raw bytes, or an error value.
+struct JsonReply {
+  std::string json;  // serialised JSON
+};
+struct BytesReply {
+  Bytes bytes;
+};
+struct ErrorReply {
+  json::value value;  // errors the shell makes are JSON strings
+};
+using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
+
+[[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
+[[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json::serialize(v)}; }
+
+// ------------------------------------------------------------ JSON texts on the wire
+
+// Deepest nesting of arrays and objects read into a value from a page. Deep
+// enough for any argument object; shallow enough that recursive walks over the
+// value (destruction, conversion) stay well within a thread's stack.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Reads one JSON text (strict: no comments, no trailing commas, valid UTF-8,
+// nothing after the value). A failure reads "<reader's message> at line L
+// column C": L and C count from 1, lines end at "\n", C counts bytes and points
+// at the byte where reading stopped (one past the last byte when the text ends
+// early, so an empty text fails at line 1 column 1).
+[[nodiscard]] Result<json::value> parse_json(std::string_view text);
+
+// The same check without building the value and without a depth limit: for
+// texts that are only passed on (command replies). The failure text is as above.
+[[nodiscard]] Status check_json(std::string_view text);
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per
+// maximal ill-formed subpart (the way browsers decode).
+[[nodiscard]] std::string to_valid_utf8(std::string_view bytes);
+
+}  // namespace morvel::bridge
