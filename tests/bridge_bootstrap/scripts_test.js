@@ -1,0 +1,664 @@
+// Behaviour of the bootstrap scripts in a fake page, under Node.
+//
+//   node scripts_test.js <path of bridge_bootstrap_dump>
+//
+// Each case assembles the scripts with the C++ code (through the dump helper),
+// runs them in a fresh realm whose global plays the window (with stubs for the
+// native message handler, fetch, crypto, timers and event listeners), then
+// drives them as a page and the native side would. Every name the scripts share
+// with the native side comes from the helper's output, never from this file.
+'use strict';
+
+const assert = require('assert');
+const vm = require('vm');
+const { execFileSync } = require('child_process');
+
+const dumpTool = process.argv[2];
+if (!dumpTool) {
+  console.error('usage: node scripts_test.js <bridge_bootstrap_dump>');
+  process.exit(2);
+}
+
+const KEY = 'test-invoke-key';
+const dumps = new Map();
+function assemble(args) {
+  const id = JSON.stringify(args);
+  if (!dumps.has(id)) {
+    dumps.set(id, JSON.parse(execFileSync(dumpTool, ['--key', KEY, ...args], { encoding: 'utf8' })));
+  }
+  return dumps.get(id);
+}
+const N = assemble([]).names;
+const q = JSON.stringify;
+
+// Lets pending promise reactions (of both realms) run.
+async function flush() {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve));
+}
+
+// A fake page with the scripts assembled for `args` already run.
+// `before(run)` runs page code before the first script.
+function page(args = [], { before, nativeHandler = true } = {}) {
+  const dump = assemble(args);
+  const console_ = { warn: [], error: [], log: [] };
+  const posted = [];
+  const fetches = [];
+  const listeners = [];
+  const intervals = new Map();
+  const randoms = [];
+  let nextTimer = 1;
+  let nextRandom = 1000;
+
+  const sandbox = {
+    console: {
+      warn: (...a) => console_.warn.push(a.join(' ')),
+      error: (...a) => console_.error.push(a.join(' ')),
+      log: (...a) => console_.log.push(a.join(' ')),
+    },
+    crypto: {
+      getRandomValues(array) {
+        for (let i = 0; i < array.length; i++) array[i] = randoms.length ? randoms.shift() : nextRandom++;
+        return array;
+      },
+    },
+    fetch(url, init) {
+      return new Promise((resolve, reject) => fetches.push({ url, init, resolve, reject }));
+    },
+    Headers,
+    setInterval(fn, ms) {
+      const id = nextTimer++;
+      intervals.set(id, { fn, ms });
+      return id;
+    },
+    clearInterval(id) { intervals.delete(id); },
+    addEventListener(type, fn, options) { listeners.push({ type, fn, options }); },
+  };
+  if (nativeHandler) {
+    sandbox.webkit = { messageHandlers: { [N.messageHandler]: { postMessage(text) { posted.push(text); } } } };
+  }
+  const context = vm.createContext(sandbox);
+  const run = (code) => vm.runInContext(code, context);
+  run('var window = globalThis;');
+  if (before) before(run);
+  dump.scripts.forEach((s, i) => vm.runInContext(s.source, context, { filename: `bootstrap-${i}.js` }));
+
+  const bridge = run(`window[${q(N.bridgeGlobal)}]`);
+  return {
+    dump, run, bridge, console: console_, posted, fetches, listeners, intervals, randoms,
+    // Fires the page's listeners of one type with a fake event.
+    fire(type, fields) {
+      const event = {
+        type, prevented: false, stopped: false,
+        preventDefault() { this.prevented = true; },
+        stopImmediatePropagation() { this.stopped = true; },
+        ...fields,
+      };
+      for (const l of listeners) if (l.type === type) l.fn(event);
+      return event;
+    },
+    // The command keys of the bridge-scheme requests sent so far.
+    commands() {
+      const prefix = `${N.bridgeScheme}://localhost/`;
+      return fetches.map((f) => decodeURIComponent(f.url.slice(prefix.length)));
+    },
+  };
+}
+
+// A bridge-scheme response as the native side would send it.
+function response({ status = 'ok', contentType = 'application/json', body = '' } = {}) {
+  const headers = new Headers();
+  if (status !== null) headers.set(N.responseStatusHeader, status);
+  if (contentType !== null) headers.set('Content-Type', contentType);
+  return {
+    headers,
+    json: async () => JSON.parse(body),
+    text: async () => String(body),
+    arrayBuffer: async () => body,
+  };
+}
+
+async function settle(promise) {
+  let outcome = null;
+  promise.then((value) => { outcome = { ok: true, value }; }, (value) => { outcome = { ok: false, value }; });
+  await flush();
+  return outcome;
+}
+
+const tests = [];
+function test(name, fn) { tests.push({ name, fn }); }
+
+// ------------------------------------------------------------ globals
+
+test('every script parses and runs in every configuration', () => {
+  const configurations = [
+    [], ['--freeze'], ['--https'], ['--zoom'], ['--os', 'macos', '--zoom'], ['--os', 'windows'],
+    ['--os', 'android'], ['--plugin', 'void 0;'],
+  ];
+  for (const args of configurations) {
+    const p = page(args);
+    assert.strictEqual(typeof p.bridge.invoke, 'function', args.join(' '));
+    for (const s of p.dump.scripts) assert.strictEqual(s.mainFrameOnly, true);
+  }
+});
+
+test('message-handler object: frozen, posts through the handler taken at document start', () => {
+  const p = page();
+  const ipc = p.run('window.ipc');
+  assert.ok(Object.isFrozen(ipc));
+  assert.deepStrictEqual(Object.keys(ipc), ['postMessage']);
+  ipc.postMessage('one');
+  // Later page changes to the message-handler objects do not redirect it.
+  p.run(`window.webkit.messageHandlers[${q(N.messageHandler)}].postMessage = function (t) { window.stolen = t; };`);
+  p.run('window.webkit = { messageHandlers: {} };');
+  p.run('ipc.postMessage("two"); window.ipc = null; ipc.postMessage = null;');
+  ipc.postMessage('three');
+  assert.deepStrictEqual(p.posted, ['one', 'two', 'three']);
+  assert.strictEqual(p.run('window.stolen'), undefined);
+});
+
+test('message-handler object: without a native handler postMessage throws', () => {
+  const p = page([], { nativeHandler: false });
+  assert.throws(() => p.run('ipc.postMessage("x")'), /not available/);
+});
+
+test('page globals and bridge global members are read-only, non-enumerable, non-configurable', () => {
+  const p = page();
+  const globals = ['ipc', N.shellPresenceFlag, N.bridgeGlobal, N.listenersFunction, N.eventSupportGlobal];
+  const members = ['postMessage', 'metadata', N.patternDescriptor, 'ipc', 'convertFileSrc', 'transformCallback',
+    'unregisterCallback', 'runCallback', 'callbacks', 'invoke'];
+  const readOnly = (d) => d && !d.writable && !d.enumerable && !d.configurable && d.get === undefined;
+  for (const g of globals) assert.ok(readOnly(p.run(`Object.getOwnPropertyDescriptor(window, ${q(g)})`)), g);
+  for (const m of members) assert.ok(readOnly(Object.getOwnPropertyDescriptor(p.bridge, m)), m);
+  assert.deepStrictEqual(Object.keys(p.bridge), ['plugins']);
+  assert.strictEqual(p.run(`window[${q(N.shellPresenceFlag)}]`), true);
+
+  const before = members.map((m) => p.bridge[m]);
+  const assignments = [
+    `window[${q(N.bridgeGlobal)}] = {};`,
+    `window[${q(N.shellPresenceFlag)}] = false;`,
+    'window.ipc = {};',
+    `window[${q(N.listenersFunction)}] = null;`,
+    `window[${q(N.eventSupportGlobal)}] = null;`,
+    ...members.map((m) => `window[${q(N.bridgeGlobal)}][${q(m)}] = null;`),
+  ];
+  for (const a of assignments) p.run(a);
+  assert.strictEqual(p.run(`window[${q(N.bridgeGlobal)}]`), p.bridge);
+  assert.strictEqual(p.run(`window[${q(N.shellPresenceFlag)}]`), true);
+  assert.deepStrictEqual(members.map((m) => p.bridge[m]), before);
+});
+
+test('a bridge global the page already has is kept and extended', () => {
+  const p = page([], { before: (run) => run(`window[${q(N.bridgeGlobal)}] = { plugins: {}, mine: 1 };`) });
+  assert.strictEqual(p.bridge.mine, 1);
+  assert.strictEqual(typeof p.bridge.invoke, 'function');
+});
+
+test('the invoke key is held by no page object', () => {
+  const p = page(['--zoom']);
+  const seen = new Set();
+  const hits = [];
+  (function walk(value, path, depth) {
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function') || seen.has(value) || depth > 6) {
+      if (value === KEY || (typeof value === 'string' && value.includes(KEY))) hits.push(path);
+      return;
+    }
+    seen.add(value);
+    if (typeof value === 'function' && Function.prototype.toString.call(value).includes(KEY)) hits.push(path + '()');
+    for (const name of Object.getOwnPropertyNames(value)) {
+      const d = Object.getOwnPropertyDescriptor(value, name);
+      if ('value' in d) walk(d.value, path + '.' + name, depth + 1);
+    }
+    if (value instanceof p.run('Map')) for (const [k, v] of value) walk(v, path + '[' + k + ']', depth + 1);
+  })(p.run('window'), 'window', 0);
+  assert.deepStrictEqual(hits, []);
+});
+
+test('metadata carries the labels', () => {
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(page().bridge.metadata)),
+    { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } });
+  const odd = page(['--window', 'w "1"', '--webview', 'v\\2']).bridge.metadata;
+  assert.strictEqual(odd.currentWindow.label, 'w "1"');
+  assert.strictEqual(odd.currentWebview.label, 'v\\2');
+});
+
+test('pattern descriptor is deep-frozen brownfield; calls pass through the dispatcher', () => {
+  const p = page();
+  const pattern = p.bridge[N.patternDescriptor];
+  assert.ok(Object.isFrozen(pattern));
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(pattern)), { pattern: 'brownfield' });
+  p.run(`window[${q(N.bridgeGlobal)}][${q(N.patternDescriptor)}].pattern = 'other';`);
+  assert.strictEqual(pattern.pattern, 'brownfield');
+  assert.ok(Object.isFrozen(p.bridge.ipc));
+  p.bridge.ipc({ cmd: 'plugin:app|version', callback: 1, error: 2, payload: {} });
+  assert.deepStrictEqual(p.commands(), ['plugin:app|version']);
+});
+
+test('object prototype is frozen only when enabled', () => {
+  const open = page();
+  assert.strictEqual(open.run('Object.prototype.extra = 1; ({}).extra'), 1);
+  const frozen = page(['--freeze']);
+  assert.ok(frozen.run('Object.isFrozen(Object.prototype)'));
+  assert.strictEqual(frozen.run('Object.prototype.extra = 1; ({}).extra'), undefined);
+  // Encoding still works, even for map keys that the prototype holds.
+  frozen.bridge.invoke('c', frozen.run('new Map([["constructor", 1], ["toString", 2]])'));
+  assert.strictEqual(frozen.fetches[0].init.body, '{"constructor":1,"toString":2}');
+});
+
+test('plugin scripts run in order, after the core', () => {
+  const probe = (name) => `window.order = (window.order || []).concat([${q(name)}, typeof window[${q(N.bridgeGlobal)}].invoke]);`;
+  const p = page(['--plugin', probe('one'), '--plugin', probe('two')]);
+  assert.deepStrictEqual(Array.from(p.run('window.order')), ['one', 'function', 'two', 'function']);
+});
+
+// ------------------------------------------------------------ primary path
+
+test('payload encoding: content type and body', () => {
+  const cases = [
+    ['({a: 1})', 'application/json', '{"a":1}'],
+    ['new Map([["k", 1], [2, "v"]])', 'application/json', '{"2":"v","k":1}'],
+    ['({bytes: new Uint8Array([1, 2])})', 'application/json', '{"bytes":[1,2]}'],
+    ['({buffer: new Uint8Array([3, 4]).buffer})', 'application/json', '{"buffer":[3,4]}'],
+    [`({x: {[${q(N.toBridgeMethodKey)}]() { return "converted"; }}})`, 'application/json', '{"x":"converted"}'],
+    ['({m: new Map([["a", new Uint8Array([9])]])})', 'application/json', '{"m":{"a":[9]}}'],
+    ['null', 'application/json', 'null'],
+    ['undefined', 'application/json', '{}'],
+    ['new Uint8Array([1, 2, 3])', 'application/octet-stream', 'same'],
+    ['new Uint8Array([1, 2]).buffer', 'application/octet-stream', 'same'],
+    ['new DataView(new ArrayBuffer(2))', 'application/octet-stream', 'same'],
+    ['new Float32Array(1)', 'application/octet-stream', 'same'],
+    ['[1, 2, 3]', 'application/octet-stream', 'same'],
+  ];
+  for (const [expression, contentType, body] of cases) {
+    const p = page();
+    const payload = p.run(expression);
+    p.bridge.invoke('plugin:window|title', payload);
+    assert.strictEqual(p.fetches.length, 1, expression);
+    const { url, init } = p.fetches[0];
+    assert.strictEqual(url, `${N.bridgeScheme}://localhost/plugin%3Awindow%7Ctitle`);
+    assert.strictEqual(init.method, 'POST');
+    assert.strictEqual(init.headers.get('Content-Type'), contentType, expression);
+    if (body === 'same') assert.strictEqual(init.body, payload, expression);
+    else assert.strictEqual(init.body, body, expression);
+  }
+});
+
+test('request headers: the call\'s own first, the protocol\'s replace any of the same name', () => {
+  const given = [
+    ['plain object', (p) => p.run(`({ "X-Custom": "a", "content-type": "text/evil",
+      ${q(N.callbackHeader.toLowerCase())}: "1", ${q(N.invokeKeyHeader)}: "stolen" })`)],
+    ['Headers object', (p) => new Headers({ 'X-Custom': 'a', 'Content-Type': 'text/evil', [N.errorHeader]: '7' })],
+  ];
+  for (const [name, make] of given) {
+    const p = page();
+    p.randoms.push(11, 22);
+    p.bridge.invoke('cmd', {}, { headers: make(p) });
+    const headers = p.fetches[0].init.headers;
+    assert.deepStrictEqual(Object.fromEntries(headers), {
+      'x-custom': 'a',
+      'content-type': 'application/json',
+      [N.callbackHeader.toLowerCase()]: '11',
+      [N.errorHeader.toLowerCase()]: '22',
+      [N.invokeKeyHeader.toLowerCase()]: KEY,
+    }, name);
+  }
+});
+
+test('responses: status header picks the callback, content type picks the reader', async () => {
+  const bytes = new Uint8Array([1, 2]).buffer;
+  const cases = [
+    [{ status: 'ok', contentType: 'application/json', body: '{"v":1}' }, true, { v: 1 }],
+    [{ status: 'error', contentType: 'application/json', body: '"Command x not allowed by ACL"' }, false,
+      'Command x not allowed by ACL'],
+    [{ status: null, contentType: 'text/plain', body: 'failed to acquire webview reference' }, false,
+      'failed to acquire webview reference'],
+    [{ status: 'ok', contentType: 'application/octet-stream', body: bytes }, true, bytes],
+    [{ status: 'ok', contentType: null, body: bytes }, true, bytes],
+    [{ status: 'ok', contentType: 'application/json,text/plain', body: '[1]' }, true, [1]],
+    [{ status: 'OK', contentType: 'text/plain', body: 'x' }, false, 'x'],
+  ];
+  for (const [reply, ok, value] of cases) {
+    const p = page();
+    const call = p.bridge.invoke('cmd');
+    p.fetches[0].resolve(response(reply));
+    const outcome = await settle(call);
+    assert.ok(outcome, JSON.stringify(reply));
+    assert.strictEqual(outcome.ok, ok, JSON.stringify(reply));
+    if (value instanceof ArrayBuffer) assert.strictEqual(outcome.value, value);
+    else assert.deepStrictEqual(outcome.value, value);
+    assert.strictEqual(p.bridge.callbacks.size, 0, 'both once-callbacks are gone');
+    assert.deepStrictEqual(p.console.warn, []);
+  }
+});
+
+test('a failing bridge-scheme request falls back once, with one warning; later calls go straight to the handler', async () => {
+  const failures = [
+    ['request rejected', (f) => f.reject(new TypeError('blocked'))],
+    ['unreadable response', (f) => f.resolve(response({ body: '{not json' }))],
+  ];
+  for (const [name, fail] of failures) {
+    const p = page();
+    p.randoms.push(5, 6, 7, 8);
+    const first = p.bridge.invoke('plugin:window|title', p.run('({ data: new Uint8Array([1, 2]) })'),
+      { headers: { 'X-A': 'b' } });
+    fail(p.fetches[0]);
+    await flush();
+    assert.strictEqual(p.console.warn.length, 1, name);
+    assert.strictEqual(p.posted.length, 1, name);
+    const message = JSON.parse(p.posted[0]);
+    assert.deepStrictEqual(message, {
+      cmd: 'plugin:window|title', callback: 5, error: 6,
+      options: { headers: { 'X-A': 'b' }, customProtocolIpcBlocked: true },
+      payload: { data: [1, 2] },
+      [N.invokeKeyField]: KEY,
+    }, name);
+
+    // The native side answers through a reply script.
+    p.run(`window[${q(N.bridgeGlobal)}].runCallback(5, "title");`);
+    assert.deepStrictEqual(await settle(first), { ok: true, value: 'title' }, name);
+
+    const second = p.bridge.invoke('plugin:window|label', p.run('new Map([["a", 1]])'));
+    assert.strictEqual(p.fetches.length, 1, name);
+    assert.strictEqual(p.console.warn.length, 1, name);
+    const next = JSON.parse(p.posted[1]);
+    assert.strictEqual(next.cmd, 'plugin:window|label');
+    assert.deepStrictEqual(next.payload, { a: 1 });
+    assert.deepStrictEqual(next.options, { customProtocolIpcBlocked: true });
+    p.run(`window[${q(N.bridgeGlobal)}].runCallback(8, "nope");`);
+    assert.deepStrictEqual(await settle(second), { ok: false, value: 'nope' }, name);
+  }
+});
+
+test('on Android only the channel fetch takes the bridge scheme', () => {
+  const p = page(['--os', 'android']);
+  p.bridge.invoke('plugin:window|title');
+  p.bridge.invoke(N.channelFetchCommand, null, { headers: { 'X-Id': '3' } });
+  assert.deepStrictEqual(p.commands(), [N.channelFetchCommand]);
+  assert.strictEqual(p.fetches[0].init.body, 'null');
+  assert.strictEqual(p.posted.length, 1);
+  const message = JSON.parse(p.posted[0]);
+  assert.strictEqual(message.cmd, 'plugin:window|title');
+  assert.deepStrictEqual(message.options, { customProtocolIpcBlocked: false });
+});
+
+// ------------------------------------------------------------ core
+
+test('transformCallback: random 32-bit ids; once removes itself before running', () => {
+  const p = page();
+  p.randoms.push(4294967295, 0);
+  const seen = [];
+  const once = p.bridge.transformCallback((v) => { seen.push(['once', v]); return v * 2; }, true);
+  const many = p.bridge.transformCallback((v) => { seen.push(['many', v]); });
+  assert.deepStrictEqual([once, many], [4294967295, 0]);
+  assert.strictEqual(p.bridge.runCallback(once, 21), 42);
+  p.bridge.runCallback(once, 1);
+  p.bridge.runCallback(many, 1);
+  p.bridge.runCallback(many, 2);
+  assert.deepStrictEqual(seen, [['once', 21], ['many', 1], ['many', 2]]);
+  assert.strictEqual(p.console.warn.length, 1);
+  assert.ok(p.console.warn[0].includes('4294967295'));
+  assert.deepStrictEqual([...p.bridge.callbacks.keys()], [0]);
+
+  const noFunction = p.bridge.transformCallback(undefined, false);
+  assert.strictEqual(p.bridge.runCallback(noFunction, 1), undefined);
+  p.bridge.unregisterCallback(many);
+  p.bridge.runCallback(many, 3);
+  assert.strictEqual(seen.length, 3);
+  assert.strictEqual(p.console.warn.length, 2);
+});
+
+test('runCallback of an unknown id only warns, naming the id', () => {
+  const p = page();
+  assert.strictEqual(p.bridge.runCallback(123456, { a: 1 }), undefined);
+  assert.strictEqual(p.console.warn.length, 1);
+  assert.ok(p.console.warn[0].includes('123456'));
+  assert.deepStrictEqual(p.console.error, []);
+});
+
+test('invoke: arguments default to an empty object; the call object reaches the send function', () => {
+  const p = page();
+  p.randoms.push(31, 32);
+  p.bridge.invoke('plugin:app|name');
+  assert.strictEqual(p.fetches[0].init.body, '{}');
+  assert.strictEqual(p.fetches[0].init.headers.get(N.callbackHeader), '31');
+  assert.deepStrictEqual([...p.bridge.callbacks.keys()], [31, 32]);
+});
+
+test('invoke: calls made before the dispatcher exists are queued and sent in order', async () => {
+  // Withholds the dispatcher's definition until the test releases it.
+  const before = (run) => run(`(function () {
+    var define = Object.defineProperty;
+    var withheld = null;
+    Object.defineProperty = function (object, name, descriptor) {
+      if (name === 'ipc' && object === window[${q(N.bridgeGlobal)}]) { withheld = [object, descriptor]; return object; }
+      return define(object, name, descriptor);
+    };
+    window.releaseDispatcher = function () { Object.defineProperty = define; define(withheld[0], 'ipc', withheld[1]); };
+  })();`);
+  const p = page([], { before });
+  assert.strictEqual(p.bridge.ipc, undefined);
+  const a = p.bridge.invoke('a');
+  p.bridge.invoke('b');
+  assert.deepStrictEqual(p.commands(), []);
+  assert.strictEqual(p.intervals.size, 1);
+  const [[timer, { fn, ms }]] = [...p.intervals];
+  assert.strictEqual(ms, 50);
+  fn();
+  assert.deepStrictEqual(p.commands(), []);
+  p.run('releaseDispatcher()');
+  p.bridge.invoke('c');  // waits behind the queued calls
+  fn();
+  assert.deepStrictEqual(p.commands(), ['a', 'b', 'c']);
+  assert.ok(!p.intervals.has(timer));
+  p.fetches[0].resolve(response({ body: '"A"' }));
+  assert.deepStrictEqual(await settle(a), { ok: true, value: 'A' });
+});
+
+test('convertFileSrc', () => {
+  const cases = [
+    [[], '"/tmp/a b.png"', 'asset://localhost/%2Ftmp%2Fa%20b.png'],
+    [['--os', 'macos'], '"/tmp/a b.png"', 'asset://localhost/%2Ftmp%2Fa%20b.png'],
+    [['--os', 'macos'], '"/x", "stream"', 'stream://localhost/%2Fx'],
+    [['--os', 'windows'], '"C:\\\\a b"', 'http://asset.localhost/C%3A%5Ca%20b'],
+    [['--os', 'windows', '--https'], '"/x"', 'https://asset.localhost/%2Fx'],
+    [['--os', 'android'], '"/x", "media"', 'http://media.localhost/%2Fx'],
+  ];
+  for (const [args, call, expected] of cases) {
+    const p = page(args);
+    assert.strictEqual(p.run(`window[${q(N.bridgeGlobal)}].convertFileSrc(${call})`), expected, args.join(' '));
+  }
+});
+
+test('event dispatch: each listed listener runs with its own id; unregisterListener drops the handler', () => {
+  const p = page();
+  const received = [];
+  const handler = (name) => p.bridge.transformCallback((event) => {
+    received.push({ name, id: event.id, event: event.event, payload: event.payload, object: event });
+  });
+  p.randoms.push(500, 600);
+  const a = handler('a');
+  const b = handler('b');
+  // The listeners object as the native listen scripts build it.
+  const addRecord = (event, id, handlerId) => p.run(`(function () {
+    var all = window[${q(N.listenersObject)}] || (window[${q(N.listenersObject)}] = Object.create(null));
+    var entry = all[${q(event)}] || (all[${q(event)}] = Object.create(null));
+    Object.defineProperty(entry, ${id}, { value: { target: { kind: 'Any' }, handlerId: ${handlerId} }, configurable: true });
+  })()`);
+  addRecord('my-event', 7, a);
+  addRecord('my-event', 9, b);
+  const dispatch = (event, ids) => p.run(`window[${q(N.listenersFunction)}](${q(event)}, ${q(ids)})`);
+
+  dispatch({ event: 'my-event', payload: { a: 1 } }, [9, 4, 7]);
+  assert.deepStrictEqual(received.map((r) => [r.name, r.id, r.event, r.payload.a]),
+    [['b', 9, 'my-event', 1], ['a', 7, 'my-event', 1]]);
+  assert.strictEqual(received[0].object, received[1].object);
+  dispatch({ event: 'other', payload: null }, [7]);
+  assert.strictEqual(received.length, 2);
+
+  p.run(`window[${q(N.eventSupportGlobal)}].unregisterListener('my-event', 7)`);
+  assert.ok(!p.bridge.callbacks.has(a));
+  assert.ok(p.bridge.callbacks.has(b));
+  assert.ok(p.run(`Object.getOwnPropertyDescriptor(window[${q(N.listenersObject)}]['my-event'], 7) !== undefined`));
+  p.run(`window[${q(N.eventSupportGlobal)}].unregisterListener('nothing', 1)`);
+  p.run(`window[${q(N.eventSupportGlobal)}].unregisterListener('my-event', 99)`);
+  dispatch({ event: 'my-event', payload: { a: 2 } }, [7, 9]);
+  assert.deepStrictEqual(received.slice(2).map((r) => [r.name, r.id]), [['b', 9]]);
+  assert.strictEqual(p.console.warn.length, 1);  // the removed handler's id
+  assert.deepStrictEqual(p.commands(), []);       // nothing was told to the native side
+});
+
+test('event dispatch without any listener does nothing', () => {
+  const p = page();
+  p.run(`window[${q(N.listenersFunction)}]({ event: 'e', payload: 1 }, [1, 2])`);
+  assert.deepStrictEqual(p.console.warn, []);
+});
+
+test('path constants', () => {
+  const p = page();
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(p.bridge.plugins.path)), { sep: '/', delimiter: ':' });
+});
+
+test('print sends the print command and returns its promise', async () => {
+  const p = page();
+  const call = p.run('window.print()');
+  assert.deepStrictEqual(p.commands(), ['plugin:webview|print']);
+  p.fetches[0].resolve(response({ status: 'error', body: '"Command plugin:webview|print not allowed by ACL"' }));
+  assert.deepStrictEqual(await settle(call), { ok: false, value: 'Command plugin:webview|print not allowed by ACL' });
+});
+
+// ------------------------------------------------------------ drag regions
+
+function element(value) {
+  return { getAttribute: (name) => (name === N.dragRegionAttribute ? value : null) };
+}
+
+test('drag regions: presses', () => {
+  const marked = element('');
+  const child = { ...element(null), parentElement: marked };
+  const cases = [
+    ['marked, one click', { target: marked, button: 0, detail: 1 }, ['plugin:window|start_dragging'], true],
+    ['value "true"', { target: element('true'), button: 0, detail: 1 }, ['plugin:window|start_dragging'], true],
+    ['value "false"', { target: element('false'), button: 0, detail: 1 }, [], false],
+    ['unmarked', { target: element(null), button: 0, detail: 1 }, [], false],
+    ['child of a marked element', { target: child, button: 0, detail: 1 }, [], false],
+    ['secondary button', { target: marked, button: 2, detail: 1 }, [], false],
+    ['middle button', { target: marked, button: 1, detail: 1 }, [], false],
+    ['triple click', { target: marked, button: 0, detail: 3 }, [], false],
+  ];
+  for (const os of ['macos', 'linux']) {
+    for (const [name, fields, commands, stopped] of cases) {
+      const p = page(['--os', os]);
+      const event = p.fire('mousedown', { clientX: 1, clientY: 1, ...fields });
+      assert.deepStrictEqual(p.commands(), commands, `${os}: ${name}`);
+      assert.strictEqual(event.prevented, stopped, `${os}: ${name}`);
+      assert.strictEqual(event.stopped, stopped, `${os}: ${name}`);
+    }
+  }
+});
+
+test('drag regions: a double click toggles on release on macOS, only without movement', () => {
+  const toggle = 'plugin:window|internal_toggle_maximize';
+  const cases = [
+    ['same place', { clientX: 10, clientY: 20 }, [toggle]],
+    ['moved one pixel right', { clientX: 11, clientY: 20 }, []],
+    ['moved one pixel down', { clientX: 10, clientY: 21 }, []],
+    ['released elsewhere', { clientX: 10, clientY: 20, target: element(null) }, []],
+    ['released with a count of 3', { clientX: 10, clientY: 20, detail: 3 }, []],
+  ];
+  const marked = element('yes');
+  for (const [name, release, commands] of cases) {
+    const p = page(['--os', 'macos']);
+    const press = p.fire('mousedown', { target: marked, button: 0, detail: 2, clientX: 10, clientY: 20 });
+    assert.deepStrictEqual(p.commands(), [], name);
+    assert.ok(!press.prevented, name);
+    p.fire('mouseup', { target: marked, button: 0, detail: 2, ...release });
+    assert.deepStrictEqual(p.commands(), commands, name);
+    // A later release alone does nothing.
+    p.fire('mouseup', { target: marked, button: 0, detail: 2, clientX: 10, clientY: 20 });
+    assert.deepStrictEqual(p.commands(), commands, name);
+  }
+  const p = page(['--os', 'macos']);
+  p.fire('mouseup', { target: marked, button: 0, detail: 2, clientX: 0, clientY: 0 });
+  assert.deepStrictEqual(p.commands(), [], 'release without a press');
+});
+
+test('drag regions: other systems toggle on the second press and never listen to releases', () => {
+  const p = page(['--os', 'linux']);
+  assert.deepStrictEqual(p.listeners.map((l) => [l.type, l.options]), [['mousedown', true]]);
+  p.fire('mousedown', { target: element(''), button: 0, detail: 2, clientX: 3, clientY: 4 });
+  assert.deepStrictEqual(p.commands(), ['plugin:window|internal_toggle_maximize']);
+});
+
+// ------------------------------------------------------------ zoom hotkeys
+
+function zoomValues(p) {
+  return p.fetches
+    .filter((f) => f.url.endsWith(encodeURIComponent('plugin:webview|set_webview_zoom')))
+    .map((f) => JSON.parse(f.init.body).value);
+}
+
+test('zoom hotkeys are absent unless enabled', () => {
+  const p = page();
+  assert.ok(!p.listeners.some((l) => l.type === 'keydown' || l.type === 'mousewheel'));
+});
+
+test('zoom hotkeys: plain double steps, reset, clamp', () => {
+  const cases = [
+    ['linux', 'ctrlKey', 'metaKey'],
+    ['macos', 'metaKey', 'ctrlKey'],
+  ];
+  for (const [os, command, other] of cases) {
+    const p = page(['--os', os, '--zoom']);
+    const key = (k, held = command) => p.fire('keydown', { key: k, [held]: true });
+    for (const k of ['+', '=', '+']) key(k);
+    assert.deepStrictEqual(zoomValues(p), [1.2, 1.4, 1.5999999999999999], os);
+    key('+', other);
+    key('a');
+    p.fire('keydown', { key: '+' });
+    assert.strictEqual(zoomValues(p).length, 3, os);
+    key('0');
+    for (let i = 0; i < 5; i++) key('-');
+    assert.deepStrictEqual(zoomValues(p).slice(3),
+      [1, 0.8, 0.6000000000000001, 0.4000000000000001, 0.20000000000000007, 0.2], os);
+    key('-');
+    assert.strictEqual(zoomValues(p).at(-1), 0.2, os);
+    key('0');
+    for (let i = 0; i < 60; i++) key('=');
+    const values = zoomValues(p);
+    assert.strictEqual(values.at(-1), 10, os);
+    assert.ok(values.every((v) => v >= 0.2 && v <= 10), os);
+  }
+});
+
+test('zoom hotkeys: Control with the mouse wheel', () => {
+  const p = page(['--zoom']);
+  const up = p.fire('mousewheel', { ctrlKey: true, deltaY: -3 });
+  const down = p.fire('mousewheel', { ctrlKey: true, deltaY: 0 });
+  const ignored = p.fire('mousewheel', { ctrlKey: false, deltaY: -3 });
+  assert.deepStrictEqual(zoomValues(p), [1.2, 1]);
+  assert.ok(up.prevented && down.prevented && !ignored.prevented);
+  const wheel = p.listeners.find((l) => l.type === 'mousewheel');
+  assert.strictEqual(wheel.options.passive, false);
+});
+
+// ------------------------------------------------------------ runner
+
+let unhandled = [];
+process.on('unhandledRejection', (reason) => { unhandled.push(reason); });
+
+(async () => {
+  let failed = 0;
+  for (const t of tests) {
+    unhandled = [];
+    try {
+      await t.fn();
+      await flush();
+      if (unhandled.length) throw new Error('unhandled rejections: ' + unhandled.map(String).join('; '));
+      console.log('ok     ' + t.name);
+    } catch (e) {
+      failed++;
+      console.log('FAILED ' + t.name + '\n' + (e && e.stack ? e.stack : e));
+    }
+  }
+  console.log(`${tests.length - failed} of ${tests.length} passed`);
+  process.exit(failed ? 1 : 0);
+})();
