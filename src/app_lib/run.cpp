@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 
+#include "commands/app/app_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -84,13 +85,39 @@ StartupSeams default_seams() {
   return s;
 }
 
-std::vector<shell::Plugin> family_plugins() {
-  // The families register their commands with the bridge; their order is the
-  // order in which their page scripts are placed.
+std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& parts,
+                                          std::function<void(BridgeParts&)> extra_families) {
   std::vector<shell::Plugin> plugins;
-  for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image", "menu"})
-    plugins.push_back({name, [](shell::App&) { return ok_status(); }});
-  plugins.push_back({std::string(names::kChannelFamily), [](shell::App&) { return ok_status(); }});
+  plugins.push_back({"bridge", [parts](shell::App& app) {
+                       parts->bridge = std::make_unique<bridge::Bridge>(app);
+                       parts->events = std::make_unique<bridge::Events>(*parts->bridge);
+                       parts->channels = std::make_unique<bridge::Channels>(*parts->bridge);
+                       parts->bridge->install();
+                       parts->events->install();
+                       return ok_status();
+                     }});
+  auto family = [&](std::string name, std::function<void(bridge::Family&)> fill) {
+    plugins.push_back({name, [parts, name, fill](shell::App&) {
+                         auto& f = parts->bridge->add_family(name);
+                         if (fill) fill(f);
+                         return ok_status();
+                       }});
+  };
+  // Families whose commands are not built yet keep their place in the order.
+  family("path", nullptr);
+  family("event", [parts](bridge::Family& f) { parts->events->register_family(f); });
+  family("window", nullptr);
+  family("webview", nullptr);
+  family("app", commands::register_app);
+  family("resources", nullptr);
+  family("image", nullptr);
+  family("menu", nullptr);
+  family(std::string(names::kChannelFamily), [parts](bridge::Family& f) { parts->channels->register_family(f); });
+  if (extra_families)
+    plugins.push_back({"extra", [parts, extra_families](shell::App&) {
+                         extra_families(*parts);
+                         return ok_status();
+                       }});
   return plugins;
 }
 
@@ -99,7 +126,8 @@ void run_with(StartupSeams seams) {
     auto builder = shell::Builder::create(seams.random);
     if (!builder) fatal("failed to create the invoke key: " + builder.error().text);
     builder->setup(seams.setup_hook);
-    for (auto& plugin : family_plugins()) builder->plugin(std::move(plugin));
+    auto parts = std::make_shared<BridgeParts>();
+    for (auto& plugin : bridge_plugins(parts, seams.extra_families)) builder->plugin(std::move(plugin));
     for (auto& plugin : seams.extra_plugins) builder->plugin(std::move(plugin));
 
     context::AppContext context = build_context_on_thread(seams);

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/bridge.hpp"
+#include "bridge/channels.hpp"
+#include "bridge/events.hpp"
 #include "context/app_context.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
@@ -20,6 +23,13 @@ namespace morvel::app_lib {
 // The setup hook: installs the application menu (Edit, Window).
 [[nodiscard]] Status setup(shell::App& app);
 
+// The bridge and its parts, alive for the whole run.
+struct BridgeParts {
+  std::unique_ptr<bridge::Bridge> bridge;
+  std::unique_ptr<bridge::Events> events;
+  std::unique_ptr<bridge::Channels> channels;
+};
+
 // The pieces of start-up that can fail, replaceable so that every failure can
 // be produced in tests. The product always uses the defaults.
 struct StartupSeams {
@@ -30,11 +40,16 @@ struct StartupSeams {
   std::function<std::unique_ptr<platform::Platform>()> platform;
   shell::SetupHook setup_hook;                              // default: `setup`
   std::vector<shell::Plugin> extra_plugins;                 // after the families
+  // Families of tests and benchmarks, registered after the product's own.
+  std::function<void(BridgeParts&)> extra_families;
 };
 [[nodiscard]] StartupSeams default_seams();
 [[noreturn]] void run_with(StartupSeams seams);
 
-// The command families in registration order, then the channel family.
-[[nodiscard]] std::vector<shell::Plugin> family_plugins();
+// The bridge first, then the command families in registration order (path,
+// event, window, webview, app, resources, image, menu), then the channel
+// family.
+[[nodiscard]] std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& parts,
+                                                        std::function<void(BridgeParts&)> extra_families = {});
 
 }  // namespace morvel::app_lib

@@ -1,0 +1,141 @@
+#include "bridge/bridge.hpp"
+
+#include <cstdio>
+
+#include "bridge/bootstrap.hpp"
+#include "bridge/fallback.hpp"
+#include "bridge/request_reader.hpp"
+#include "util/names.hpp"
+
+namespace morvel::bridge {
+
+namespace {
+
+// The system name written into the page scripts; it picks their platform branch.
+#if defined(__APPLE__)
+constexpr std::string_view kOsName = "macos";
+#else
+constexpr std::string_view kOsName = "linux";
+#endif
+
+// Runs `reply` at most once, whichever copy is called.
+Reply once(Reply reply) {
+  auto shared = std::make_shared<std::pair<std::atomic<bool>, Reply>>(false, std::move(reply));
+  return [shared](InvokeResponse response) {
+    if (!shared->first.exchange(true)) shared->second(std::move(response));
+  };
+}
+
+}  // namespace
+
+bool keys_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
+  return diff == 0;
+}
+
+Family& Family::command(std::string name, Command fn) {
+  commands_.insert_or_assign(std::move(name), std::move(fn));
+  return *this;
+}
+
+const Command* Family::find(std::string_view name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+Bridge::Bridge(shell::App& app) : app_(app) {}
+
+Family& Bridge::add_family(std::string name) {
+  registry_.add(name);
+  families_.push_back(std::make_unique<Family>(std::move(name)));
+  return *families_.back();
+}
+
+void Bridge::install() {
+  auto& hooks = app_.hooks();
+  hooks.bridge_request = [this](const shell::WebviewPtr& view, platform::SchemeRequest request,
+                                platform::SchemeResponderPtr responder) {
+    handle_scheme_request(view, std::move(request), std::move(responder));
+  };
+  hooks.script_message = [this](const shell::WebviewPtr& view, std::string frame_url, std::string text) {
+    handle_message(view, std::move(frame_url), std::move(text));
+  };
+  hooks.init_scripts = [this](const context::WindowRecord& record, std::string_view webview_label) {
+    BootstrapOptions options;
+    options.invoke_key = app_.invoke_key();
+    options.window_label = record.label;
+    options.webview_label = webview_label;
+    options.os_name = kOsName;
+    options.freeze_prototype = app_.context().config.app.security.freeze_prototype;
+    options.use_https_scheme = record.use_https_scheme;
+    options.zoom_hotkeys = record.zoom_hotkeys_enabled;
+    if (const auto& plugin_scripts = app_.context().plugin_scripts)
+      options.plugin_scripts.assign(plugin_scripts->begin(), plugin_scripts->end());
+    return bootstrap_scripts(options);
+  };
+}
+
+void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
+                                   platform::SchemeResponderPtr responder) {
+  switch (request_action(request.method)) {
+    case RequestAction::Options: return responder->respond(options_response());
+    case RequestAction::NotAllowed: return responder->respond(method_not_allowed());
+    case RequestAction::Read: break;
+  }
+  if (!view) return responder->respond(webview_gone());
+  auto read = read_bridge_request(request);
+  if (!read) return responder->respond(unreadable_request(read.error().text));
+  // The responder is shared so that the reply, a copyable function, can own it.
+  std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
+  dispatch(view, std::move(read).value(),
+           [shared](InvokeResponse response) { shared->respond(response_for(response)); });
+}
+
+void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text) {
+  auto address = util::parse_absolute_url(frame_url);
+  if (!address || !view) return;  // not attributable to a page: dropped
+  auto parsed = parse_fallback_message(text);
+  if (!parsed) {
+    (void)app_.evaluate_script(view->label, console_error_script(parsed.error().text));
+    return;
+  }
+  auto message = std::make_shared<FallbackMessage>(std::move(parsed).value());
+  InvokeRequest request = invoke_request_from(*message, std::move(*address));
+  dispatch(view, std::move(request), [this, label = view->label, message](InvokeResponse response) {
+    (void)app_.evaluate_script(label, fallback_reply(*message, response));
+  });
+}
+
+void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
+  if (!keys_equal(request.invoke_key, app_.invoke_key())) {
+    // No answer of any kind: the page's call stays pending.
+    key_mismatches_.fetch_add(1);
+    static constexpr char kLine[] = "bridge call dropped: its invoke key does not match this run's key\n";
+    std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
+    return;
+  }
+  reply = once(std::move(reply));
+  const util::UrlView page = request.page_address;
+  permissions::Call call{request.command, view->window_label, view->label, &page};
+  auto route = permissions::authorise(app_.context().permission_set, registry_, call);
+  if (!route) return reply(error_reply(route.error().text));
+
+  const Command* command = route->kind == permissions::Route::Kind::Family
+                               ? families_[route->family]->find(route->command)
+                               : app_commands_.find(route->command);
+  if (!command) return reply(error_reply("Command " + std::string(route->command) + " not found"));
+
+  // The route's command name views the request; copy it before the request moves.
+  std::string name(route->command);
+  auto shared = std::make_shared<InvokeRequest>(std::move(request));
+  app_.tasks().spawn([this, view, shared, grants = route->grants, command, reply = std::move(reply),
+                      name = std::move(name)] {
+    Invocation invocation{app_, *this, view, *shared, name, grants};
+    reply((*command)(invocation));
+  });
+}
+
+}  // namespace morvel::bridge

@@ -1,0 +1,92 @@
+#pragma once
+// The bridge: receives calls on both paths, checks the invoke key, authorises
+// them against the permission set, routes them to the registered command
+// families and sends each answer back, once, on the path it came by.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/args.hpp"
+#include "bridge/protocol.hpp"
+#include "permissions/permissions.hpp"
+#include "shell/app.hpp"
+
+namespace morvel::bridge {
+
+class Bridge;
+
+// One admitted call as a command sees it.
+struct Invocation {
+  shell::App& app;
+  Bridge& bridge;
+  shell::WebviewPtr webview;      // the calling web view
+  const InvokeRequest& request;
+  std::string_view command;       // the command name (after the bar)
+  permissions::GrantList grants;  // the grants that admitted the call
+
+  [[nodiscard]] Args args() const { return Args(command, request.body); }
+  [[nodiscard]] const std::string& window_label() const { return webview->window_label; }
+};
+
+// Sends the answer of one call; usable once, from any thread.
+using Reply = std::function<void(InvokeResponse)>;
+
+// A command answers by returning its response; it runs on the task pool.
+using Command = std::function<InvokeResponse(const Invocation&)>;
+
+class Family {
+ public:
+  explicit Family(std::string name) : name_(std::move(name)) {}
+  Family& command(std::string name, Command fn);
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] const Command* find(std::string_view name) const;
+
+ private:
+  std::string name_;
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(shell::App& app);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Installs the bridge-scheme, message and init-script hooks on the shell.
+  void install();
+  // Registers a family; families are known in registration order.
+  Family& add_family(std::string name);
+
+  [[nodiscard]] shell::App& app() { return app_; }
+
+  // The application's own commands, called by their bare names and needing no
+  // grant. This application defines none; tests register theirs here.
+  [[nodiscard]] Family& app_commands() { return app_commands_; }
+
+  // Primary path: a request to the bridge scheme (main thread).
+  void handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
+                             platform::SchemeResponderPtr responder);
+  // Fallback path: a text posted by a frame (main thread).
+  void handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text);
+  // Key check, authorisation, routing; `reply` is called at most once.
+  void dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply);
+
+  // Calls whose invoke key did not match (for tests and diagnostics).
+  [[nodiscard]] std::uint64_t key_mismatches() const { return key_mismatches_.load(); }
+
+ private:
+  shell::App& app_;
+  permissions::FamilyRegistry registry_;
+  std::vector<std::unique_ptr<Family>> families_;  // same order as registry_
+  Family app_commands_{""};
+  std::atomic<std::uint64_t> key_mismatches_{0};
+};
+
+// Constant-time comparison of two keys (the time depends only on the length).
+[[nodiscard]] bool keys_equal(std::string_view a, std::string_view b);
+
+}  // namespace morvel::bridge

@@ -1,0 +1,125 @@
+#include "bridge/channels.hpp"
+
+#include <charconv>
+
+#include "util/names.hpp"
+
+namespace morvel::bridge {
+
+namespace {
+
+std::string js_string(std::string_view text) { return json::serialize(json::string(text)); }
+
+std::string bridge_global() { return "window[" + js_string(names::kBridgeGlobal) + "]"; }
+
+std::string byte_array(const Bytes& bytes) {
+  std::string s = "[";
+  s.reserve(bytes.size() * 4 + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(bytes[i]);
+  }
+  s += ']';
+  return s;
+}
+
+// A decimal unsigned 32-bit number, optional leading "+", nothing else.
+std::optional<std::uint32_t> parse_u32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Result<std::uint32_t> parse_channel_value(std::string_view value) {
+  const std::string_view prefix = names::kChannelPrefix;
+  if (value.size() > prefix.size() && value.starts_with(prefix)) {
+    if (auto id = parse_u32(value.substr(prefix.size()))) return *id;
+  }
+  return err("invalid channel value `" + std::string(value) + "`, expected a string in the `" +
+             std::string(prefix) + "ID` format");
+}
+
+Channel::Channel(Channels& owner, std::uint32_t callback, std::string webview_label)
+    : owner_(owner), callback_(callback), webview_label_(std::move(webview_label)) {}
+
+Channel::~Channel() {
+  const std::string script = bridge_global() + ".runCallback(" + std::to_string(callback_) +
+                             ",{end:true,index:" + std::to_string(counter_.load()) + "});";
+  (void)owner_.app().evaluate_script(webview_label_, script);
+}
+
+Status Channel::send_json(std::string json_text) { return send(std::move(json_text)); }
+Status Channel::send_bytes(Bytes bytes) { return send(std::move(bytes)); }
+
+Status Channel::send(std::variant<std::string, Bytes> message) {
+  const std::uint64_t index = counter_.fetch_add(1);
+  const std::string run = bridge_global() + ".runCallback(" + std::to_string(callback_) + ",";
+  const std::string tail = ",index:" + std::to_string(index) + "});";
+  std::string script;
+  if (auto* text = std::get_if<std::string>(&message); text && text->size() < kDirectJsonLimit) {
+    script = run + "{message:" + *text + tail;
+  } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
+    script = run + "{message:new Uint8Array(" + byte_array(*bytes) + ").buffer" + tail;
+  } else {
+    const std::uint32_t id = owner_.park(std::move(message));
+    script = bridge_global() + ".invoke(" + js_string(names::kChannelFetchCommand) + ",null,{headers:{" +
+             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(id)) +
+             "}}).then(function(r){" + run + "{message:r" + tail + "}).catch(function(e){console.error(e);});";
+  }
+  return owner_.app().evaluate_script(webview_label_, std::move(script));
+}
+
+Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell::WebviewPtr& view) {
+  if (!value.is_string()) return invalid_type(value, "a string");
+  auto id = parse_channel_value(value.get_string());
+  if (!id) return std::move(id).error();
+  return std::make_shared<Channel>(*this, *id, view->label);
+}
+
+std::uint32_t Channels::park(std::variant<std::string, Bytes> message) {
+  const std::uint32_t id = next_data_id_.fetch_add(1);
+  std::lock_guard lock(mutex_);
+  queue_.insert_or_assign(id, std::move(message));
+  return id;
+}
+
+std::optional<std::variant<std::string, Bytes>> Channels::take(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  auto it = queue_.find(id);
+  if (it == queue_.end()) return std::nullopt;
+  auto message = std::move(it->second);
+  queue_.erase(it);
+  return message;
+}
+
+std::size_t Channels::parked() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+void Channels::register_family(Family& family) {
+  family.command("fetch", [this](const Invocation& c) -> InvokeResponse {
+    const std::string* header = find_header(c.request.headers, names::kChannelIdHeader);
+    std::optional<std::uint32_t> id;
+    if (header) {
+      bool visible = true;
+      for (char ch : *header)
+        if (ch != '\t' && (ch < ' ' || ch > '~')) visible = false;
+      if (visible) id = parse_u32(*header);
+    }
+    if (!id) return error_reply("missing channel id header");
+    auto message = take(*id);
+    if (!message) return error_reply("data not found");
+    if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
+    return BytesReply{std::move(std::get<Bytes>(*message))};
+  });
+}
+
+}  // namespace morvel::bridge

@@ -1,0 +1,77 @@
+#pragma once
+// Channels: a command keeps a channel and sends numbered messages to the
+// page's handler; small ones directly as scripts, large ones parked natively
+// and fetched by the page with the channel-fetch command. Dropping the last
+// native reference sends the end marker.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "bridge/bridge.hpp"
+
+namespace morvel::bridge {
+
+class Channels;
+
+// Messages below these sizes go directly into a script.
+inline constexpr std::size_t kDirectJsonLimit = 8192;
+inline constexpr std::size_t kDirectBytesLimit = 1024;
+
+class Channel {
+ public:
+  Channel(Channels& owner, std::uint32_t callback, std::string webview_label);
+  ~Channel();  // the end marker
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Any thread. Fails when the script cannot be handed to the web view.
+  Status send_json(std::string json_text);
+  Status send_bytes(Bytes bytes);
+
+  [[nodiscard]] std::uint32_t callback() const { return callback_; }
+  [[nodiscard]] const std::string& webview_label() const { return webview_label_; }
+  [[nodiscard]] std::uint64_t sent() const { return counter_.load(); }
+
+ private:
+  Status send(std::variant<std::string, Bytes> message);
+
+  Channels& owner_;
+  const std::uint32_t callback_;
+  const std::string webview_label_;
+  std::atomic<std::uint64_t> counter_{0};
+};
+using ChannelPtr = std::shared_ptr<Channel>;
+
+class Channels {
+ public:
+  explicit Channels(Bridge& bridge) : bridge_(bridge) {}
+
+  // The channel-fetch command.
+  void register_family(Family& family);
+
+  // Reads a channel argument ("__CHANNEL__:<id>") for the calling web view.
+  [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view);
+
+  // Parks a message; returns its data identifier.
+  std::uint32_t park(std::variant<std::string, Bytes> message);
+  // Removes and returns a parked message.
+  [[nodiscard]] std::optional<std::variant<std::string, Bytes>> take(std::uint32_t id);
+  [[nodiscard]] std::size_t parked() const;
+
+  [[nodiscard]] shell::App& app() { return bridge_.app(); }
+
+ private:
+  Bridge& bridge_;
+  std::atomic<std::uint32_t> next_data_id_{0};
+  mutable std::mutex mutex_;
+  std::unordered_map<std::uint32_t, std::variant<std::string, Bytes>> queue_;
+};
+
+// The channel identifier of a channel value, or the refusal text.
+[[nodiscard]] Result<std::uint32_t> parse_channel_value(std::string_view value);
+
+}  // namespace morvel::bridge

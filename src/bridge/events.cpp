@@ -1,0 +1,317 @@
+#include "bridge/events.hpp"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+
+#include "util/names.hpp"
+
+namespace morvel::bridge {
+
+namespace {
+
+constexpr std::string_view kKindNames[] = {"Any", "AnyLabel", "App", "Window", "Webview", "WebviewWindow"};
+
+std::string js_string(std::string_view text) { return json::serialize(json::string(text)); }
+
+// Decodes one UTF-8 sequence; JSON strings are valid UTF-8 by the time they
+// get here, anything else is rejected by the caller's check.
+bool next_code_point(std::string_view s, std::size_t& i, char32_t& out) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) return false;
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < len; ++k) {
+    unsigned char cont = byte(i + static_cast<std::size_t>(k));
+    if ((cont >> 6) != 0x2) return false;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  i += static_cast<std::size_t>(len);
+  out = c;
+  return true;
+}
+
+locale_t unicode_locale() {
+  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// The filter of window events: "Any", or "Window"/"WebviewWindow" of the label.
+bool window_event_filter(const EventTarget& listener, const EventTarget& emitted) {
+  return listener.kind == EventTarget::Kind::Any ||
+         ((listener.kind == EventTarget::Kind::Window || listener.kind == EventTarget::Kind::WebviewWindow) &&
+          listener.label == emitted.label);
+}
+
+bool emit_to_filter(const EventTarget& listener, const EventTarget& emitted) {
+  return target_accepts(listener, emitted);
+}
+
+json::object size_json(platform::PhysicalSize s) { return {{"width", s.width}, {"height", s.height}}; }
+
+}  // namespace
+
+Result<EventTarget> event_target_from(const json::value& v) {
+  const auto* object = v.if_object();
+  if (!object) return invalid_type(v, "internally tagged enum EventTarget");
+  auto kind_it = object->find("kind");
+  if (kind_it == object->end()) return err("missing field `kind`");
+  if (!kind_it->value().is_string()) return invalid_type(kind_it->value(), "a string");
+  std::string_view kind = kind_it->value().get_string();
+  auto at = std::find(std::begin(kKindNames), std::end(kKindNames), kind);
+  if (at == std::end(kKindNames)) {
+    std::string expected;
+    for (auto name : kKindNames) expected += (expected.empty() ? "`" : ", `") + std::string(name) + "`";
+    return err("unknown variant `" + std::string(kind) + "`, expected one of " + expected);
+  }
+  EventTarget target{static_cast<EventTarget::Kind>(at - std::begin(kKindNames)), {}};
+  if (target.kind != EventTarget::Kind::Any && target.kind != EventTarget::Kind::App) {
+    auto label = object->find("label");
+    if (label == object->end()) return err("missing field `label`");
+    if (!label->value().is_string()) return invalid_type(label->value(), "a string");
+    target.label = label->value().get_string();
+  }
+  return target;
+}
+
+json::value to_json(const EventTarget& target) {
+  json::object o;
+  o["kind"] = kKindNames[static_cast<std::size_t>(target.kind)];
+  if (target.kind != EventTarget::Kind::Any && target.kind != EventTarget::Kind::App) o["label"] = target.label;
+  return o;
+}
+
+bool target_accepts(const EventTarget& listener, const EventTarget& emitted) {
+  using K = EventTarget::Kind;
+  if (listener.kind == K::Any || emitted.kind == K::Any) return true;
+  switch (emitted.kind) {
+    case K::App: return listener.kind == K::App;
+    case K::AnyLabel: return listener.kind != K::App && listener.label == emitted.label;
+    case K::Window:
+    case K::Webview:
+    case K::WebviewWindow:
+      return (listener.kind == K::AnyLabel || listener.kind == emitted.kind) && listener.label == emitted.label;
+    case K::Any: return true;
+  }
+  return false;
+}
+
+bool valid_event_name(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size()) {
+    char32_t c = 0;
+    if (!next_code_point(name, i, c)) return false;
+    if (c == '-' || c == '/' || c == ':' || c == '_') continue;
+    if (!iswalnum_l(static_cast<wint_t>(c), unicode_locale())) return false;
+  }
+  return true;
+}
+
+std::string delivery_script(std::string_view event, std::string_view payload_json,
+                            const std::vector<std::uint32_t>& ids) {
+  std::string list;
+  for (auto id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  std::string s = "(function(){var f=window[" + js_string(names::kListenersFunction) + "];if(f)f({event:" +
+                  js_string(event) + ",payload:";
+  s += payload_json;
+  s += "},[" + list + "]);})();";
+  return s;
+}
+
+std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
+                          std::uint32_t handler) {
+  const std::string object = js_string(names::kListenersObject);
+  return "(function(){var o=window[" + object + "];if(!o){o=Object.create(null);Object.defineProperty(window," +
+         object + ",{value:o});}var n=" + js_string(event) +
+         ";var e=o[n];if(!e){e=Object.create(null);o[n]=e;}Object.defineProperty(e," +
+         js_string(std::to_string(id)) + ",{value:{target:" + json::serialize(to_json(target)) +
+         ",handlerId:" + std::to_string(handler) + "},configurable:true});})();";
+}
+
+Events::Events(Bridge& bridge) : bridge_(bridge) {}
+
+Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
+                                     std::uint32_t handler) {
+  const std::uint32_t id = next_id_.fetch_add(1);
+  if (auto s = bridge_.app().evaluate_script(view->label, listen_script(event, target, id, handler)); !s)
+    return std::move(s).error();
+  std::lock_guard lock(mutex_);
+  records_[view->label][std::move(event)].push_back({id, std::move(target)});
+  return id;
+}
+
+void Events::unlisten(std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  for (auto view = records_.begin(); view != records_.end();) {
+    if (auto it = view->second.find(event); it != view->second.end()) {
+      std::erase_if(it->second, [id](const Record& r) { return r.id == id; });
+      if (it->second.empty()) view->second.erase(it);
+    }
+    view = view->second.empty() ? records_.erase(view) : std::next(view);
+  }
+}
+
+Status Events::emit(std::string_view event, const json::value& payload, const EventTarget* to) {
+  if (to && to->kind == EventTarget::Kind::Any) to = nullptr;
+  return emit_filtered(event, payload, to, emit_to_filter);
+}
+
+Status Events::emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to,
+                             Filter filter) {
+  const std::string payload_json = json::serialize(payload);
+  std::lock_guard lock(mutex_);
+  for (const auto& [label, by_event] : records_) {
+    auto it = by_event.find(event);
+    if (it == by_event.end()) continue;
+    std::vector<std::uint32_t> ids;
+    for (const auto& r : it->second)
+      if (!to || filter(r.target, *to)) ids.push_back(r.id);
+    if (!bridge_.app().webview(label)) continue;  // its web view is gone
+    if (auto s = bridge_.app().evaluate_script(label, delivery_script(event, payload_json, ids)); !s) return s;
+  }
+  return ok_status();
+}
+
+bool Events::close_held(std::string_view window_label) const {
+  const std::string name = std::string(names::kEventPrefix) + "close-requested";
+  std::lock_guard lock(mutex_);
+  for (const auto& [label, by_event] : records_) {
+    auto it = by_event.find(name);
+    if (it == by_event.end()) continue;
+    for (const auto& r : it->second)
+      if ((r.target.kind == EventTarget::Kind::Window || r.target.kind == EventTarget::Kind::WebviewWindow) &&
+          r.target.label == window_label)
+        return true;
+  }
+  return false;
+}
+
+void Events::emit_shell_event(const shell::ShellEvent& e) {
+  using K = shell::ShellEvent::Kind;
+  std::string_view name;
+  json::value payload;
+  enum class To { Window, Drag, Everyone } to = To::Window;
+  json::object position;
+  switch (e.kind) {
+    case K::Resized: name = "resize"; payload = size_json(e.size); break;
+    case K::Moved: name = "move"; payload = json::object{{"x", e.position.x}, {"y", e.position.y}}; break;
+    case K::CloseRequested: name = "close-requested"; break;
+    case K::Destroyed: name = "destroyed"; break;
+    case K::Focused: name = "focus"; break;
+    case K::Blurred: name = "blur"; break;
+    case K::ScaleChanged:
+      name = "scale-change";
+      payload = json::object{{"scaleFactor", e.scale_factor}, {"size", size_json(e.size)}};
+      break;
+    case K::ThemeChanged: name = "theme-changed"; payload = e.theme == platform::Theme::Dark ? "dark" : "light"; break;
+    case K::DragEnter:
+    case K::DragOver:
+    case K::DragDrop: {
+      to = To::Drag;
+      name = e.kind == K::DragEnter ? "drag-enter" : e.kind == K::DragOver ? "drag-over" : "drag-drop";
+      json::object o;
+      if (e.kind != K::DragOver) {
+        json::array paths;
+        for (const auto& p : e.paths) paths.emplace_back(p);
+        o["paths"] = std::move(paths);
+      }
+      o["position"] = json::object{{"x", e.drag_position.x}, {"y", e.drag_position.y}};
+      payload = std::move(o);
+      break;
+    }
+    case K::DragLeave: to = To::Drag; name = "drag-leave"; break;
+    case K::WindowCreated:
+      to = To::Everyone;
+      name = "window-created";
+      payload = json::object{{"label", e.window_label}};
+      break;
+    case K::WebviewCreated:
+      to = To::Everyone;
+      name = "webview-created";
+      payload = json::object{{"label", e.webview_label}};
+      break;
+  }
+  const std::string event = std::string(names::kEventPrefix) + std::string(name);
+  switch (to) {
+    case To::Window: {
+      EventTarget target{EventTarget::Kind::Window, e.window_label};
+      (void)emit_filtered(event, payload, &target, window_event_filter);
+      break;
+    }
+    case To::Drag: {
+      // Every web view here is the content of its own window.
+      EventTarget target{EventTarget::Kind::AnyLabel, e.window_label};
+      (void)emit_filtered(event, payload, &target, emit_to_filter);
+      break;
+    }
+    case To::Everyone: (void)emit_filtered(event, payload, nullptr, emit_to_filter); break;
+  }
+}
+
+void Events::install() {
+  auto& hooks = bridge_.app().hooks();
+  hooks.event = [this](const shell::ShellEvent& e) { emit_shell_event(e); };
+  hooks.close_held = [this](std::string_view window_label) { return close_held(window_label); };
+}
+
+std::size_t Events::record_count() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [label, by_event] : records_)
+    for (const auto& [name, records] : by_event) n += records.size();
+  return n;
+}
+
+void Events::register_family(Family& family) {
+  auto name_arg = [](const Args& args) -> Result<std::string> {
+    auto event = args.required<std::string>("event");
+    if (!event) return event;
+    if (!valid_event_name(*event)) return args.wrap("event", kEventNameReason);
+    return event;
+  };
+  family.command("listen", [this, name_arg](const Invocation& c) -> InvokeResponse {
+    auto args = c.args();
+    auto event = name_arg(args);
+    if (!event) return error_reply(event.error().text);
+    auto target = args.required<EventTarget>("target");
+    if (!target) return error_reply(target.error().text);
+    auto handler = args.required<std::uint32_t>("handler");
+    if (!handler) return error_reply(handler.error().text);
+    auto id = listen(c.webview, std::move(event).value(), std::move(target).value(), *handler);
+    if (!id) return error_reply(id.error().text);
+    return json_reply(*id);
+  });
+  family.command("unlisten", [this, name_arg](const Invocation& c) -> InvokeResponse {
+    auto args = c.args();
+    auto event = name_arg(args);
+    if (!event) return error_reply(event.error().text);
+    auto id = args.required<std::uint32_t>("eventId");
+    if (!id) return error_reply(id.error().text);
+    unlisten(*event, *id);
+    return json_reply(nullptr);
+  });
+  family.command("emit", [this, name_arg](const Invocation& c) -> InvokeResponse {
+    auto args = c.args();
+    auto event = name_arg(args);
+    if (!event) return error_reply(event.error().text);
+    auto payload = args.optional<json::value>("payload");
+    if (!payload) return error_reply(payload.error().text);
+    if (auto s = emit(*event, payload->value_or(nullptr)); !s) return error_reply(s.error().text);
+    return json_reply(nullptr);
+  });
+  family.command("emit_to", [this, name_arg](const Invocation& c) -> InvokeResponse {
+    auto args = c.args();
+    auto target = args.required<EventTarget>("target");
+    if (!target) return error_reply(target.error().text);
+    auto event = name_arg(args);
+    if (!event) return error_reply(event.error().text);
+    auto payload = args.optional<json::value>("payload");
+    if (!payload) return error_reply(payload.error().text);
+    if (auto s = emit(*event, payload->value_or(nullptr), &*target); !s) return error_reply(s.error().text);
+    return json_reply(nullptr);
+  });
+}
+
+}  // namespace morvel::bridge

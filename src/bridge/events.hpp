@@ -1,0 +1,86 @@
+#pragma once
+// Events: page listeners (recorded natively per web view), emits from pages
+// and from the shell, and the delivery scripts that run listeners in pages.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge.hpp"
+#include "shell/events.hpp"
+
+namespace morvel::bridge {
+
+struct EventTarget {
+  enum class Kind : std::uint8_t { Any, AnyLabel, App, Window, Webview, WebviewWindow };
+  Kind kind = Kind::Any;
+  std::string label;  // all kinds but Any and App
+  friend bool operator==(const EventTarget&, const EventTarget&) = default;
+};
+
+[[nodiscard]] Result<EventTarget> event_target_from(const json::value& v);
+[[nodiscard]] json::value to_json(const EventTarget& target);
+
+// Whether a listener registered with `listener` hears an emit to `emitted`.
+[[nodiscard]] bool target_accepts(const EventTarget& listener, const EventTarget& emitted);
+
+// Every character alphanumeric (any script) or one of "-", "/", ":", "_".
+[[nodiscard]] bool valid_event_name(std::string_view name);
+inline constexpr std::string_view kEventNameReason =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+template <>
+struct FromJson<EventTarget> {
+  static Result<EventTarget> convert(const json::value& v) { return event_target_from(v); }
+};
+
+class Events {
+ public:
+  explicit Events(Bridge& bridge);
+
+  // listen, unlisten, emit, emit_to.
+  void register_family(Family& family);
+  // Hooks: shell events to pages, and whether a page holds a close request.
+  void install();
+
+  // Emits to every listener the filter accepts (no filter: everyone). The
+  // payload is serialised once.
+  Status emit(std::string_view event, const json::value& payload, const EventTarget* to = nullptr);
+  // Shell events: the prefixed name, the payload and their addressees.
+  void emit_shell_event(const shell::ShellEvent& event);
+  [[nodiscard]] bool close_held(std::string_view window_label) const;
+
+  Result<std::uint32_t> listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
+                               std::uint32_t handler);
+  void unlisten(std::string_view event, std::uint32_t id);
+
+  // Number of native records (tests).
+  [[nodiscard]] std::size_t record_count() const;
+
+ private:
+  struct Record {
+    std::uint32_t id;
+    EventTarget target;
+  };
+  using Filter = bool (*)(const EventTarget& listener, const EventTarget& emitted);
+  Status emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to, Filter filter);
+
+  Bridge& bridge_;
+  std::atomic<std::uint32_t> next_id_{0};
+  mutable std::mutex mutex_;
+  // web view label -> event name -> records
+  std::map<std::string, std::map<std::string, std::vector<Record>, std::less<>>, std::less<>> records_;
+};
+
+// The script that delivers one event to the listed listeners of a page.
+[[nodiscard]] std::string delivery_script(std::string_view event, std::string_view payload_json,
+                                          const std::vector<std::uint32_t>& ids);
+// The script that records a page listener.
+[[nodiscard]] std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
+                                        std::uint32_t handler);
+
+}  // namespace morvel::bridge

@@ -1,0 +1,166 @@
+#pragma once
+// The shell with its bridge on the fake platform. The loop runs on a thread of
+// its own; the test thread plays the page (scheme requests, posted messages)
+// and waits for answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "app_lib/run.hpp"
+#include "context/assets.hpp"
+#include "shell/platform/fake/fake_platform.hpp"
+#include "util/names.hpp"
+
+namespace morvel::testing {
+
+// A responder that the test thread can wait on.
+class WaitableResponse {
+ public:
+  void set(platform::SchemeResponse r) {
+    std::lock_guard lock(mutex_);
+    response_ = std::move(r);
+    ++count_;
+    cv_.notify_all();
+  }
+  std::optional<platform::SchemeResponse> wait(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [this] { return response_.has_value(); });
+    return response_;
+  }
+  int count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::optional<platform::SchemeResponse> response_;
+  int count_ = 0;
+};
+
+class Responder final : public platform::SchemeResponder {
+ public:
+  explicit Responder(std::shared_ptr<WaitableResponse> slot) : slot_(std::move(slot)) {}
+  void respond(platform::SchemeResponse r) override { slot_->set(std::move(r)); }
+
+ private:
+  std::shared_ptr<WaitableResponse> slot_;
+};
+
+struct BridgeHarness {
+  platform::FakePlatform* fake = nullptr;
+  std::unique_ptr<shell::App> app;
+  std::shared_ptr<app_lib::BridgeParts> parts = std::make_shared<app_lib::BridgeParts>();
+  std::thread loop;
+  std::promise<void> launched;
+
+  explicit BridgeHarness(std::function<void(app_lib::BridgeParts&)> extra = {}) {
+    auto platform = std::make_unique<platform::FakePlatform>();
+    fake = platform.get();
+    auto builder = shell::Builder::create();
+    builder->setup(app_lib::setup);
+    for (auto& p : app_lib::bridge_plugins(parts, std::move(extra))) builder->plugin(std::move(p));
+    auto built = std::move(*builder).build(context::build_context(context::assets_from_map({})), std::move(platform));
+    app = std::move(built).value();
+    fake->on_launched = [this](platform::FakePlatform& f) {
+      f.page_commits(main_webview());
+      launched.set_value();
+    };
+    loop = std::thread([this] { (void)app->run(); });
+    launched.get_future().wait();
+  }
+
+  ~BridgeHarness() {
+    on_loop([this] { fake->stop(); });
+    loop.join();
+  }
+
+  // Runs `f` on the loop thread and waits for it.
+  template <class F>
+  auto on_loop(F f) -> decltype(f()) {
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto result = task.get_future();
+    if (!fake->post([&task] { task(); })) throw std::runtime_error("loop gone");
+    return result.get();
+  }
+
+  platform::WebviewId main_webview() const { return fake->webviews.begin()->first; }
+
+  // A scheme request as the page's fetch would make it.
+  std::shared_ptr<WaitableResponse> request(platform::SchemeRequest request) {
+    auto slot = std::make_shared<WaitableResponse>();
+    on_loop([&] {
+      fake->delegate().scheme_request(main_webview(), std::move(request), std::make_unique<Responder>(slot));
+      return 0;
+    });
+    return slot;
+  }
+
+  // A POST to the bridge scheme with the standard headers.
+  std::shared_ptr<WaitableResponse> invoke(const std::string& command, const std::string& body,
+                                           const std::string& origin = "morvel://localhost",
+                                           std::string key = "", std::string content_type = "application/json") {
+    if (key.empty()) key = app->invoke_key();
+    platform::SchemeRequest r;
+    r.method = "POST";
+    r.uri = "ipc://localhost/" + encode(command);
+    r.headers = {{"Origin", origin},
+                 {std::string(names::kCallbackHeader), "1"},
+                 {std::string(names::kErrorHeader), "2"},
+                 {std::string(names::kInvokeKeyHeader), key}};
+    if (!content_type.empty()) r.headers.emplace_back("Content-Type", content_type);
+    r.body.assign(body.begin(), body.end());
+    return request(std::move(r));
+  }
+
+  // Scripts evaluated in the main web view so far.
+  std::vector<std::string> scripts() {
+    return on_loop([this] { return fake->webviews.at(main_webview()).scripts; });
+  }
+  // Waits until a script containing `needle` was evaluated; returns it.
+  std::optional<std::string> wait_script(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (auto& s : scripts())
+        if (s.find(needle) != std::string::npos) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+  void clear_scripts() {
+    on_loop([this] {
+      fake->webviews.at(main_webview()).scripts.clear();
+      return 0;
+    });
+  }
+
+  static std::string encode(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  }
+};
+
+inline std::string body_of(const platform::SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
+
+inline std::string header(const platform::SchemeResponse& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers)
+    if (k == name) return v;
+  return "<absent>";
+}
+
+}  // namespace morvel::testing

@@ -1,0 +1,244 @@
+// Events and channels on the fake platform.
+#include <gtest/gtest.h>
+
+#include "bridge/channels.hpp"
+#include "bridge/events.hpp"
+#include "bridge_harness.hpp"
+
+using namespace morvel;
+using bridge::EventTarget;
+using morvel::testing::body_of;
+using morvel::testing::BridgeHarness;
+using morvel::testing::header;
+using K = EventTarget::Kind;
+
+namespace {
+
+const std::string kStatus(names::kResponseStatusHeader);
+
+std::string invoke_ok(BridgeHarness& h, const std::string& command, const std::string& body) {
+  auto r = h.invoke(command, body)->wait();
+  EXPECT_TRUE(r);
+  if (!r) return {};
+  EXPECT_EQ(header(*r, kStatus), "ok") << command << " " << body << " -> " << body_of(*r);
+  return body_of(*r);
+}
+
+std::string invoke_error(BridgeHarness& h, const std::string& command, const std::string& body) {
+  auto r = h.invoke(command, body)->wait();
+  EXPECT_TRUE(r);
+  if (!r) return {};
+  EXPECT_EQ(header(*r, kStatus), "error") << command << " " << body;
+  return json::parse(body_of(*r)).as_string().c_str();
+}
+
+std::string target_json(K kind, const std::string& label = "main") {
+  return json::serialize(bridge::to_json(EventTarget{kind, label}));
+}
+
+// The listener ids of the last delivery of `event`.
+std::string delivered_ids(BridgeHarness& h, const std::string& event) {
+  std::string last;
+  for (const auto& s : h.scripts())
+    if (s.find("event:\"" + event + "\"") != std::string::npos) last = s;
+  auto open = last.rfind(",[");
+  return open == std::string::npos ? "<none>" : last.substr(open + 1, last.rfind(']') - open);
+}
+
+}  // namespace
+
+TEST(EventTargets, EmitToFilterTable) {
+  struct Case { EventTarget emitted; std::vector<EventTarget> heard; };
+  const std::vector<EventTarget> all = {{K::Any, ""},         {K::AnyLabel, "main"}, {K::App, ""},
+                                        {K::Window, "main"},  {K::Webview, "main"},  {K::WebviewWindow, "main"},
+                                        {K::Window, "other"}, {K::AnyLabel, "other"}};
+  for (const auto& c : std::vector<Case>{
+           {{K::AnyLabel, "main"},
+            {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Window, "main"}, {K::Webview, "main"}, {K::WebviewWindow, "main"}}},
+           {{K::Window, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Window, "main"}}},
+           {{K::Webview, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Webview, "main"}}},
+           {{K::WebviewWindow, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::WebviewWindow, "main"}}},
+           {{K::App, ""}, {{K::Any, ""}, {K::App, ""}}},
+       }) {
+    for (const auto& listener : all) {
+      bool expected = std::find(c.heard.begin(), c.heard.end(), listener) != c.heard.end();
+      EXPECT_EQ(bridge::target_accepts(listener, c.emitted), expected)
+          << json::serialize(bridge::to_json(listener)) << " hearing " << json::serialize(bridge::to_json(c.emitted));
+    }
+  }
+}
+
+TEST(EventNames, AlphanumericInAnyScriptAndFourMarks) {
+  for (const char* ok : {"my-event", "über:ä_1/x-2", "", "日本語", "a1"}) EXPECT_TRUE(bridge::valid_event_name(ok)) << ok;
+  for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t"}) EXPECT_FALSE(bridge::valid_event_name(bad)) << bad;
+}
+
+TEST(EventTargets, ParsedFromJsonWithClearErrors) {
+  EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Window","label":"main"})")).value(),
+            (EventTarget{K::Window, "main"}));
+  EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Any"})")).value(), (EventTarget{K::Any, ""}));
+  EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Window"})")).error().text, "missing field `label`");
+  EXPECT_NE(bridge::event_target_from(json::parse(R"({"kind":"window"})")).error().text.find("unknown variant"),
+            std::string::npos);
+  EXPECT_FALSE(bridge::event_target_from(json::parse("5")).ok());
+}
+
+TEST(Events, ListenEmitUnlistenFromALocalPage) {
+  BridgeHarness h;
+  auto first = invoke_ok(h, "plugin:event|listen",
+                         R"({"event":"my-event","target":{"kind":"Any"},"handler":7})");
+  auto second = invoke_ok(h, "plugin:event|listen",
+                          R"({"event":"my-event","target":{"kind":"Any"},"handler":8})");
+  EXPECT_EQ(std::stoul(second), std::stoul(first) + 1) << "ids come from one counter";
+  auto listen_script = h.wait_script("handlerId:7");
+  ASSERT_TRUE(listen_script);
+  EXPECT_NE(listen_script->find(names::kListenersObject), std::string::npos);
+
+  invoke_ok(h, "plugin:event|emit", R"({"event":"my-event","payload":{"a":1}})");
+  auto delivery = h.wait_script("payload:{\"a\":1}");
+  ASSERT_TRUE(delivery);
+  EXPECT_NE(delivery->find("[" + first + "," + second + "]"), std::string::npos) << *delivery;
+
+  invoke_ok(h, "plugin:event|emit", R"({"event":"my-event"})");
+  EXPECT_TRUE(h.wait_script("payload:null"));
+
+  EXPECT_EQ(invoke_ok(h, "plugin:event|unlisten", R"({"event":"my-event","eventId":)" + first + "}"), "null");
+  EXPECT_EQ(invoke_ok(h, "plugin:event|unlisten", R"({"event":"my-event","eventId":999999})"), "null");
+  h.clear_scripts();
+  invoke_ok(h, "plugin:event|emit", R"({"event":"my-event","payload":2})");
+  ASSERT_TRUE(h.wait_script("payload:2"));
+  EXPECT_EQ(delivered_ids(h, "my-event"), "[" + second + "]");
+}
+
+TEST(Events, ArgumentErrors) {
+  BridgeHarness h;
+  const std::string reason = std::string(bridge::kEventNameReason);
+  EXPECT_EQ(invoke_error(h, "plugin:event|listen", R"({"event":"a b","target":{"kind":"Any"},"handler":1})"),
+            "invalid args `event` for command `listen`: " + reason);
+  EXPECT_EQ(invoke_error(h, "plugin:event|emit", R"({"event":"a.b"})"),
+            "invalid args `event` for command `emit`: " + reason);
+  EXPECT_EQ(invoke_error(h, "plugin:event|listen", R"({"event":"x","handler":1})"),
+            "invalid args `target` for command `listen`: command listen missing required key target");
+  EXPECT_EQ(invoke_error(h, "plugin:event|unlisten", R"({"event":"x","eventId":"1"})"),
+            "invalid args `eventId` for command `unlisten`: invalid type: string \"1\", expected u32");
+  EXPECT_EQ(h.parts->events->record_count(), 0u) << "nothing registered by a refused listen";
+}
+
+TEST(Events, EmitToDeliversThroughTheFilter) {
+  BridgeHarness h;
+  std::map<std::string, std::string> ids;  // target json -> id
+  for (auto t : {target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window), target_json(K::Webview),
+                 target_json(K::WebviewWindow), target_json(K::App, "")})
+    ids[t] = invoke_ok(h, "plugin:event|listen", R"({"event":"e","target":)" + t + R"(,"handler":1})");
+  auto emit_to = [&](const std::string& target) {
+    h.clear_scripts();
+    invoke_ok(h, "plugin:event|emit_to", R"({"target":)" + target + R"(,"event":"e","payload":0})");
+    EXPECT_TRUE(h.wait_script("event:\"e\""));
+    return delivered_ids(h, "e");
+  };
+  auto list = [&](std::initializer_list<std::string> targets) {
+    std::string s = "[";
+    for (const auto& t : targets) s += (s.size() > 1 ? "," : "") + ids[t];
+    return s + "]";
+  };
+  EXPECT_EQ(emit_to(target_json(K::Window)), list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window)}));
+  EXPECT_EQ(emit_to(target_json(K::App, "")), list({target_json(K::Any), target_json(K::App, "")}));
+  EXPECT_EQ(emit_to(target_json(K::AnyLabel)),
+            list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window), target_json(K::Webview),
+                  target_json(K::WebviewWindow)}));
+}
+
+TEST(Events, ShellEventsReachWindowListenersAndCloseIsHeldOnlyByWindowTargets) {
+  BridgeHarness h;
+  const std::string prefix(names::kEventPrefix);
+  invoke_ok(h, "plugin:event|listen",
+            R"({"event":")" + prefix + R"(resize","target":{"kind":"WebviewWindow","label":"main"},"handler":1})");
+  invoke_ok(h, "plugin:event|listen",
+            R"({"event":")" + prefix + R"(close-requested","target":{"kind":"Any"},"handler":2})");
+  EXPECT_FALSE(h.parts->events->close_held("main")) << "an Any listener does not hold the window";
+  h.on_loop([&] {
+    h.fake->scale_becomes(h.fake->windows.begin()->first, 2.0);
+    h.fake->user_resizes(h.fake->windows.begin()->first, {900, 700});
+    return 0;
+  });
+  EXPECT_TRUE(h.wait_script(R"(payload:{"width":1800,"height":1400})"));
+
+  invoke_ok(h, "plugin:event|listen",
+            R"({"event":")" + prefix + R"(close-requested","target":{"kind":"Window","label":"main"},"handler":3})");
+  EXPECT_TRUE(h.parts->events->close_held("main"));
+  EXPECT_FALSE(h.parts->events->close_held("other"));
+  h.on_loop([&] {
+    h.fake->user_requests_close(h.fake->windows.begin()->first);
+    return 0;
+  });
+  EXPECT_TRUE(h.wait_script("close-requested"));
+  EXPECT_EQ(h.app->windows().size(), 1u) << "held open";
+}
+
+TEST(Channels, ValuesAreChecked) {
+  const std::string prefix(names::kChannelPrefix);
+  EXPECT_EQ(bridge::parse_channel_value(prefix + "42").value(), 42u);
+  EXPECT_EQ(bridge::parse_channel_value(prefix + "+7").value(), 7u);
+  for (const std::string& bad : std::vector<std::string>{prefix, prefix + "-1", prefix + "+", prefix + "4294967296", prefix + "1x", std::string("42"),
+                          std::string("__CHANNEL__42")}) {
+    auto r = bridge::parse_channel_value(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().text,
+              "invalid channel value `" + bad + "`, expected a string in the `" + prefix + "ID` format");
+  }
+}
+
+TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
+  BridgeHarness h;
+  auto& channels = *h.parts->channels;
+  auto view = h.app->webview("main");
+  auto a = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "5"), view).value();
+  auto b = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "6"), view).value();
+
+  auto json_of_size = [](std::size_t n) { return "\"" + std::string(n - 2, 'x') + "\""; };
+  ASSERT_TRUE(a->send_json(json_of_size(8191)).ok());
+  ASSERT_TRUE(a->send_json(json_of_size(8192)).ok());
+  ASSERT_TRUE(a->send_bytes(bridge::Bytes(1023, 1)).ok());
+  ASSERT_TRUE(a->send_bytes(bridge::Bytes(1024, 2)).ok());
+  ASSERT_TRUE(b->send_json(json_of_size(9000)).ok());
+  EXPECT_EQ(channels.parked(), 3u);
+
+  auto scripts = h.scripts();
+  ASSERT_EQ(scripts.size(), 5u);
+  EXPECT_NE(scripts[0].find("{message:\"x"), std::string::npos);
+  EXPECT_NE(scripts[0].find(",index:0})"), std::string::npos);
+  EXPECT_NE(scripts[1].find(std::string(names::kChannelFetchCommand)), std::string::npos);
+  EXPECT_NE(scripts[1].find("\"0\""), std::string::npos) << "first data id";
+  EXPECT_NE(scripts[2].find("new Uint8Array("), std::string::npos);
+  EXPECT_NE(scripts[3].find("\"1\""), std::string::npos);
+  EXPECT_NE(scripts[4].find("\"2\""), std::string::npos) << "data ids are shared across channels";
+
+  auto fetch = [&](const std::string& id) {
+    platform::SchemeRequest r;
+    r.method = "POST";
+    r.uri = "ipc://localhost/" + BridgeHarness::encode(std::string(names::kChannelFetchCommand));
+    r.headers = {{"Origin", "https://app.morvel.com"},  // needs no grant
+                 {std::string(names::kCallbackHeader), "1"},
+                 {std::string(names::kErrorHeader), "2"},
+                 {std::string(names::kInvokeKeyHeader), h.app->invoke_key()},
+                 {"Content-Type", "application/json"}};
+    if (!id.empty()) r.headers.emplace_back(std::string(names::kChannelIdHeader), id);
+    r.body = {'n', 'u', 'l', 'l'};
+    return h.request(r)->wait().value();
+  };
+  auto parked_json = fetch("0");
+  EXPECT_EQ(header(parked_json, kStatus), "ok");
+  EXPECT_EQ(body_of(parked_json), json_of_size(8192));
+  auto parked_bytes = fetch("+1");
+  EXPECT_EQ(parked_bytes.content_type, "application/octet-stream");
+  EXPECT_EQ(parked_bytes.body, bridge::Bytes(1024, 2));
+  EXPECT_EQ(body_of(fetch("0")), "\"data not found\"");
+  EXPECT_EQ(body_of(fetch("")), "\"missing channel id header\"");
+  EXPECT_EQ(body_of(fetch("abc")), "\"missing channel id header\"");
+
+  h.clear_scripts();
+  a.reset();
+  auto end = h.wait_script("end:true");
+  ASSERT_TRUE(end);
+  EXPECT_NE(end->find("runCallback(5,{end:true,index:4})"), std::string::npos) << *end;
+}
