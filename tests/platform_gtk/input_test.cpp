@@ -2,6 +2,8 @@
 // editing actions, side buttons, zoom keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.hpp"
 
 namespace morvel::test {
@@ -40,7 +42,8 @@ pt::MenuSnapshot edit_menu() {
 
 // Ctrl+A, Ctrl+C in one field and Ctrl+V in another paste exactly once; page
 // items of the menu report their identifiers through their accelerators
-// (Command → Ctrl, Control → Super); a disabled item reports nothing.
+// (Command → Ctrl, Control → Super); a disabled item reports nothing; a key the
+// page consumes does not reach the menu.
 TEST(GtkMenu, AcceleratorsEditOnceAndReportItems) {
   Harness h;
   const auto menu = edit_menu();
@@ -48,7 +51,14 @@ TEST(GtkMenu, AcceleratorsEditOnceAndReportItems) {
   h.page("localhost/edit.html", std::string(R"(<!doctype html>
 <input id="a" value="hello"><input id="b">
 <script>)") + kPostJs + R"(
-let pastes = 0;
+let pastes = 0, blockK = true;
+addEventListener('keydown', e => {
+  if (e.ctrlKey && e.key.toLowerCase() === 'k' && blockK) {
+    blockK = false;
+    e.preventDefault();
+    post('k-blocked');
+  }
+});
 document.addEventListener('paste', () => pastes++);
 const b = document.getElementById('b');
 b.addEventListener('input', () => {
@@ -74,7 +84,7 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
     } else if (m.text == "pasted") {
       h.shell("xdotool type Z");
     } else if (m.text.find("value") != std::string::npos) {
-      h.shell("xdotool key --delay 80 ctrl+shift+l ctrl+shift+k super+j");
+      h.shell("xdotool key --delay 80 ctrl+shift+l ctrl+shift+k ctrl+shift+k super+j");
     }
   };
   h.on_menu = [&](const std::string&) {
@@ -92,6 +102,9 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
     if (m.text.find("value") != std::string::npos) result = m.text;
   EXPECT_EQ(parse_object(result), parse_object(R"({"value": "helloZ", "pastes": 1})")) << result;
   EXPECT_EQ(h.menu_items, (std::vector<std::string>{"custom", "check"}));
+  EXPECT_EQ(std::count_if(h.messages.begin(), h.messages.end(),
+                          [](const Message& m) { return m.text == "k-blocked"; }),
+            1);
   ASSERT_FALSE(h.resizes.empty());
   EXPECT_EQ(h.resizes.back(), (pt::LogicalSize{640, 480}));
 }

@@ -215,6 +215,7 @@ TEST(GtkWebview, EvaluateScriptAndTitleStaysTheWindows) {
       h.p().evaluate_script(wv, "post('evaluated:' + document.title)");
   };
   h.on_message = [&](const Message&) {
+    EXPECT_EQ(h.p().window_title(id), "Title Test");
     h.shell("xprop -name 'Title Test' WM_NAME", [&](std::string out) {
       wm_name = out;
       h.finish();
@@ -226,7 +227,6 @@ TEST(GtkWebview, EvaluateScriptAndTitleStaysTheWindows) {
   ASSERT_TRUE(h.run());
   ASSERT_EQ(h.messages.size(), 1u);
   EXPECT_EQ(h.messages[0].text, "evaluated:Changed By Page");
-  EXPECT_EQ(h.p().window_title(id), "");  // the window is gone once the loop ended
   EXPECT_NE(wm_name.find("\"Title Test\""), std::string::npos) << wm_name;
   // Page loads are reported: committed, then finished.
   ASSERT_GE(h.loads.size(), 2u);

@@ -215,6 +215,9 @@ class GtkPlatform final : public Platform {
     StandardAction action = StandardAction::None;
   };
   Ref<GMenu> menubar_;
+  // The menu's keyboard shortcuts, shared by every window's shortcut controller.
+  Ref<GListStore> shortcuts_;
+  Ref<GListStore> text_shortcuts_;  // ones that would type text: before the page
   std::optional<MenuSnapshot> deferred_menu_;  // set before the application started
   std::map<std::string, MenuAction> menu_actions_;  // by action name (without "app.")
 

@@ -53,6 +53,14 @@ std::string accel_string(const Accelerator& accel) {
   return out;
 }
 
+// Whether WebKit would take the key as typed text (and never pass it on).
+bool types_text(const std::string& accel) {
+  guint keyval = 0;
+  GdkModifierType mods{};
+  if (!gtk_accelerator_parse(accel.c_str(), &keyval, &mods)) return false;
+  return (mods & (GDK_CONTROL_MASK | GDK_ALT_MASK)) == 0 && gdk_keyval_to_unicode(keyval) != 0;
+}
+
 void on_action(GSimpleAction* action, GVariant*, gpointer self) {
   static_cast<GtkPlatform*>(self)->activate_menu_node(g_action_get_name(G_ACTION(action)));
 }
@@ -98,13 +106,23 @@ struct MenuBuilder {
       std::vector<std::string> accels;
       if (node.accelerator) accels.push_back(accel_string(*node.accelerator));
       for (const Accelerator& extra : node.extra_accelerators) accels.push_back(accel_string(extra));
-      std::vector<const char*> list;
-      for (const std::string& a : accels)
-        if (!a.empty()) list.push_back(a.c_str());
-      list.push_back(nullptr);
       const std::string detailed = "app." + name;
-      gtk_application_set_accels_for_action(p.app_, detailed.c_str(), list.data());
-      g_menu_append(section, node.label.c_str(), detailed.c_str());
+      GMenuItem* item = g_menu_item_new(node.label.c_str(), detailed.c_str());
+      bool shown = false;
+      for (const std::string& a : accels) {
+        if (a.empty()) continue;
+        if (!shown) {
+          g_menu_item_set_attribute(item, "accel", "s", a.c_str());  // shown in the menu
+          shown = true;
+        }
+        GtkShortcut* shortcut = gtk_shortcut_new(gtk_shortcut_trigger_parse_string(a.c_str()),
+                                                 gtk_named_action_new(detailed.c_str()));
+        g_list_store_append(types_text(a) ? p.text_shortcuts_.get() : p.shortcuts_.get(),
+                            shortcut);
+        g_object_unref(shortcut);
+      }
+      g_menu_append_item(section, item);
+      g_object_unref(item);
     }
     flush();
     g_object_unref(section);
@@ -113,12 +131,11 @@ struct MenuBuilder {
 };
 
 void GtkPlatform::clear_menu_actions() {
-  static const char* const kNone[] = {nullptr};
-  for (const auto& [name, entry] : menu_actions_) {
+  for (const auto& [name, entry] : menu_actions_)
     g_action_map_remove_action(G_ACTION_MAP(app_), name.c_str());
-    gtk_application_set_accels_for_action(app_, ("app." + name).c_str(), kNone);
-  }
   menu_actions_.clear();
+  g_list_store_remove_all(shortcuts_.get());
+  g_list_store_remove_all(text_shortcuts_.get());
 }
 
 void GtkPlatform::set_application_menu(const MenuSnapshot* menu) {

@@ -92,7 +92,9 @@ void TaskQueue::end() {
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     : options_(std::move(options)),
       main_thread_(std::this_thread::get_id()),
-      queue_(std::make_shared<TaskQueue>()) {
+      queue_(std::make_shared<TaskQueue>()),
+      shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)),
+      text_shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)) {
   app_ = gtk_application_new(options_.application_id.empty() ? nullptr
                                                              : options_.application_id.c_str(),
                              G_APPLICATION_NON_UNIQUE);

@@ -160,6 +160,17 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   gtk_window_set_default_size(window, static_cast<int>(std::lround(spec.size.width)),
                               static_cast<int>(std::lround(spec.size.height)) + extra);
 
+  // Menu shortcuts act on keys the page did not consume: they sit in the bubble
+  // phase of the window, which WebKit re-sends unhandled keys through. (GTK's
+  // application accelerators would run in the capture phase, before the page.)
+  // Shortcuts that WebKit would type as text (no Ctrl or Alt) come first instead.
+  GtkEventController* keys = gtk_shortcut_controller_new_for_model(G_LIST_MODEL(shortcuts_.get()));
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
+  gtk_widget_add_controller(widget, keys);
+  GtkEventController* text_keys =
+      gtk_shortcut_controller_new_for_model(G_LIST_MODEL(text_shortcuts_.get()));
+  gtk_event_controller_set_propagation_phase(text_keys, GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(widget, text_keys);
   connect(window, "close-request", &on_close_request, rec.get());
   connect(window, "destroy", &on_destroy, rec.get());
   connect(window, "notify::is-active", &on_active, rec.get());
