@@ -1,0 +1,82 @@
+#include "e2e.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+namespace morvel::e2e {
+
+std::filesystem::path temp_dir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+HttpServer::HttpServer() {
+  child_ = std::make_unique<Child>(std::vector<std::string>{
+      "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", MORVEL_E2E_PAGES_DIR, "0"});
+  // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+  auto line = child_->line_starting("Serving HTTP", 10s);
+  if (!line) throw std::runtime_error("the test HTTP server did not start: " + child_->err());
+  auto at = line->find(" port ");
+  port_ = std::stoi(line->substr(at + 6));
+}
+
+std::string HttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+HttpServer& http_server() {
+  static HttpServer server;
+  return server;
+}
+
+HostRun::HostRun(const std::string& page, std::filesystem::path data_dir)
+    : data_dir_(data_dir.empty() ? temp_dir("morvel-e2e") : std::move(data_dir)) {
+  child_ = std::make_unique<Child>(std::vector<std::string>{MORVEL_E2E_HOST, page},
+                                   std::map<std::string, std::string>{{"XDG_DATA_HOME", data_dir_.string()}});
+}
+
+std::optional<json::value> HostRun::report(const std::string& name, std::chrono::milliseconds timeout) {
+  if (auto it = reports_.find(name); it != reports_.end()) return it->second;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto l = child_->line_starting("REPORT ", left);
+    if (!l) break;
+    auto space = l->find(' ', 7);
+    std::string key = l->substr(7, space - 7);
+    reports_[key] = json::parse(l->substr(space + 1));
+    if (key == name) return reports_[key];
+  }
+  ADD_FAILURE() << "no report `" << name << "`; stderr:\n" << child_->err();
+  return std::nullopt;
+}
+
+std::string HostRun::window(std::chrono::milliseconds timeout) {
+  if (!window_.empty()) return window_;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto out = capture("xdotool search --onlyvisible --pid " + std::to_string(child_->pid()) + " 2>/dev/null");
+    if (out.empty()) out = capture("xdotool search --onlyvisible --name '^Morvel$' 2>/dev/null");
+    if (auto nl = out.find('\n'); nl != std::string::npos && nl > 0) {
+      window_ = out.substr(0, nl);
+      return window_;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ADD_FAILURE() << "the main window did not appear";
+  return {};
+}
+
+void HostRun::key(const std::string& keys) {
+  auto w = window();
+  run("xdotool windowactivate --sync " + w + " >/dev/null 2>&1 || xdotool windowfocus --sync " + w + " 2>/dev/null");
+  run("xdotool key --clearmodifiers --window " + w + " " + keys);
+}
+
+std::optional<int> HostRun::wait_exit(std::chrono::milliseconds timeout) { return child_->wait(timeout); }
+
+}  // namespace morvel::e2e

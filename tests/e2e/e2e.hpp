@@ -1,0 +1,64 @@
+#pragma once
+// End-to-end test support: the real program (GTK, WebKitGTK) as a child
+// process under the test's X display, a small HTTP server on 127.0.0.1 for
+// remote pages, and the reports that test pages send back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "process.hpp"
+#include "util/json.hpp"
+
+namespace morvel::e2e {
+
+using namespace std::chrono_literals;
+
+// python3's http.server on 127.0.0.1 and a free port, serving the test pages.
+class HttpServer {
+ public:
+  HttpServer();
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] std::string url(const std::string& path) const;
+
+ private:
+  std::unique_ptr<Child> child_;
+  int port_ = 0;
+};
+// One server for the whole test binary.
+HttpServer& http_server();
+
+// A run of the test host on one page.
+class HostRun {
+ public:
+  // `page`: a path inside the test pages ("bridge.html"), or a URL.
+  explicit HostRun(const std::string& page, std::filesystem::path data_dir = {});
+
+  // Reads reports until one named `name` arrives; its value.
+  std::optional<json::value> report(const std::string& name, std::chrono::milliseconds timeout = 30s);
+  // Every report read so far, by name (the last value of each).
+  const std::map<std::string, json::value>& reports() const { return reports_; }
+  // The main window's X id (visible), waiting for it to appear.
+  std::string window(std::chrono::milliseconds timeout = 20s);
+  // Sends keys to the main window ("ctrl+w").
+  void key(const std::string& keys);
+  // Exit status of the program, or nothing if it did not end in time.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+  Child& child() { return *child_; }
+  [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
+
+ private:
+  std::filesystem::path data_dir_;
+  std::unique_ptr<Child> child_;
+  std::map<std::string, json::value> reports_;
+  std::string window_;
+};
+
+// A fresh temporary folder.
+std::filesystem::path temp_dir(const std::string& prefix);
+
+}  // namespace morvel::e2e

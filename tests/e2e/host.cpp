@@ -1,0 +1,62 @@
+// The real program (GTK platform, real web engine) with a test context: the
+// main window loads the page given on the command line, the asset table holds
+// the test pages, and two application commands let a page hand results back:
+//   "__test_report" {name, value}  -> a line "REPORT <name> <value JSON>" on stdout
+//   "__test_done"                  -> closes the main window (status 0)
+// Application commands are called by their bare names and need no grant, so
+// remote pages can report too.
+//
+//   morvel_e2e_host <page>   page: a URL, or a path inside the test pages
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app_lib/run.hpp"
+#include "context/assets.hpp"
+#include "util/embedded_file.hpp"
+
+namespace morvel::e2e_pages {
+extern const EmbeddedFile pages[];
+extern const std::size_t pages_count;
+}  // namespace morvel::e2e_pages
+
+using namespace morvel;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: morvel_e2e_host <page>\n");
+    return 2;
+  }
+  const std::string page = argv[1];
+  auto seams = app_lib::default_seams();
+  seams.assets = [] {
+    return context::assets_from_files({e2e_pages::pages, e2e_pages::pages_count});
+  };
+  seams.build_context = [page](std::unique_ptr<context::Assets> assets) {
+    auto ctx = context::build_context(std::move(assets));
+    ctx.config.app.windows.at(0).url = context::webview_url_from_text(page);
+    return ctx;
+  };
+  seams.extra_families = [](app_lib::BridgeParts& parts) {
+    auto& app_commands = parts.bridge->app_commands();
+    app_commands.command("__test_report", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto args = c.args();
+      auto name = args.required<std::string>("name");
+      if (!name) return bridge::error_reply(name.error().text);
+      auto value = args.optional<json::value>("value");
+      if (!value) return bridge::error_reply(value.error().text);
+      std::string line = "REPORT " + *name + " " + json::serialize(value->value_or(nullptr)) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+      return bridge::json_reply(nullptr);
+    });
+    app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto& app = c.app;
+      (void)app.post([&app] {
+        if (auto w = app.window("main")) app.platform().destroy_window(w->native);
+      });
+      return bridge::json_reply(nullptr);
+    });
+  };
+  app_lib::run_with(std::move(seams));
+}
