@@ -3,10 +3,14 @@
 // the test pages, and two application commands let a page hand results back:
 //   "__test_report" {name, value}  -> a line "REPORT <name> <value JSON>" on stdout
 //   "__test_done"                  -> closes the main window (status 0)
+//   "__test_echo"                  -> answers its body (JSON or raw bytes) unchanged
+//   "__test_key"                   -> the run's invoke key (for raw-fetch tests)
+//   "__test_count" / "__test_count_get" -> bumps / reads a counter
 // Application commands are called by their bare names and need no grant, so
 // remote pages can report too.
 //
 //   morvel_e2e_host <page>   page: a URL, or a path inside the test pages
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,6 +53,20 @@ int main(int argc, char** argv) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fflush(stdout);
       return bridge::json_reply(nullptr);
+    });
+    app_commands.command("__test_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
+      return bridge::json_reply(std::get<json::value>(c.request.body));
+    });
+    app_commands.command("__test_key", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      return bridge::json_reply(json::string(c.app.invoke_key()));
+    });
+    static std::atomic<int> counter{0};
+    app_commands.command("__test_count", [](const bridge::Invocation&) -> bridge::InvokeResponse {
+      return bridge::json_reply(++counter);
+    });
+    app_commands.command("__test_count_get", [](const bridge::Invocation&) -> bridge::InvokeResponse {
+      return bridge::json_reply(counter.load());
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;
