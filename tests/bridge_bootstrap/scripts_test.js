@@ -266,7 +266,8 @@ test('payload encoding: content type and body', () => {
     ['new Uint8Array([1, 2]).buffer', 'application/octet-stream', 'same'],
     ['new DataView(new ArrayBuffer(2))', 'application/octet-stream', 'same'],
     ['new Float32Array(1)', 'application/octet-stream', 'same'],
-    ['[1, 2, 3]', 'application/octet-stream', 'same'],
+    // A plain array travels as the bytes it lists, not as its text "1,2,3".
+    ['[1, 2, 3]', 'application/octet-stream', 'bytes 1,2,3'],
   ];
   for (const [expression, contentType, body] of cases) {
     const p = page();
@@ -278,7 +279,10 @@ test('payload encoding: content type and body', () => {
     assert.strictEqual(init.method, 'POST');
     assert.strictEqual(init.headers.get('Content-Type'), contentType, expression);
     if (body === 'same') assert.strictEqual(init.body, payload, expression);
-    else assert.strictEqual(init.body, body, expression);
+    else if (body.startsWith('bytes ')) {
+      assert.strictEqual(Object.prototype.toString.call(init.body), '[object Uint8Array]', expression);
+      assert.strictEqual(Array.from(init.body).join(','), body.slice(6), expression);
+    } else assert.strictEqual(init.body, body, expression);
   }
 });
 

@@ -59,11 +59,15 @@
     return value;
   }
 
-  // The payload as a content type and a request body: raw bytes and arrays go
-  // as they are, everything else as JSON text.
+  // The payload as a content type and a request body: raw bytes go as they
+  // are, an array of numbers as the bytes it lists (a plain array given to
+  // fetch would travel as its text "1,2,3"), everything else as JSON text.
   function processIpcMessage(payload) {
-    if (payload instanceof ArrayBuffer || isView(payload) || isArray(payload)) {
+    if (payload instanceof ArrayBuffer || isView(payload)) {
       return { contentType: 'application/octet-stream', data: payload };
+    }
+    if (isArray(payload)) {
+      return { contentType: 'application/octet-stream', data: new Uint8Array(payload) };
     }
     return { contentType: 'application/json', data: stringify(payload, replacer) };
   }
