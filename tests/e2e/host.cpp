@@ -6,6 +6,8 @@
 //   "__test_echo"                  -> answers its body (JSON or raw bytes) unchanged
 //   "__test_key"                   -> the run's invoke key (for raw-fetch tests)
 //   "__test_count" / "__test_count_get" -> bumps / reads a counter
+//   "__test_channel" {channel, messages}  -> sends each message through the
+//       channel ({"json": value} or {"bytes": n, "fill": b}), then drops it
 // Application commands are called by their bare names and need no grant, so
 // remote pages can report too.
 //
@@ -67,6 +69,23 @@ int main(int argc, char** argv) {
     });
     app_commands.command("__test_count_get", [](const bridge::Invocation&) -> bridge::InvokeResponse {
       return bridge::json_reply(counter.load());
+    });
+    app_commands.command("__test_channel", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto args = c.args();
+      auto value = args.required<json::value>("channel");
+      if (!value) return bridge::error_reply(value.error().text);
+      auto channel = parts.channels->channel_from(*value, c.webview);
+      if (!channel) return bridge::error_reply(args.wrap("channel", channel.error().text).text);
+      auto messages = args.required<json::value>("messages");
+      if (!messages || !messages->is_array()) return bridge::error_reply("messages must be an array");
+      for (const auto& m : messages->as_array()) {
+        Status sent = m.as_object().contains("json")
+                          ? (*channel)->send_json(json::serialize(m.at("json")))
+                          : (*channel)->send_bytes(bridge::Bytes(static_cast<std::size_t>(m.at("bytes").to_number<double>()),
+                                                                 static_cast<std::uint8_t>(m.at("fill").to_number<double>())));
+        if (!sent) return bridge::error_reply(sent.error().text);
+      }
+      return bridge::json_reply(nullptr);  // the channel is dropped here: the end marker follows
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;
