@@ -28,6 +28,20 @@ std::string HttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
+bool HttpServer::served(const std::string& path, int count, std::chrono::milliseconds timeout) {
+  // http.server logs each request on stderr: `... "GET /file.bin HTTP/1.1" 200 -`.
+  const std::string needle = " " + path + " HTTP/";
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    const std::string log = child_->err();
+    int seen = 0;
+    for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++seen;
+    if (seen >= count) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
 HttpServer& http_server() {
   static HttpServer server;
   return server;
@@ -39,20 +53,56 @@ HostRun::HostRun(const std::string& page, std::filesystem::path data_dir)
                                    std::map<std::string, std::string>{{"XDG_DATA_HOME", data_dir_.string()}});
 }
 
+HostRun::HostRun(const std::string& page, std::filesystem::path data_dir,
+                 const std::map<std::string, std::string>& env)
+    : data_dir_(data_dir.empty() ? temp_dir("morvel-e2e") : std::move(data_dir)) {
+  auto all = env;
+  all["XDG_DATA_HOME"] = data_dir_.string();
+  child_ = std::make_unique<Child>(std::vector<std::string>{MORVEL_E2E_HOST, page}, all);
+}
+
 std::optional<json::value> HostRun::report(const std::string& name, std::chrono::milliseconds timeout) {
+  auto r = maybe_report(name, timeout);
+  if (!r) ADD_FAILURE() << "no report `" << name << "`; stderr:\n" << child_->err();
+  return r;
+}
+
+std::optional<json::value> HostRun::maybe_report(const std::string& name, std::chrono::milliseconds timeout) {
   if (auto it = reports_.find(name); it != reports_.end()) return it->second;
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto l = child_->line_starting("REPORT ", left);
-    if (!l) break;
-    auto space = l->find(' ', 7);
-    std::string key = l->substr(7, space - 7);
-    reports_[key] = json::parse(l->substr(space + 1));
+  std::string key;
+  while (read_report(deadline, &key)) {
     if (key == name) return reports_[key];
   }
-  ADD_FAILURE() << "no report `" << name << "`; stderr:\n" << child_->err();
   return std::nullopt;
+}
+
+std::optional<json::value> HostRun::next_report(const std::string& name, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto& queue = unread_[name];
+  while (queue.empty()) {
+    if (!read_report(deadline)) {
+      ADD_FAILURE() << "no new report `" << name << "`; stderr:\n" << child_->err();
+      return std::nullopt;
+    }
+  }
+  auto value = std::move(queue.front());
+  queue.pop_front();
+  return value;
+}
+
+bool HostRun::read_report(std::chrono::steady_clock::time_point deadline, std::string* name) {
+  auto now = std::chrono::steady_clock::now();
+  if (now >= deadline) return false;
+  auto l = child_->line_starting("REPORT ", std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+  if (!l) return false;
+  auto space = l->find(' ', 7);
+  std::string key = l->substr(7, space - 7);
+  auto value = json::parse(l->substr(space + 1));
+  reports_[key] = value;
+  unread_[key].push_back(std::move(value));
+  if (name) *name = key;
+  return true;
 }
 
 std::string HostRun::window(std::chrono::milliseconds timeout) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,9 @@ class HttpServer {
   HttpServer();
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] std::string url(const std::string& path) const;
+  // Waits until the server's request log holds `count` lines naming `path`
+  // ("/file.bin"); whether it did in time.
+  bool served(const std::string& path, int count, std::chrono::milliseconds timeout = 10s);
 
  private:
   std::unique_ptr<Child> child_;
@@ -37,9 +41,16 @@ class HostRun {
  public:
   // `page`: a path inside the test pages ("bridge.html"), or a URL.
   explicit HostRun(const std::string& page, std::filesystem::path data_dir = {});
+  // As above, with more environment entries for the program (HOME, ...).
+  HostRun(const std::string& page, std::filesystem::path data_dir, const std::map<std::string, std::string>& env);
 
   // Reads reports until one named `name` arrives; its value.
   std::optional<json::value> report(const std::string& name, std::chrono::milliseconds timeout = 30s);
+  // The same, but a report that does not come is not a failure.
+  std::optional<json::value> maybe_report(const std::string& name, std::chrono::milliseconds timeout);
+  // The next report named `name` that no call of next_report has returned yet,
+  // in the order the page sent them (reports read by `report` count too).
+  std::optional<json::value> next_report(const std::string& name, std::chrono::milliseconds timeout = 30s);
   // Every report read so far, by name (the last value of each).
   const std::map<std::string, json::value>& reports() const { return reports_; }
   // The main window's X id (visible), waiting for it to appear.
@@ -55,7 +66,10 @@ class HostRun {
   std::filesystem::path data_dir_;
   std::unique_ptr<Child> child_;
   std::map<std::string, json::value> reports_;
+  std::map<std::string, std::deque<json::value>> unread_;
   std::string window_;
+  // Reads one REPORT line and files it; false when none came in time.
+  bool read_report(std::chrono::steady_clock::time_point deadline, std::string* name = nullptr);
 };
 
 // A fresh temporary folder.
