@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +207,7 @@ HttpServer::HttpServer(const std::filesystem::path& dir) {
   if (pipe(out) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test killed by its timeout
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);

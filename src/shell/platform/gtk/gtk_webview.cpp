@@ -340,8 +340,10 @@ void GtkPlatform::ensure_web_context() {
   for (const std::string& scheme : schemes_) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
                                            nullptr);
-    // Secure: pages on it are secure contexts and may call it from secure pages.
-    // CORS-enabled: fetch with CORS works to and from it. Never "local".
+    // Secure: pages on it are secure contexts. CORS-enabled: fetch with CORS
+    // works to and from it. (WebKitGTK 2.50 lets our pages and http://127.0.0.1
+    // pages fetch it even without either; both say what the scheme is.) Never
+    // "local": fetch to a local scheme fails.
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }

@@ -93,6 +93,15 @@ void on_after_paint(GdkFrameClock*, gpointer data) {
   rec->platform->check_window_size(rec);
 }
 
+// GTK's own inspector (Ctrl+Shift+I, Ctrl+Shift+D) is a developer tool that can
+// change any widget, the web view's settings included; like the web inspector,
+// the application never offers it: the key signal is stopped before GTK's own
+// handler runs.
+gboolean on_enable_debugging(GtkWindow* window, gboolean, gpointer) {
+  g_signal_stop_emission_by_name(window, "enable-debugging");
+  return TRUE;
+}
+
 void on_realize(GtkWidget* widget, gpointer data) {
   auto* rec = static_cast<WindowRec*>(data);
   place_window(rec);
@@ -172,6 +181,7 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   gtk_event_controller_set_propagation_phase(text_keys, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(widget, text_keys);
   connect(window, "close-request", &on_close_request, rec.get());
+  connect(window, "enable-debugging", &on_enable_debugging, rec.get());
   connect(window, "destroy", &on_destroy, rec.get());
   connect(window, "notify::is-active", &on_active, rec.get());
   connect(window, "notify::scale-factor", &on_scale, rec.get());
