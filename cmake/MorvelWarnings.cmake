@@ -3,6 +3,11 @@ function(morvel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wconversion
     -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
     -Wno-missing-field-initializers)
+  # GCC 12 reports -Wrestrict on std::string concatenation at -O3 where no
+  # overlap exists (a known false positive of that release).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(MORVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -111,12 +111,15 @@ bool valid_event_name(std::string_view name) {
 
 std::string delivery_script(std::string_view event, std::string_view payload_json,
                             const std::vector<std::uint32_t>& ids) {
-  std::string list;
-  for (auto id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
-  std::string s = "(function(){var f=window[" + js_string(names::kListenersFunction) + "];if(f)f({event:" +
-                  js_string(event) + ",payload:";
-  s += payload_json;
-  s += "},[" + list + "]);})();";
+  std::string s;
+  s.reserve(payload_json.size() + event.size() + ids.size() * 11 + 96);
+  s.append("(function(){var f=window[").append(js_string(names::kListenersFunction));
+  s.append("];if(f)f({event:").append(js_string(event)).append(",payload:").append(payload_json).append("},[");
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) s.push_back(',');
+    s.append(std::to_string(ids[i]));
+  }
+  s.append("]);})();");
   return s;
 }
 
