@@ -146,9 +146,20 @@ void Harness::window_focus_changed(pt::WindowId, bool focused) {
 
 void Harness::window_moved(pt::WindowId, pt::PhysicalPosition pos) {
   log.emplace_back("moved " + std::to_string(pos.x) + "," + std::to_string(pos.y));
+  if (on_log) on_log(log.back());
 }
 
-void Harness::window_resized(pt::WindowId, pt::LogicalSize size) { resizes.push_back(size); }
+void Harness::window_resized(pt::WindowId, pt::LogicalSize size) {
+  resizes.push_back(size);
+  log.emplace_back("resized " + std::to_string(static_cast<int>(size.width)) + "x" +
+                   std::to_string(static_cast<int>(size.height)));
+  if (on_log) on_log(log.back());
+}
+
+void Harness::window_theme_changed(pt::WindowId, pt::Theme theme) {
+  log.emplace_back(theme == pt::Theme::Dark ? "theme dark" : "theme light");
+  if (on_log) on_log(log.back());
+}
 
 void Harness::menu_item_activated(const std::string& id) {
   log.emplace_back("menu " + id);

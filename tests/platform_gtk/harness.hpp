@@ -55,6 +55,8 @@ class Harness : public pt::PlatformDelegate {
   std::function<void(pt::WindowId)> on_destroyed;
   std::function<void(const pt::SideButtonEvent&)> on_side;
   std::function<void(const std::string&)> on_menu;
+  // Called after every entry added to `log`.
+  std::function<void(const std::string&)> on_log;
 
   // A web view spec for `address` with a fresh data folder of this process.
   pt::WebviewSpec view(const std::string& address) const;
@@ -89,7 +91,7 @@ class Harness : public pt::PlatformDelegate {
   void window_focus_changed(pt::WindowId, bool focused) override;
   void window_moved(pt::WindowId, pt::PhysicalPosition) override;
   void window_resized(pt::WindowId, pt::LogicalSize size) override;
-  void window_theme_changed(pt::WindowId, pt::Theme) override {}
+  void window_theme_changed(pt::WindowId, pt::Theme theme) override;
   void window_scale_changed(pt::WindowId, double, pt::LogicalSize) override {}
   void menu_item_activated(const std::string& id) override;
   void scheme_request(pt::WebviewId, pt::SchemeRequest, pt::SchemeResponderPtr) override;

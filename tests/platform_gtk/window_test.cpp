@@ -9,6 +9,8 @@
 #include <fstream>
 #include <regex>
 
+#include <gtk/gtk.h>
+
 #include "harness.hpp"
 
 namespace morvel::test {
@@ -124,6 +126,52 @@ TEST(GtkWindow, GivenPositionIsApplied) {
   EXPECT_EQ(field(info, R"(Absolute upper-left Y:\s+(-?\d+))"), 70) << info;
   // The move was reported, in physical pixels of the outer frame.
   EXPECT_NE(std::find(h.log.begin(), h.log.end(), "moved 50,70"), h.log.end());
+}
+
+// Moves, resizes and theme changes are reported; the maximum size reaches the
+// window manager's hints.
+TEST(GtkWindow, ReportsMovesResizesAndThemeChanges) {
+  Harness h;
+  h.page("localhost/index.html", "<!doctype html><p>events</p>");
+  pt::WindowId id{};
+  std::string hints, xid;
+  auto seen = [&](const std::string& entry) {
+    return std::find(h.log.begin(), h.log.end(), entry) != h.log.end();
+  };
+  int stage = 0;
+  h.on_log = [&](const std::string&) {
+    if (stage == 1 && seen("moved 100,150")) {
+      stage = 2;
+      h.shell("xdotool windowsize " + xid + " 700 500");
+    } else if (stage == 2 && seen("resized 700x500")) {
+      stage = 3;
+      EXPECT_EQ(h.p().inner_size(id), (pt::LogicalSize{700, 500}));
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    } else if (stage == 3 && seen("theme dark")) {
+      EXPECT_EQ(h.p().theme(id), pt::Theme::Dark);
+      h.finish();
+    }
+  };
+  h.on_launch = [&] {
+    auto spec = h.window("Events Test", 500, 400);
+    spec.max_size = pt::LogicalSize{900, 700};
+    id = h.open(spec, h.view(Harness::url("localhost/index.html"))).first;
+  };
+  h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
+    if (event != pt::LoadEvent::Finished) return;
+    EXPECT_EQ(h.p().theme(id), pt::Theme::Light);
+    h.shell("xprop -name 'Events Test' WM_NORMAL_HINTS; xdotool search --name '^Events Test$'",
+            [&](std::string out) {
+              hints = out;
+              xid = out.substr(out.rfind('\n', out.size() - 2) + 1);
+              xid = first_line(xid);
+              stage = 1;
+              h.shell("xdotool windowmove " + xid + " 100 150");
+            });
+  };
+  ASSERT_TRUE(h.run());
+  EXPECT_EQ(field(hints, R"(maximum size: (\d+) by)"), 900) << hints;
+  EXPECT_EQ(field(hints, R"(maximum size: \d+ by (\d+))"), 700) << hints;
 }
 
 // Ctrl+W (the menu's Close Window), the window manager's delete request and the

@@ -163,8 +163,10 @@ class GtkPlatform final : public Platform {
   void window_gone(WindowRec* rec);
   void report_theme_to_all();
   Theme system_theme() const;
-  void check_window_size(WindowRec* rec);
+  // Reports the content size if it changed; true when it did.
+  bool check_window_size(WindowRec* rec);
   void check_window_position(WindowRec* rec);
+  void apply_max_size(WindowRec* rec);
 
   // Menus (gtk_menu.cpp).
   void activate_menu_node(const std::string& action_name);
@@ -234,8 +236,10 @@ void move_window(GdkDisplay* display, unsigned long xid, int x, int y);
 std::optional<PhysicalPosition> outer_position(GdkDisplay* display, unsigned long xid);
 // Sets or clears the maximum size hint of the toplevel, physical pixels.
 void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height);
-// Calls `fn(xid)` on every ConfigureNotify of any of our toplevels.
-void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> fn);
+// Calls `moved(xid)` on every configure notification of a toplevel, and
+// `hints(xid)` whenever its size hints were rewritten.
+void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
+                     std::function<void(unsigned long)> hints);
 }  // namespace x11
 
 // Editing commands and window actions of the standard items.

@@ -28,19 +28,30 @@ int menubar_height(GtkWidget* menubar) {
   return natural;
 }
 
+}  // namespace
+
+// GTK 4 has no maximum size; on X11 it goes into the size hints, which GDK
+// rewrites whenever it lays the window out, so this runs again each time it does.
+void GtkPlatform::apply_max_size(WindowRec* rec) {
+  if (!rec->max_size || rec->xid == 0 || rec->destroying) return;
+  GtkWindow* window = rec->window;
+  const double scale = surface_scale(window);
+  const int extra = menubar_height(menubar_of(window));
+  x11::set_max_size(gtk_widget_get_display(GTK_WIDGET(window)), rec->xid,
+                    static_cast<int>(std::lround(rec->max_size->width * scale)),
+                    static_cast<int>(std::lround((rec->max_size->height + extra) * scale)));
+}
+
+namespace {
+
 void place_window(WindowRec* rec) {
   GtkWindow* window = rec->window;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   rec->xid = x11::surface_xid(surface);
   if (rec->xid == 0) return;  // not X11: the compositor places the window
+  rec->platform->apply_max_size(rec);
   const double scale = surface_scale(window);
-  if (rec->max_size) {
-    const int extra = menubar_height(menubar_of(window));
-    x11::set_max_size(display, rec->xid,
-                      static_cast<int>(std::lround(rec->max_size->width * scale)),
-                      static_cast<int>(std::lround((rec->max_size->height + extra) * scale)));
-  }
   double x = 0, y = 0;
   if (rec->position) {
     x = rec->position->x;
@@ -193,10 +204,16 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   if (!watching) {
     watching = true;
     GdkDisplay* display = gtk_widget_get_display(widget);
-    x11::watch_configure(display, [this](unsigned long xid) {
-      for (auto& [id, w] : windows_)
-        if (w->xid == xid && !w->destroying) check_window_position(w.get());
-    });
+    x11::watch_configure(
+        display,
+        [this](unsigned long xid) {
+          for (auto& [id, w] : windows_)
+            if (w->xid == xid && !w->destroying) check_window_position(w.get());
+        },
+        [this](unsigned long xid) {
+          for (auto& [id, w] : windows_)
+            if (w->xid == xid) apply_max_size(w.get());
+        });
     GtkSettings* settings = gtk_settings_get_for_display(display);
     auto theme_changed = +[](GObject*, GParamSpec*, gpointer self) {
       static_cast<GtkPlatform*>(self)->report_theme_to_all();
@@ -244,15 +261,16 @@ void GtkPlatform::window_gone(WindowRec* rec) {
   });
 }
 
-void GtkPlatform::check_window_size(WindowRec* rec) {
-  if (rec->destroying || delegate_ == nullptr) return;
+bool GtkPlatform::check_window_size(WindowRec* rec) {
+  if (rec->destroying) return false;
   const int width = gtk_widget_get_width(rec->content);
   const int height = gtk_widget_get_height(rec->content);
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return false;
   const LogicalSize size{static_cast<double>(width), static_cast<double>(height)};
-  if (size == rec->last_size) return;
+  if (size == rec->last_size) return false;
   rec->last_size = size;
-  delegate_->window_resized(rec->id, size);
+  if (delegate_ != nullptr) delegate_->window_resized(rec->id, size);
+  return true;
 }
 
 void GtkPlatform::check_window_position(WindowRec* rec) {

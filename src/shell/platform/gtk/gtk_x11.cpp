@@ -6,6 +6,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace morvel::platform::gtk::x11 {
@@ -72,24 +73,29 @@ void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height)
 namespace {
 
 struct ConfigureWatch {
-  std::function<void(unsigned long)> fn;
+  std::function<void(unsigned long)> moved;
+  std::function<void(unsigned long)> hints;
 };
 
 gboolean on_xevent(GdkDisplay*, gpointer event, gpointer data) {
   const auto* xev = static_cast<const XEvent*>(event);
+  auto* watch = static_cast<ConfigureWatch*>(data);
   if (xev->type == ConfigureNotify) {
-    static_cast<ConfigureWatch*>(data)->fn(xev->xconfigure.window);
+    watch->moved(xev->xconfigure.window);
   } else if (xev->type == ReparentNotify) {
-    static_cast<ConfigureWatch*>(data)->fn(xev->xreparent.window);
+    watch->moved(xev->xreparent.window);
+  } else if (xev->type == PropertyNotify && xev->xproperty.atom == XA_WM_NORMAL_HINTS) {
+    watch->hints(xev->xproperty.window);
   }
   return FALSE;  // GDK goes on handling the event
 }
 
 }  // namespace
 
-void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> fn) {
+void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
+                     std::function<void(unsigned long)> hints) {
   if (!is_x11(display)) return;
-  auto* watch = new ConfigureWatch{std::move(fn)};
+  auto* watch = new ConfigureWatch{std::move(moved), std::move(hints)};
   g_signal_connect_data(display, "xevent", reinterpret_cast<GCallback>(&on_xevent), watch,
                         [](gpointer data, GClosure*) { delete static_cast<ConfigureWatch*>(data); },
                         GConnectFlags{});
