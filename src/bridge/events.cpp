@@ -220,7 +220,9 @@ void Events::emit_shell_event(const shell::ShellEvent& e) {
         for (const auto& p : e.paths) paths.emplace_back(p);
         o["paths"] = std::move(paths);
       }
-      o["position"] = json::object{{"x", e.drag_position.x}, {"y", e.drag_position.y}};
+      // Whole view points, written as integers.
+      o["position"] = json::object{{"x", static_cast<std::int64_t>(e.drag_position.x)},
+                                   {"y", static_cast<std::int64_t>(e.drag_position.y)}};
       payload = std::move(o);
       break;
     }

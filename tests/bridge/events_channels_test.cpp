@@ -242,3 +242,54 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
   ASSERT_TRUE(end);
   EXPECT_NE(end->find("runCallback(5,{end:true,index:4})"), std::string::npos) << *end;
 }
+
+TEST(Events, FileDragsReachAnyLabelListenersOfTheWindow) {
+  BridgeHarness h;
+  const std::string prefix(names::kEventPrefix);
+  for (const char* name : {"drag-enter", "drag-over", "drag-drop", "drag-leave"})
+    invoke_ok(h, "plugin:event|listen",
+              R"({"event":")" + prefix + name + R"(","target":{"kind":"AnyLabel","label":"main"},"handler":1})");
+  invoke_ok(h, "plugin:event|listen",
+            R"({"event":")" + prefix + R"(drag-drop","target":{"kind":"App"},"handler":2})");
+  h.clear_scripts();
+  h.on_loop([&] {
+    auto view = h.main_webview();
+    h.fake->file_drag(view, {platform::DragKind::Enter, {"/tmp/a.txt", "/tmp/b c.png"}, {10, 20}});
+    h.fake->file_drag(view, {platform::DragKind::Over, {}, {11.4, 20.6}});
+    h.fake->file_drag(view, {platform::DragKind::Drop, {"/tmp/a.txt", "/tmp/b c.png"}, {12, 21}});
+    h.fake->file_drag(view, {platform::DragKind::Leave, {}, {}});
+    return 0;
+  });
+  auto scripts = h.scripts();
+  ASSERT_EQ(scripts.size(), 4u);
+  EXPECT_NE(scripts[0].find(R"(payload:{"paths":["/tmp/a.txt","/tmp/b c.png"],"position":{"x":10,"y":20}})"),
+            std::string::npos)
+      << scripts[0];
+  EXPECT_NE(scripts[1].find(R"(payload:{"position":{"x":11,"y":21}})"), std::string::npos) << scripts[1];
+  EXPECT_NE(scripts[2].find("drag-drop"), std::string::npos);
+  EXPECT_EQ(delivered_ids(h, prefix + "drag-drop").find(','), std::string::npos) << "the App listener hears nothing";
+  EXPECT_NE(scripts[3].find("payload:null"), std::string::npos);
+}
+
+TEST(Events, ConcurrentListenEmitAndUnlistenKeepTheRecordsConsistent) {
+  BridgeHarness h;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string event = "load-" + std::to_string(t % 2);
+      for (int i = 0; i < 50; ++i) {
+        auto id = h.invoke("plugin:event|listen",
+                           R"({"event":")" + event + R"(","target":{"kind":"Any"},"handler":1})")->wait();
+        auto emitted = h.invoke("plugin:event|emit", R"({"event":")" + event + R"(","payload":)" +
+                                                         std::to_string(i) + "}")->wait();
+        if (!id || !emitted || header(*id, kStatus) != "ok" || header(*emitted, kStatus) != "ok") ++failures;
+        if (id && i % 2 == 0)
+          h.invoke("plugin:event|unlisten", R"({"event":")" + event + R"(","eventId":)" + body_of(*id) + "}")->wait();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(h.parts->events->record_count(), 100u) << "every other listener of 200 was removed";
+}
