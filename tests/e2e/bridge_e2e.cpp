@@ -113,7 +113,7 @@ TEST(BridgeFallback, BlockedSchemeFallsBackOnceAndCarriesLargeValues) {
   EXPECT_EQ(f->at("refused"), parse(R"({"err":"Command plugin:window|set_title not allowed by ACL"})"));
 }
 
-TEST(BridgeLocalPage, DragRegionsAskForDraggingAndMaximising) {
+TEST(BridgeLocalPage, DragRegionsAskForDraggingAndMaximisingAndZoomKeysAskForNothing) {
   HostRun run("bridge.html");
   ASSERT_TRUE(run.report("ready", 60s));
   auto layout = run.reports().at("layout");
@@ -142,4 +142,9 @@ TEST(BridgeLocalPage, DragRegionsAskForDraggingAndMaximising) {
   // command yet, so the answer is the unknown-command text.
   EXPECT_EQ(clicks("drag", 2), (json::array{"Command plugin:window|start_dragging not allowed by ACL",
                                             "Command internal_toggle_maximize not found"}));
+  // Zoom keys are off: no zoom script asks for anything.
+  run.key("ctrl+plus ctrl+equal ctrl+minus ctrl+0");
+  std::this_thread::sleep_for(600ms);
+  run.key("r");
+  EXPECT_EQ(run.report("rejections" + std::to_string(probe++), 10s).value_or(json::value("no report")), json::array());
 }
