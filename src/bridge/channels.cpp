@@ -1,7 +1,6 @@
 #include "bridge/channels.hpp"
 
-#include <charconv>
-
+#include "bridge/numbers.hpp"
 #include "util/names.hpp"
 
 namespace morvel::bridge {
@@ -23,24 +22,12 @@ std::string byte_array(const Bytes& bytes) {
   return s;
 }
 
-// A decimal unsigned 32-bit number, optional leading "+", nothing else.
-std::optional<std::uint32_t> parse_u32(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint32_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 Result<std::uint32_t> parse_channel_value(std::string_view value) {
   const std::string_view prefix = names::kChannelPrefix;
   if (value.size() > prefix.size() && value.starts_with(prefix)) {
-    if (auto id = parse_u32(value.substr(prefix.size()))) return *id;
+    if (auto id = parse_decimal_u32(value.substr(prefix.size()))) return *id;
   }
   return err("invalid channel value `" + std::string(value) + "`, expected a string in the `" +
              std::string(prefix) + "ID` format");
@@ -107,13 +94,8 @@ std::size_t Channels::parked() const {
 void Channels::register_family(Family& family) {
   family.command("fetch", [this](const Invocation& c) -> InvokeResponse {
     const std::string* header = find_header(c.request.headers, names::kChannelIdHeader);
-    std::optional<std::uint32_t> id;
-    if (header) {
-      bool visible = true;
-      for (char ch : *header)
-        if (ch != '\t' && (ch < ' ' || ch > '~')) visible = false;
-      if (visible) id = parse_u32(*header);
-    }
+    // Absent, empty, not visible ASCII or not a decimal u32: all the same refusal.
+    std::optional<std::uint32_t> id = header ? parse_decimal_u32(*header) : std::nullopt;
     if (!id) return error_reply("missing channel id header");
     auto message = take(*id);
     if (!message) return error_reply("data not found");
