@@ -211,6 +211,11 @@ void Harness::side_button(pt::WebviewId, const pt::SideButtonEvent& event) {
   if (on_side) on_side(event);
 }
 
+void Harness::file_drag(pt::WebviewId, const pt::DragEvent& event) {
+  drags.push_back(event);
+  if (on_drag) on_drag(event);
+}
+
 // ---------------------------------------------------------------- helpers
 
 HttpServer::HttpServer(const std::filesystem::path& dir) {

@@ -75,6 +75,8 @@ class Harness : public pt::PlatformDelegate {
   std::vector<Message> messages;
   std::vector<std::string> menu_items;
   std::vector<pt::SideButtonEvent> side_events;
+  std::vector<pt::DragEvent> drags;
+  std::function<void(const pt::DragEvent&)> on_drag;
   std::vector<std::pair<pt::LoadEvent, std::string>> loads;
   std::vector<pt::LogicalSize> resizes;
   bool launched_called = false;
@@ -98,7 +100,7 @@ class Harness : public pt::PlatformDelegate {
   void script_message(pt::WebviewId, std::string frame_url, std::string text) override;
   void page_load(pt::WebviewId, pt::LoadEvent, const std::string& url) override;
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override;
-  void file_drag(pt::WebviewId, const pt::DragEvent&) override {}
+  void file_drag(pt::WebviewId, const pt::DragEvent& event) override;
 
   std::function<void()> on_terminate;
 

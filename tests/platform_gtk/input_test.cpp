@@ -2,7 +2,10 @@
 // editing actions, side buttons, zoom keys.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "harness.hpp"
 
@@ -187,6 +190,76 @@ addEventListener('load', () => { i.focus(); post({w: innerWidth, dpr: devicePixe
   ASSERT_EQ(h.messages.size(), 2u);
   EXPECT_EQ(parse_object(h.messages[0].text), parse_object(R"({"w": 640, "dpr": 1})"));
   EXPECT_EQ(parse_object(h.messages[1].text), parse_object(R"({"w": 640, "dpr": 1})"));
+}
+
+// Files dragged from another window over the web view and dropped are reported
+// (enter with the paths, over, drop with the paths, in view points); the page
+// receives neither the browser's dragover nor its drop. (One dragenter still
+// reaches it, from somewhere other than WebKit's drop target.)
+TEST(GtkInput, FileDragsAreTakenByTheShell) {
+  Harness h;
+  const auto one = h.temp_dir() / "one.txt";
+  const auto two = h.temp_dir() / "two.txt";
+  std::ofstream(one) << "1";
+  std::ofstream(two) << "2";
+  h.page("localhost/drop.html", std::string(R"(<!doctype html>
+<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") + kPostJs + R"(
+let native = 0;
+window.__names = '';
+for (const name of ['dragenter', 'dragover', 'drop', 'dragleave'])
+  addEventListener(name, e => { native++; window.__names += name + ','; e.preventDefault(); });
+window.report = () => post({native, names: window.__names});
+addEventListener('load', () => post('ready'));
+</script>)");
+  pt::WebviewId wv{};
+  GtkWidget* source = nullptr;
+  h.on_message = [&](const Message& m) {
+    if (m.text != "ready") {
+      h.finish();
+      return;
+    }
+    // The page's window is centred: 320..960 x 272..752. The source sits at 0,0.
+    h.shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.2 mousemove 80 80 sleep 0.2 "
+            "mousemove 300 300 sleep 0.2 mousemove 500 450 sleep 0.3 mousemove 520 460 "
+            "sleep 0.3 mouseup 1");
+  };
+  h.on_drag = [&](const pt::DragEvent& e) {
+    if (e.kind == pt::DragKind::Drop) h.p().evaluate_script(wv, "setTimeout(report, 300)");
+  };
+  h.on_launch = [&] {
+    wv = h.open(h.window("Drop Test"), h.view(Harness::url("localhost/drop.html"))).second;
+    source = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(source), "Drag Source");
+    gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+    GtkWidget* label = gtk_label_new("drag me");
+    GFile* files[] = {g_file_new_for_path(one.c_str()), g_file_new_for_path(two.c_str())};
+    GdkFileList* list = gdk_file_list_new_from_array(files, 2);
+    GtkDragSource* drag = gtk_drag_source_new();
+    GdkContentProvider* content = gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list);
+    gtk_drag_source_set_content(drag, content);
+    g_object_unref(content);
+    g_boxed_free(GDK_TYPE_FILE_LIST, list);
+    g_object_unref(files[0]);
+    g_object_unref(files[1]);
+    gtk_widget_add_controller(label, GTK_EVENT_CONTROLLER(drag));
+    gtk_window_set_child(GTK_WINDOW(source), label);
+    gtk_window_present(GTK_WINDOW(source));
+  };
+  ASSERT_TRUE(h.run());
+  if (source != nullptr) gtk_window_destroy(GTK_WINDOW(source));
+  ASSERT_GE(h.drags.size(), 3u);
+  const std::vector<std::string> paths{one.string(), two.string()};
+  EXPECT_EQ(h.drags.front().kind, pt::DragKind::Enter);
+  EXPECT_EQ(h.drags.front().paths, paths);
+  EXPECT_EQ(h.drags[1].kind, pt::DragKind::Over);
+  EXPECT_EQ(h.drags.back().kind, pt::DragKind::Drop);
+  EXPECT_EQ(h.drags.back().paths, paths);
+  EXPECT_EQ(h.drags.back().position, (pt::LogicalPosition{520 - 320, 460 - 272}));
+  for (size_t i = 1; i + 1 < h.drags.size(); ++i) EXPECT_EQ(h.drags[i].kind, pt::DragKind::Over);
+  const std::string names = json::value_to<std::string>(
+      parse_object(h.messages.back().text).at("names"));
+  EXPECT_EQ(names.find("dragover,"), std::string::npos) << names;
+  EXPECT_EQ(names.find("drop,"), std::string::npos) << names;
 }
 
 }  // namespace

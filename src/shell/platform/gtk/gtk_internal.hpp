@@ -116,6 +116,7 @@ struct WebviewRec {
   // File drags: the enter report waits for the dragged paths.
   bool drag_entered = false;
   bool drag_active = false;
+  bool dropping = false;  // a drop is being read: a leave now is part of it
   std::uint64_t drag_serial = 0;
   std::optional<LogicalPosition> pending_over;
 };

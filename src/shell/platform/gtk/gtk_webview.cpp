@@ -241,6 +241,7 @@ void finish_drag_read(DragRead* read, std::vector<std::string> paths) {
       report_drag(rec, DragKind::Drop, std::move(paths), read->position);
       rec->drag_entered = false;
       rec->drag_active = false;
+      rec->dropping = false;
     }
   }
   if (read->kind == DragKind::Drop) gdk_drop_finish(read->drop, GDK_ACTION_COPY);
@@ -273,6 +274,7 @@ GdkDragAction on_drag_enter(GtkDropTargetAsync*, GdkDrop* drop, double x, double
   auto* rec = static_cast<WebviewRec*>(data);
   rec->drag_serial++;
   rec->drag_active = true;
+  rec->dropping = false;
   rec->drag_entered = false;
   rec->pending_over.reset();
   read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Enter,
@@ -292,15 +294,15 @@ GdkDragAction on_drag_motion(GtkDropTargetAsync*, GdkDrop*, double x, double y, 
 
 void on_drag_leave(GtkDropTargetAsync*, GdkDrop*, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
-  // GTK also sends a leave just before the drop; the drop itself ends the drag.
-  if (!rec->drag_active) return;
+  // GTK also sends a leave around the drop; the drop itself ends the drag.
+  if (!rec->drag_active || rec->dropping) return;
   const std::uint64_t serial = rec->drag_serial;
   GtkPlatform* platform = rec->platform;
   const WebviewId id = rec->id;
   // Decide on the next turn: a drop that follows this leave at once cancels it.
   platform->queue()->post([platform, id, serial] {
     WebviewRec* r = platform->find_webview(id);
-    if (r == nullptr || r->drag_serial != serial || !r->drag_active) return;
+    if (r == nullptr || r->drag_serial != serial || !r->drag_active || r->dropping) return;
     const bool entered = r->drag_entered;
     r->drag_active = false;
     r->drag_entered = false;
@@ -311,7 +313,8 @@ void on_drag_leave(GtkDropTargetAsync*, GdkDrop*, gpointer data) {
 
 gboolean on_drag_drop(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
-  rec->drag_active = true;  // a leave queued just before must not report
+  rec->drag_active = true;
+  rec->dropping = true;  // a leave queued just before must not report
   read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Drop,
                           whole_points(x, y), GDK_DROP(g_object_ref(drop))});
   return TRUE;  // the page never receives a native drop
@@ -458,6 +461,27 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
   gtk_widget_add_controller(GTK_WIDGET(view), pointer);
 
   // Every drag over the view is ours (any format); the page sees none of them.
+  // GTK hands drag crossings to every drop target of the widget whatever its
+  // phase, so WebKit's own drop target is silenced (its handlers blocked, no
+  // phase) rather than outrun; it stays in place for WebKit's own use.
+  if (policy.take_file_drags) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
+    for (guint i = 0, n = g_list_model_get_n_items(controllers); i < n; ++i) {
+      auto* c = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_DROP_TARGET_ASYNC(c) || GTK_IS_DROP_TARGET(c)) {
+        for (const char* name : {"accept", "enter", "drag-enter", "motion", "drag-motion", "leave",
+                                 "drag-leave", "drop"}) {
+          const guint signal = g_signal_lookup(name, G_OBJECT_TYPE(c));
+          if (signal != 0)
+            g_signal_handlers_block_matched(c, G_SIGNAL_MATCH_ID, signal, 0, nullptr, nullptr,
+                                            nullptr);
+        }
+        gtk_event_controller_set_propagation_phase(c, GTK_PHASE_NONE);
+      }
+      g_object_unref(c);
+    }
+    g_object_unref(controllers);
+  }
   GtkDropTargetAsync* drop = gtk_drop_target_async_new(nullptr, GDK_ACTION_COPY);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
   connect(drop, "accept", &on_drag_accept, r);
