@@ -1,0 +1,357 @@
+// The bench host: the real program (GTK platform, real web engine, the
+// product's bridge) on a bench page, with bench-only additions that a page
+// uses to measure the bridge against the bare transports underneath it.
+//
+// Lines on stdout:
+//   LOADED <CLOCK_MONOTONIC ns> <VmHWM kB>   the main page's first load-finished
+//   REPORT <name> <JSON>                       sent by the page (__bench_report)
+//
+// Application commands (bare names, no grant needed):
+//   __bench_report {name, value}   prints a REPORT line
+//   __bench_done                   closes the main window; the program ends with 0
+//   __bench_echo                   answers its body unchanged (JSON or raw bytes)
+//   __bench_stream {channel, count, size, kind: "json"|"bytes"}
+//                                  sends `count` messages through the channel
+//                                  (a JSON text of about `size` bytes, or
+//                                  `size` raw bytes), then drops it (end marker)
+//   __bench_eval_floor {channel, count, size}
+//                                  the floor of small channel messages: the
+//                                  same scripts a channel sends for them (and
+//                                  its end marker), evaluated on the main
+//                                  thread with the platform's evaluate-script,
+//                                  back to back, nothing else
+//
+// Floor routes, answered before the bridge sees anything:
+//   POST ipc://localhost/__bench_floor      the request's body back (same
+//                                           content type), straight from the
+//                                           scheme callback
+//   POST ipc://localhost/__bench_blob?<n>   n bytes, straight from the callback
+//   a posted text "__bench_floor:<id>"      answered by evaluating
+//                                           __benchFloorReply(<id>) in the page
+//
+//   morvel_bench_host [--exit-on-load] <page>
+//   page: a path inside the bench pages, or a URL
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app_lib/run.hpp"
+#include "context/assets.hpp"
+#include "util/embedded_file.hpp"
+#include "util/names.hpp"
+
+namespace morvel::bench_pages {
+extern const EmbeddedFile pages[];
+extern const std::size_t pages_count;
+}  // namespace morvel::bench_pages
+
+using namespace morvel;
+
+namespace {
+
+std::uint64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// Peak resident set of this process, kB.
+long peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+void print_line(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// ------------------------------------------------------------ load-finished watch
+
+// The platform delegate as the shell core implements it, with the first
+// load-finished of a page reported on stdout (and, with --exit-on-load, the
+// main window closed right after).
+class WatchingDelegate final : public platform::PlatformDelegate {
+ public:
+  WatchingDelegate(platform::PlatformDelegate& inner, platform::Platform& platform, bool exit_on_load)
+      : inner_(inner), platform_(platform), exit_on_load_(exit_on_load) {}
+
+  void launched() override { inner_.launched(); }
+  void will_terminate() override { inner_.will_terminate(); }
+  bool reopen(bool v) override { return inner_.reopen(v); }
+  void window_close_requested(platform::WindowId w) override { inner_.window_close_requested(w); }
+  void window_destroyed(platform::WindowId w) override { inner_.window_destroyed(w); }
+  void window_focus_changed(platform::WindowId w, bool f) override { inner_.window_focus_changed(w, f); }
+  void window_moved(platform::WindowId w, platform::PhysicalPosition p) override { inner_.window_moved(w, p); }
+  void window_resized(platform::WindowId w, platform::LogicalSize s) override { inner_.window_resized(w, s); }
+  void window_theme_changed(platform::WindowId w, platform::Theme t) override { inner_.window_theme_changed(w, t); }
+  void window_scale_changed(platform::WindowId w, double s, platform::LogicalSize z) override {
+    inner_.window_scale_changed(w, s, z);
+  }
+  void menu_item_activated(const std::string& id) override { inner_.menu_item_activated(id); }
+  void scheme_request(platform::WebviewId v, platform::SchemeRequest r, platform::SchemeResponderPtr p) override {
+    inner_.scheme_request(v, std::move(r), std::move(p));
+  }
+  void script_message(platform::WebviewId v, std::string url, std::string text) override {
+    inner_.script_message(v, std::move(url), std::move(text));
+  }
+  void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
+  void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
+
+  void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {
+    inner_.page_load(v, e, url);
+    if (e != platform::LoadEvent::Finished || reported_) return;
+    reported_ = true;
+    const std::uint64_t now = monotonic_ns();
+    print_line("LOADED " + std::to_string(now) + " " + std::to_string(peak_rss_kb()) + "\n");
+    // Closed on a later turn, not from inside the engine's load signal.
+    if (exit_on_load_ && window_)
+      (void)platform_.post([p = &platform_, w = *window_] { p->destroy_window(w); });
+  }
+
+  std::optional<platform::WindowId> window_;  // the main window, for --exit-on-load
+
+ private:
+  platform::PlatformDelegate& inner_;
+  platform::Platform& platform_;
+  bool exit_on_load_;
+  bool reported_ = false;
+};
+
+// The GTK platform, unchanged, except that its delegate is watched.
+class WatchedPlatform final : public platform::Platform {
+ public:
+  WatchedPlatform(std::unique_ptr<platform::Platform> inner, bool exit_on_load)
+      : inner_(std::move(inner)), exit_on_load_(exit_on_load) {}
+
+  Status run(platform::PlatformDelegate& delegate) override {
+    watch_ = std::make_unique<WatchingDelegate>(delegate, *inner_, exit_on_load_);
+    return inner_->run(*watch_);
+  }
+  void stop() override { inner_->stop(); }
+  bool post(std::function<void()> task) override { return inner_->post(std::move(task)); }
+  [[nodiscard]] bool on_main_thread() const override { return inner_->on_main_thread(); }
+  void set_activation_policy_regular() override { inner_->set_activation_policy_regular(); }
+  void activate_ignoring_other_apps() override { inner_->activate_ignoring_other_apps(); }
+  void set_application_menu(const platform::MenuSnapshot* menu) override { inner_->set_application_menu(menu); }
+  void perform_action(platform::StandardAction action) override { inner_->perform_action(action); }
+  Result<platform::WindowId> create_window(const platform::WindowSpec& spec) override {
+    auto w = inner_->create_window(spec);
+    if (w && watch_ && !watch_->window_) watch_->window_ = *w;
+    return w;
+  }
+  void destroy_window(platform::WindowId w) override { inner_->destroy_window(w); }
+  [[nodiscard]] std::string window_title(platform::WindowId w) const override { return inner_->window_title(w); }
+  [[nodiscard]] platform::LogicalSize inner_size(platform::WindowId w) const override { return inner_->inner_size(w); }
+  [[nodiscard]] double scale_factor(platform::WindowId w) const override { return inner_->scale_factor(w); }
+  [[nodiscard]] platform::Theme theme(platform::WindowId w) const override { return inner_->theme(w); }
+  [[nodiscard]] bool is_focused(platform::WindowId w) const override { return inner_->is_focused(w); }
+  void register_schemes(std::span<const std::string> schemes) override { inner_->register_schemes(schemes); }
+  Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& spec) override {
+    return inner_->create_webview(w, spec);
+  }
+  void evaluate_script(platform::WebviewId v, std::string script) override {
+    inner_->evaluate_script(v, std::move(script));
+  }
+  [[nodiscard]] std::filesystem::path user_data_dir() const override { return inner_->user_data_dir(); }
+
+ private:
+  std::unique_ptr<platform::Platform> inner_;
+  bool exit_on_load_;
+  std::unique_ptr<WatchingDelegate> watch_;
+};
+
+// ------------------------------------------------------------ floor routes
+
+platform::SchemeResponse floor_response(std::string content_type, std::vector<std::uint8_t> body) {
+  platform::SchemeResponse r;
+  r.status = 200;
+  r.content_type = std::move(content_type);
+  r.headers = {{"Access-Control-Allow-Origin", "*"},
+               {"Access-Control-Expose-Headers", std::string(names::kResponseStatusHeader)},
+               {"Content-Type", r.content_type}};
+  r.body = std::move(body);
+  return r;
+}
+
+std::string_view header_value(const platform::SchemeRequest& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers)
+    if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return v;
+  return {};
+}
+
+// Answers the floor routes; false for every other request.
+bool answer_floor_route(platform::SchemeRequest& request, platform::SchemeResponderPtr& responder) {
+  constexpr std::string_view kEcho = "ipc://localhost/__bench_floor";
+  constexpr std::string_view kBlob = "ipc://localhost/__bench_blob?";
+  const std::string_view uri = request.uri;
+  if (uri == kEcho) {
+    std::string type(header_value(request, "Content-Type"));
+    if (type.empty()) type = "application/octet-stream";
+    responder->respond(floor_response(std::move(type), std::move(request.body)));
+    return true;
+  }
+  if (uri.starts_with(kBlob)) {
+    static std::mutex mutex;
+    static std::vector<std::uint8_t> blob;
+    const std::size_t size = std::strtoul(std::string(uri.substr(kBlob.size())).c_str(), nullptr, 10);
+    std::vector<std::uint8_t> body;
+    {
+      std::lock_guard lock(mutex);
+      if (blob.size() != size) {
+        blob.resize(size);
+        for (std::size_t i = 0; i < size; ++i) blob[i] = static_cast<std::uint8_t>(i * 31u);
+      }
+      body = blob;  // one copy per answer, as a command that builds its bytes would
+    }
+    responder->respond(floor_response("application/octet-stream", std::move(body)));
+    return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ bench commands
+
+bridge::Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
+  bridge::Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31u + seed);
+  return b;
+}
+
+// A JSON object text of exactly `size` bytes (at least the bare object's).
+std::string json_text(std::size_t size) {
+  const std::string head = R"({"kind":"tick","text":")";
+  const std::string tail = R"("})";
+  std::string pad(size > head.size() + tail.size() ? size - head.size() - tail.size() : 0, 'x');
+  return head + pad + tail;
+}
+
+void register_bench_commands(app_lib::BridgeParts& parts) {
+  auto& app = parts.bridge->app();
+  auto& commands = parts.bridge->app_commands();
+  commands.command("__bench_report", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto args = c.args();
+    auto name = args.required<std::string>("name");
+    if (!name) return bridge::error_reply(name.error().text);
+    auto value = args.optional<json::value>("value");
+    if (!value) return bridge::error_reply(value.error().text);
+    print_line("REPORT " + *name + " " + json::serialize(value->value_or(nullptr)) + "\n");
+    return bridge::json_reply(nullptr);
+  });
+  commands.command("__bench_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto& a = c.app;
+    (void)a.post([&a] {
+      if (auto w = a.window("main")) a.platform().destroy_window(w->native);
+    });
+    return bridge::json_reply(nullptr);
+  });
+  commands.command("__bench_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
+    return bridge::JsonReply{json::serialize(std::get<json::value>(c.request.body))};
+  });
+  commands.command("__bench_stream", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto args = c.args();
+    auto channel_arg = args.required<json::value>("channel");
+    auto count = args.required<std::uint32_t>("count");
+    auto size = args.required<std::uint32_t>("size");
+    auto kind = args.required<std::string>("kind");
+    if (!channel_arg) return bridge::error_reply(channel_arg.error().text);
+    if (!count) return bridge::error_reply(count.error().text);
+    if (!size) return bridge::error_reply(size.error().text);
+    if (!kind) return bridge::error_reply(kind.error().text);
+    auto channel = parts.channels->channel_from(*channel_arg, c.webview);
+    if (!channel) return bridge::error_reply(channel.error().text);
+    const bool bytes = *kind == "bytes";
+    const std::string text = json_text(*size);
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      Status sent = bytes ? (*channel)->send_bytes(pattern_bytes(*size, i)) : (*channel)->send_json(text);
+      if (!sent) return bridge::error_reply(sent.error().text);
+    }
+    return bridge::json_reply(nullptr);  // the channel is dropped here: the end marker follows
+  });
+  commands.command("__bench_eval_floor", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto args = c.args();
+    auto channel_arg = args.required<std::string>("channel");
+    auto count = args.required<std::uint32_t>("count");
+    auto size = args.required<std::uint32_t>("size");
+    if (!channel_arg) return bridge::error_reply(channel_arg.error().text);
+    if (!count) return bridge::error_reply(count.error().text);
+    if (!size) return bridge::error_reply(size.error().text);
+    auto callback = bridge::parse_channel_value(*channel_arg);
+    if (!callback) return bridge::error_reply(callback.error().text);
+    // The very scripts a channel sends for these messages and its end marker.
+    const std::string run = "window[" + json::serialize(json::string(names::kBridgeGlobal)) + "].runCallback(" +
+                            std::to_string(*callback) + ",";
+    const std::string text = json_text(*size);
+    auto& a = c.app;
+    const platform::WebviewId view = c.webview->native;
+    (void)a.post([&a, view, n = *count, run, text] {
+      for (std::uint32_t i = 0; i < n; ++i)
+        a.platform().evaluate_script(view, run + "{message:" + text + ",index:" + std::to_string(i) + "});");
+      a.platform().evaluate_script(view, run + "{end:true,index:" + std::to_string(n) + "});");
+    });
+    return bridge::json_reply(nullptr);
+  });
+
+  // Floor routes in front of the bridge's own handlers (installed before the
+  // extra families run).
+  auto& hooks = app.hooks();
+  hooks.bridge_request = [inner = hooks.bridge_request](const shell::WebviewPtr& view,
+                                                        platform::SchemeRequest request,
+                                                        platform::SchemeResponderPtr responder) {
+    if (request.method == "POST" && answer_floor_route(request, responder)) return;
+    inner(view, std::move(request), std::move(responder));
+  };
+  hooks.script_message = [&app, inner = hooks.script_message](const shell::WebviewPtr& view, std::string frame_url,
+                                                              std::string text) {
+    constexpr std::string_view kFloor = "__bench_floor:";
+    if (view && std::string_view(text).starts_with(kFloor)) {
+      app.platform().evaluate_script(view->native,
+                                     "__benchFloorReply(" + text.substr(kFloor.size()) + ");");
+      return;
+    }
+    inner(view, std::move(frame_url), std::move(text));
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool exit_on_load = false;
+  std::string page;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--exit-on-load") == 0) {
+      exit_on_load = true;
+    } else {
+      page = argv[i];
+    }
+  }
+  if (page.empty()) {
+    std::fprintf(stderr, "usage: morvel_bench_host [--exit-on-load] <page>\n");
+    return 2;
+  }
+  auto seams = app_lib::default_seams();
+  auto product_platform = seams.platform;
+  seams.platform = [product_platform, exit_on_load]() -> std::unique_ptr<platform::Platform> {
+    return std::make_unique<WatchedPlatform>(product_platform(), exit_on_load);
+  };
+  seams.assets = [] { return context::assets_from_files({bench_pages::pages, bench_pages::pages_count}); };
+  seams.build_context = [page](std::unique_ptr<context::Assets> assets) {
+    auto ctx = context::build_context(std::move(assets));
+    ctx.config.app.windows.at(0).url = context::webview_url_from_text(page);
+    return ctx;
+  };
+  seams.extra_families = register_bench_commands;
+  app_lib::run_with(std::move(seams));
+}
