@@ -1,0 +1,56 @@
+// Correctness under load in the real web engine: many calls outstanding at
+// once on both paths, and one long channel. The timeouts only guard against a
+// hang; how fast this goes is the benchmarks' business (bench/run).
+#include <sys/wait.h>
+
+#include "e2e.hpp"
+
+using namespace morvel;
+using namespace morvel::e2e;
+
+namespace {
+
+void expect_every_call_answered_once(HostRun& run) {
+  auto outcome = run.report("invoke", 170s);
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->as_object().contains("ok")) << json::serialize(*outcome);
+  const auto& r = outcome->at("ok");
+  EXPECT_EQ(r.at("count"), 10000);
+  EXPECT_EQ(r.at("outstanding"), 20000) << "every call holds its two callbacks until it settles";
+  EXPECT_EQ(r.at("fulfilled"), 10000);
+  EXPECT_EQ(r.at("rejected"), 0);
+  EXPECT_EQ(r.at("wrong"), 0) << "first calls answered with another value: " << json::serialize(r.at("firstWrong"));
+  EXPECT_EQ(r.at("stillRegistered"), 0);
+  EXPECT_EQ(r.at("lateAnswers"), 0) << "a call was answered twice";
+  auto status = run.wait_exit(60s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+}  // namespace
+
+TEST(Load, TenThousandCallsOutstandingOnTheBridgeSchemeEachAnsweredOnceWithItsOwnValue) {
+  HostRun run("load_invoke.html");
+  expect_every_call_answered_once(run);
+}
+
+TEST(Load, TenThousandCallsOutstandingThroughTheMessageHandlerEachAnsweredOnceWithItsOwnValue) {
+  HostRun run("load_invoke_fallback.html");
+  expect_every_call_answered_once(run);
+}
+
+TEST(Load, AChannelOfOneHundredThousandMessagesArrivesCompleteAndInIndexOrder) {
+  HostRun run("load_channel.html");
+  auto outcome = run.report("channel", 170s);
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->as_object().contains("ok")) << json::serialize(*outcome);
+  const auto& r = outcome->at("ok");
+  EXPECT_EQ(r.at("received"), 100000);
+  EXPECT_EQ(r.at("endIndex"), 100000);
+  EXPECT_EQ(r.at("outOfOrder"), 0);
+  EXPECT_EQ(r.at("wrongValue"), 0);
+  EXPECT_EQ(r.at("lateAnswers"), 0);
+  auto status = run.wait_exit(60s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
