@@ -63,6 +63,7 @@ addEventListener('keydown', e => {
   }
 });
 document.addEventListener('paste', () => pastes++);
+document.addEventListener('copy', () => post('copied'));
 const b = document.getElementById('b');
 b.addEventListener('input', () => {
   if (b.value.includes('hello') && !window.__pasted) { window.__pasted = true; post('pasted'); }
@@ -77,11 +78,10 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
     if (m.text == "ready") {
       h.shell("xdotool search --sync --name '^Edit Test$' | head -1", [&](std::string out) {
         xid = first_line(out);
-        h.shell("xdotool windowfocus --sync " + xid + " key --delay 80 ctrl+a ctrl+c",
-                [&](std::string) {
-                  h.p().evaluate_script(wv, "b.focus(); post('focused')");
-                });
+        h.shell("xdotool windowfocus --sync " + xid + " key --delay 80 ctrl+a ctrl+c");
       });
+    } else if (m.text == "copied") {
+      h.p().evaluate_script(wv, "b.focus(); post('focused')");
     } else if (m.text == "focused") {
       h.shell("xdotool key ctrl+v");
     } else if (m.text == "pasted") {
