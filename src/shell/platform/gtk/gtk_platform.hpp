@@ -10,9 +10,15 @@
 // - Standard actions without a GTK counterpart (Hide others, Show all,
 //   Services, About) do nothing; Hide minimizes every window; Quit reports
 //   `will_terminate` and stops the loop.
-// - Every title-bar style gets the window manager's ordinary title bar.
-// - The position of a window is reported only on X11 (GTK 4 has no move signal;
-//   the backend reads the X server's configure notifications).
+// - Every title-bar style gets the window manager's ordinary title bar. The
+//   menu bar sits inside the window above the content; the content keeps the
+//   requested size (the window grows by the menu bar's height).
+// - Menu shortcuts see a key only after the page did not consume it, except
+//   shortcuts without Ctrl or Alt on a character key (WebKit would type them),
+//   which come before the page.
+// - Position, moves and the maximum size work on X11 only (GTK 4 has no move
+//   API, move signal or maximum size; the backend uses the X server directly).
+// - Window icons, always-on-top, shadow and the per-window theme are not applied.
 //
 // This header names no toolkit type; only the backend's sources include GTK.
 #include <filesystem>
