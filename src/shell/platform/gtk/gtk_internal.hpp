@@ -194,6 +194,9 @@ class GtkPlatform final : public Platform {
   guint sigterm_source_ = 0;
 
   std::uint64_t next_id_ = 1;
+  GdkDisplay* display_watched_ = nullptr;  // configure and settings watches, set once
+  gulong configure_watch_ = 0;
+  GtkSettings* settings_watched_ = nullptr;
   std::map<std::uint64_t, std::unique_ptr<WindowRec>> windows_;
   std::map<std::uint64_t, std::unique_ptr<WebviewRec>> webviews_;
 
@@ -239,8 +242,9 @@ std::optional<PhysicalPosition> outer_position(GdkDisplay* display, unsigned lon
 void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height);
 // Calls `moved(xid)` on every configure notification of a toplevel, and
 // `hints(xid)` whenever its size hints were rewritten.
-void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
-                     std::function<void(unsigned long)> hints);
+// Returns the handler to disconnect from the display (0 when not X11).
+gulong watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
+                       std::function<void(unsigned long)> hints);
 }  // namespace x11
 
 // Editing commands and window actions of the standard items.

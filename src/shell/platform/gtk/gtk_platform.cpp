@@ -127,7 +127,12 @@ GtkPlatform::~GtkPlatform() {
     }
   }
   pending_.clear();
-  if (app_ != nullptr) g_object_unref(app_);
+  if (configure_watch_ != 0) g_signal_handler_disconnect(display_watched_, configure_watch_);
+  if (settings_watched_ != nullptr) g_signal_handlers_disconnect_by_data(settings_watched_, this);
+  if (app_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(app_, this);
+    g_object_unref(app_);
+  }
 }
 
 Status GtkPlatform::run(PlatformDelegate& delegate) {

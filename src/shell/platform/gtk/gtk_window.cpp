@@ -200,11 +200,10 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
                         nullptr, G_CONNECT_AFTER);
   connect(window, "unrealize", &on_unrealize, rec.get());
 
-  static bool watching = false;
-  if (!watching) {
-    watching = true;
+  if (display_watched_ == nullptr) {
     GdkDisplay* display = gtk_widget_get_display(widget);
-    x11::watch_configure(
+    display_watched_ = display;
+    configure_watch_ = x11::watch_configure(
         display,
         [this](unsigned long xid) {
           for (auto& [id, w] : windows_)
@@ -215,6 +214,7 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
             if (w->xid == xid) apply_max_size(w.get());
         });
     GtkSettings* settings = gtk_settings_get_for_display(display);
+    settings_watched_ = settings;
     auto theme_changed = +[](GObject*, GParamSpec*, gpointer self) {
       static_cast<GtkPlatform*>(self)->report_theme_to_all();
     };

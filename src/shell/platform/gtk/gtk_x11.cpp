@@ -92,11 +92,11 @@ gboolean on_xevent(GdkDisplay*, gpointer event, gpointer data) {
 
 }  // namespace
 
-void watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
-                     std::function<void(unsigned long)> hints) {
-  if (!is_x11(display)) return;
+gulong watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
+                       std::function<void(unsigned long)> hints) {
+  if (!is_x11(display)) return 0;
   auto* watch = new ConfigureWatch{std::move(moved), std::move(hints)};
-  g_signal_connect_data(display, "xevent", reinterpret_cast<GCallback>(&on_xevent), watch,
+  return g_signal_connect_data(display, "xevent", reinterpret_cast<GCallback>(&on_xevent), watch,
                         [](gpointer data, GClosure*) { delete static_cast<ConfigureWatch*>(data); },
                         GConnectFlags{});
 }
