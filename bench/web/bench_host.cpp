@@ -10,9 +10,12 @@
 //   __bench_report {name, value}   prints a REPORT line
 //   __bench_done                   closes the main window; the program ends with 0
 //   __bench_echo                   answers its body unchanged (JSON or raw bytes)
+//   __bench_native_times           native time per call so far, by kind
+//                                  (bridge or floor, scheme or posted text):
+//                                  {kind: {count, median_us, p90_us}}; resets
 //   __bench_stream {channel, count, size, kind: "json"|"bytes"}
 //                                  sends `count` messages through the channel
-//                                  (a JSON text of about `size` bytes, or
+//                                  (a JSON text of `size` bytes, or
 //                                  `size` raw bytes), then drops it (end marker)
 //   __bench_eval_floor {channel, count, size}
 //                                  the floor of small channel messages: the
@@ -29,13 +32,19 @@
 //   a posted text "__bench_floor:<id>"      answered by evaluating
 //                                           __benchFloorReply(<id>) in the page
 //
-//   morvel_bench_host [--exit-on-load] <page>
+// With --timeline, "MARK <step> <CLOCK_MONOTONIC ns>" lines trace start-up:
+// main, context_built, platform_made, loop, launched, create_window,
+// create_webview, webview_created, ready, committed.
+//
+//   morvel_bench_host [--exit-on-load] [--timeline] <page>
 //   page: a path inside the bench pages, or a URL
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +86,78 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
+// With --timeline: "MARK <what> <CLOCK_MONOTONIC ns>" at each step of start-up.
+bool timeline = false;
+void mark(std::string_view what) {
+  if (timeline) print_line("MARK " + std::string(what) + " " + std::to_string(monotonic_ns()) + "\n");
+}
+
+// ------------------------------------------------------------ native time per call
+
+// How long each call spends on the native side in this process: from the
+// platform handing a request (or posted text) to the shell until the answer
+// goes back to the platform (the responder is called, or the reply script is
+// evaluated). Kept by kind: the bridge's calls and the floor routes.
+class NativeTimes {
+ public:
+  void add(const std::string& kind, double us) {
+    std::lock_guard lock(mutex_);
+    times_[kind].push_back(us);
+  }
+  // Posted texts are answered by a script; with one call at a time, the next
+  // script evaluated after a text arrived is its answer.
+  void message_arrived(std::string kind) {
+    std::lock_guard lock(mutex_);
+    pending_message_ = {std::move(kind), monotonic_ns()};
+  }
+  void script_evaluated() {
+    std::lock_guard lock(mutex_);
+    if (pending_message_.first.empty()) return;
+    times_[pending_message_.first].push_back(static_cast<double>(monotonic_ns() - pending_message_.second) / 1e3);
+    pending_message_.first.clear();
+  }
+  // {kind: {count, median_us, p90_us}}, and forgets what it had.
+  json::object take_summary() {
+    std::lock_guard lock(mutex_);
+    json::object out;
+    for (auto& [kind, v] : times_) {
+      std::sort(v.begin(), v.end());
+      out[kind] = json::object{{"count", v.size()},
+                               {"median_us", v[v.size() / 2]},
+                               {"p90_us", v[v.size() * 9 / 10]}};
+    }
+    times_.clear();
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<double>> times_;
+  std::pair<std::string, std::uint64_t> pending_message_;
+};
+NativeTimes native_times;
+
+std::string kind_of_request(const platform::SchemeRequest& r) {
+  const std::string_view uri = r.uri;
+  const bool floor = uri == "ipc://localhost/__bench_floor" || uri.starts_with("ipc://localhost/__bench_blob?");
+  return floor ? "scheme_floor" : "scheme_bridge";
+}
+
+class TimingResponder final : public platform::SchemeResponder {
+ public:
+  TimingResponder(platform::SchemeResponderPtr inner, std::string kind)
+      : inner_(std::move(inner)), kind_(std::move(kind)), start_(monotonic_ns()) {}
+  void respond(platform::SchemeResponse response) override {
+    native_times.add(kind_, static_cast<double>(monotonic_ns() - start_) / 1e3);
+    inner_->respond(std::move(response));
+  }
+
+ private:
+  platform::SchemeResponderPtr inner_;
+  std::string kind_;
+  std::uint64_t start_;
+};
+
 // ------------------------------------------------------------ load-finished watch
 
 // The platform delegate as the shell core implements it, with the first
@@ -87,7 +168,11 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   WatchingDelegate(platform::PlatformDelegate& inner, platform::Platform& platform, bool exit_on_load)
       : inner_(inner), platform_(platform), exit_on_load_(exit_on_load) {}
 
-  void launched() override { inner_.launched(); }
+  void launched() override {
+    mark("launched");
+    inner_.launched();
+    mark("ready");
+  }
   void will_terminate() override { inner_.will_terminate(); }
   bool reopen(bool v) override { return inner_.reopen(v); }
   void window_close_requested(platform::WindowId w) override { inner_.window_close_requested(w); }
@@ -101,15 +186,19 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   }
   void menu_item_activated(const std::string& id) override { inner_.menu_item_activated(id); }
   void scheme_request(platform::WebviewId v, platform::SchemeRequest r, platform::SchemeResponderPtr p) override {
-    inner_.scheme_request(v, std::move(r), std::move(p));
+    std::string kind = kind_of_request(r);
+    inner_.scheme_request(v, std::move(r), std::make_unique<TimingResponder>(std::move(p), std::move(kind)));
   }
   void script_message(platform::WebviewId v, std::string url, std::string text) override {
+    native_times.message_arrived(std::string_view(text).starts_with("__bench_floor:") ? "message_floor"
+                                                                                      : "message_bridge");
     inner_.script_message(v, std::move(url), std::move(text));
   }
   void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
   void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
 
   void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {
+    if (e == platform::LoadEvent::Committed) mark("committed");
     inner_.page_load(v, e, url);
     if (e != platform::LoadEvent::Finished || reported_) return;
     reported_ = true;
@@ -136,6 +225,7 @@ class WatchedPlatform final : public platform::Platform {
       : inner_(std::move(inner)), exit_on_load_(exit_on_load) {}
 
   Status run(platform::PlatformDelegate& delegate) override {
+    mark("loop");
     watch_ = std::make_unique<WatchingDelegate>(delegate, *inner_, exit_on_load_);
     return inner_->run(*watch_);
   }
@@ -147,6 +237,7 @@ class WatchedPlatform final : public platform::Platform {
   void set_application_menu(const platform::MenuSnapshot* menu) override { inner_->set_application_menu(menu); }
   void perform_action(platform::StandardAction action) override { inner_->perform_action(action); }
   Result<platform::WindowId> create_window(const platform::WindowSpec& spec) override {
+    mark("create_window");
     auto w = inner_->create_window(spec);
     if (w && watch_ && !watch_->window_) watch_->window_ = *w;
     return w;
@@ -159,9 +250,13 @@ class WatchedPlatform final : public platform::Platform {
   [[nodiscard]] bool is_focused(platform::WindowId w) const override { return inner_->is_focused(w); }
   void register_schemes(std::span<const std::string> schemes) override { inner_->register_schemes(schemes); }
   Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& spec) override {
-    return inner_->create_webview(w, spec);
+    mark("create_webview");
+    auto v = inner_->create_webview(w, spec);
+    mark("webview_created");
+    return v;
   }
   void evaluate_script(platform::WebviewId v, std::string script) override {
+    native_times.script_evaluated();
     inner_->evaluate_script(v, std::move(script));
   }
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return inner_->user_data_dir(); }
@@ -256,6 +351,9 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     });
     return bridge::json_reply(nullptr);
   });
+  commands.command("__bench_native_times", [](const bridge::Invocation&) -> bridge::InvokeResponse {
+    return bridge::json_reply(native_times.take_summary());
+  });
   commands.command("__bench_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
     return bridge::JsonReply{json::serialize(std::get<json::value>(c.request.body))};
@@ -333,6 +431,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--exit-on-load") == 0) {
       exit_on_load = true;
+    } else if (std::strcmp(argv[i], "--timeline") == 0) {
+      timeline = true;
     } else {
       page = argv[i];
     }
@@ -341,10 +441,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: morvel_bench_host [--exit-on-load] <page>\n");
     return 2;
   }
+  mark("main");
   auto seams = app_lib::default_seams();
   auto product_platform = seams.platform;
   seams.platform = [product_platform, exit_on_load]() -> std::unique_ptr<platform::Platform> {
-    return std::make_unique<WatchedPlatform>(product_platform(), exit_on_load);
+    mark("context_built");
+    auto p = std::make_unique<WatchedPlatform>(product_platform(), exit_on_load);
+    mark("platform_made");
+    return p;
   };
   seams.assets = [] { return context::assets_from_files({bench_pages::pages, bench_pages::pages_count}); };
   seams.build_context = [page](std::unique_ptr<context::Assets> assets) {

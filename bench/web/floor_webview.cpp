@@ -6,7 +6,10 @@
 //   LOADED <CLOCK_MONOTONIC ns> <VmHWM kB>
 // and closes.
 //
-//   morvel_bench_floor_webview <page path inside the bench pages>
+// Diagnostics: --present-first shows the window before the web view exists
+// (the order the shell uses) instead of after its load has started.
+//
+//   morvel_bench_floor_webview [--timeline] [--present-first] <page path inside the bench pages>
 #include <gtk/gtk.h>
 #include <time.h>
 #include <webkit/webkit.h>
@@ -28,6 +31,20 @@ extern const std::size_t pages_count;
 namespace {
 
 bool done = false;
+bool timeline = false;
+
+unsigned long long monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + static_cast<unsigned long long>(ts.tv_nsec);
+}
+
+// With --timeline: "MARK <step> <CLOCK_MONOTONIC ns>", as the bench host.
+void mark(const char* what) {
+  if (!timeline) return;
+  std::printf("MARK %s %llu\n", what, monotonic_ns());
+  std::fflush(stdout);
+}
 
 long peak_rss_kb() {
   std::ifstream status("/proc/self/status");
@@ -56,11 +73,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) mark("committed");
   if (event != WEBKIT_LOAD_FINISHED || done) return;
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const unsigned long long ns =
-      static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + static_cast<unsigned long long>(ts.tv_nsec);
+  const unsigned long long ns = monotonic_ns();
   std::printf("LOADED %llu %ld\n", ns, peak_rss_kb());
   std::fflush(stdout);
   done = true;
@@ -69,22 +84,43 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: morvel_bench_floor_webview <page>\n");
+  const char* page = nullptr;
+  bool present_first = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--timeline") == 0) {
+      timeline = true;
+    } else if (std::strcmp(argv[i], "--present-first") == 0) {
+      present_first = true;
+    } else {
+      page = argv[i];
+    }
+  }
+  if (page == nullptr) {
+    std::fprintf(stderr, "usage: morvel_bench_floor_webview [--timeline] [--present-first] <page>\n");
     return 2;
   }
+  mark("main");
   gtk_init();
+  mark("gtk_init");
   webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "morvel", &on_request, nullptr,
                                          nullptr);
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), "Morvel");
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  if (present_first) {
+    gtk_window_present(GTK_WINDOW(window));
+    mark("presented");
+  }
   GtkWidget* view = webkit_web_view_new();
   gtk_window_set_child(GTK_WINDOW(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), nullptr);
-  const std::string url = std::string("morvel://localhost/") + argv[1];
+  mark("load");
+  const std::string url = std::string("morvel://localhost/") + page;
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
-  gtk_window_present(GTK_WINDOW(window));
+  if (!present_first) {
+    gtk_window_present(GTK_WINDOW(window));
+    mark("presented");
+  }
   while (!done) g_main_context_iteration(nullptr, TRUE);
   gtk_window_destroy(GTK_WINDOW(window));
   return 0;

@@ -13,10 +13,13 @@
     return v === null ? fallback : Number(v);
   };
 
-  // pairs: [{name, floor, n, bytes, run(n), runFloor(n)}]. Each repetition
-  // runs every subject and its floor back to back, alternating which goes
-  // first, so both see the same machine. Result, by name: {n, bytes,
-  // seconds: [one per repetition]} (seconds for n operations).
+  // pairs: [{name, floor, n, block, bytes, run(k), runFloor(k)}]. Each
+  // repetition runs n operations of the subject and n of its floor, in blocks
+  // of `block` operations (default n) taken turn about, the first side
+  // alternating, so that a burst of load elsewhere on the machine falls on both
+  // sides alike. Result, by name: {n, bytes, seconds: [one per repetition]}
+  // (seconds for n operations); under "native", the program's own time per
+  // call over the repetitions.
   // For profiling one side alone: ?only=subject or ?only=floor.
   window.measurePairs = async function (pairs, reps) {
     var only = new URLSearchParams(location.search).get('only');
@@ -32,18 +35,29 @@
       await pairs[w].run(Math.max(1, Math.ceil(pairs[w].n / 4)));
       await pairs[w].runFloor(Math.max(1, Math.ceil(pairs[w].n / 4)));
     }
+    await bridge.invoke('__bench_native_times');  // forget the warm-up
+    var turn = 0;
     for (var r = 0; r < reps; r++) {
       for (var i = 0; i < pairs.length; i++) {
-        var p = pairs[i];
-        var order = r % 2 === 0 ? [[p.name, p.run], [p.floor, p.runFloor]] : [[p.floor, p.runFloor], [p.name, p.run]];
-        for (var k = 0; k < 2; k++) {
-          await sleep(20);
-          var t0 = performance.now();
-          await order[k][1](p.n);
-          out[order[k][0]].seconds.push((performance.now() - t0) / 1000);
+        var p = pairs[i], block = p.block || p.n, spent = {};
+        spent[p.name] = 0;
+        spent[p.floor] = 0;
+        for (var done = 0; done < p.n; done += block) {
+          var k = Math.min(block, p.n - done);
+          var sides = turn++ % 2 === 0 ? [[p.name, p.run], [p.floor, p.runFloor]]
+                                       : [[p.floor, p.runFloor], [p.name, p.run]];
+          for (var s = 0; s < 2; s++) {
+            var t0 = performance.now();
+            await sides[s][1](k);
+            spent[sides[s][0]] += (performance.now() - t0) / 1000;
+          }
         }
+        out[p.name].seconds.push(spent[p.name]);
+        out[p.floor].seconds.push(spent[p.floor]);
+        await sleep(20);
       }
     }
+    out.native = await bridge.invoke('__bench_native_times');
     return out;
   };
 
