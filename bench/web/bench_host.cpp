@@ -95,9 +95,10 @@ void mark(std::string_view what) {
 // ------------------------------------------------------------ native time per call
 
 // How long each call spends on the native side in this process: from the
-// platform handing a request (or posted text) to the shell until the answer
-// goes back to the platform (the responder is called, or the reply script is
-// evaluated). Kept by kind: the bridge's calls and the floor routes.
+// platform handing a request (or posted text) to the shell until the answer is
+// back with the platform on the main thread (the request is finished, or the
+// reply script handed to the engine). Kept by kind: the bridge's calls and the
+// floor routes.
 class NativeTimes {
  public:
   void add(const std::string& kind, double us) {
@@ -145,14 +146,19 @@ std::string kind_of_request(const platform::SchemeRequest& r) {
 
 class TimingResponder final : public platform::SchemeResponder {
  public:
-  TimingResponder(platform::SchemeResponderPtr inner, std::string kind)
-      : inner_(std::move(inner)), kind_(std::move(kind)), start_(monotonic_ns()) {}
+  TimingResponder(platform::Platform& platform, platform::SchemeResponderPtr inner, std::string kind)
+      : platform_(platform), inner_(std::move(inner)), kind_(std::move(kind)), start_(monotonic_ns()) {}
   void respond(platform::SchemeResponse response) override {
-    native_times.add(kind_, static_cast<double>(monotonic_ns() - start_) / 1e3);
+    // The platform finishes the request in a task on the main thread, queued
+    // now; the task queued right after it marks the time.
     inner_->respond(std::move(response));
+    (void)platform_.post([kind = kind_, start = start_] {
+      native_times.add(kind, static_cast<double>(monotonic_ns() - start) / 1e3);
+    });
   }
 
  private:
+  platform::Platform& platform_;
   platform::SchemeResponderPtr inner_;
   std::string kind_;
   std::uint64_t start_;
@@ -187,7 +193,8 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   void menu_item_activated(const std::string& id) override { inner_.menu_item_activated(id); }
   void scheme_request(platform::WebviewId v, platform::SchemeRequest r, platform::SchemeResponderPtr p) override {
     std::string kind = kind_of_request(r);
-    inner_.scheme_request(v, std::move(r), std::make_unique<TimingResponder>(std::move(p), std::move(kind)));
+    inner_.scheme_request(v, std::move(r),
+                          std::make_unique<TimingResponder>(platform_, std::move(p), std::move(kind)));
   }
   void script_message(platform::WebviewId v, std::string url, std::string text) override {
     native_times.message_arrived(std::string_view(text).starts_with("__bench_floor:") ? "message_floor"
