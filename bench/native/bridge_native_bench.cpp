@@ -105,7 +105,7 @@ void BM_InlineVersion(benchmark::State& state) {
   Shell& s = shell_instance();
   const platform::SchemeRequest request = s.version_request();
   auto view = s.app->webview("main");
-  const bridge::Command* version = s.app_family.find("version");
+  const bridge::Command* version = &s.app_family.find("version")->fn;
   for (auto _ : state) {
     platform::SchemeRequest req = request;  // the platform builds a fresh one per request
     auto read = bridge::read_bridge_request(req);

@@ -36,12 +36,12 @@ bool keys_equal(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-Family& Family::command(std::string name, Command fn) {
-  commands_.insert_or_assign(std::move(name), std::move(fn));
+Family& Family::command(std::string name, Command fn, Runs runs) {
+  commands_.insert_or_assign(std::move(name), Entry{std::move(fn), runs});
   return *this;
 }
 
-const Command* Family::find(std::string_view name) const {
+const Family::Entry* Family::find(std::string_view name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;
 }
@@ -123,18 +123,22 @@ void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Repl
   auto route = permissions::authorise(app_.context().permission_set, registry_, call);
   if (!route) return reply(error_reply(route.error().text));
 
-  const Command* command = route->kind == permissions::Route::Kind::Family
-                               ? families_[route->family]->find(route->command)
-                               : app_commands_.find(route->command);
+  const Family::Entry* command = route->kind == permissions::Route::Kind::Family
+                                     ? families_[route->family]->find(route->command)
+                                     : app_commands_.find(route->command);
   if (!command) return reply(error_reply("Command " + std::string(route->command) + " not found"));
 
+  if (command->runs == Runs::AtOnce) {
+    Invocation invocation{app_, *this, view, request, route->command, route->grants};
+    return reply(command->fn(invocation));
+  }
   // The route's command name views the request; copy it before the request moves.
   std::string name(route->command);
   auto shared = std::make_shared<InvokeRequest>(std::move(request));
   app_.tasks().spawn([this, view, shared, grants = route->grants, command, reply = std::move(reply),
                       name = std::move(name)] {
     Invocation invocation{app_, *this, view, *shared, name, grants};
-    reply((*command)(invocation));
+    reply(command->fn(invocation));
   });
 }
 

@@ -38,16 +38,25 @@ using Reply = std::function<void(InvokeResponse)>;
 // A command answers by returning its response; it runs on the task pool.
 using Command = std::function<InvokeResponse(const Invocation&)>;
 
+// Where a command runs: on the task pool (the default), or at once on the
+// thread that delivers the call. Only commands that neither block nor touch a
+// window may run at once; they save the two thread hand-offs of a pool task.
+enum class Runs : std::uint8_t { OnPool, AtOnce };
+
 class Family {
  public:
+  struct Entry {
+    Command fn;
+    Runs runs = Runs::OnPool;
+  };
   explicit Family(std::string name) : name_(std::move(name)) {}
-  Family& command(std::string name, Command fn);
+  Family& command(std::string name, Command fn, Runs runs = Runs::OnPool);
   [[nodiscard]] const std::string& name() const { return name_; }
-  [[nodiscard]] const Command* find(std::string_view name) const;
+  [[nodiscard]] const Entry* find(std::string_view name) const;
 
  private:
   std::string name_;
-  std::map<std::string, Command, std::less<>> commands_;
+  std::map<std::string, Entry, std::less<>> commands_;
 };
 
 class Bridge {

@@ -101,7 +101,7 @@ void Channels::register_family(Family& family) {
     if (!message) return error_reply("data not found");
     if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
     return BytesReply{std::move(std::get<Bytes>(*message))};
-  });
+  }, Runs::AtOnce);  // one locked removal: answered without a trip through the task pool
 }
 
 }  // namespace morvel::bridge

@@ -32,15 +32,24 @@ std::string_view bundle_type() {
 }
 
 void register_app(bridge::Family& family) {
-  family.command("version", [](const bridge::Invocation& c) {
-    return text(c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
-  });
-  family.command("name", [](const bridge::Invocation& c) {
-    return text(c.app.context().config.product_name.value_or(c.app.context().package_info.name));
-  });
-  family.command("identifier", [](const bridge::Invocation& c) { return text(c.app.context().config.identifier); });
-  family.command("shell_version", [](const bridge::Invocation&) { return text(names::kShellVersion); });
-  family.command("bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); });
+  // Constant facts: answered at once, without a trip through the task pool.
+  constexpr auto at_once = bridge::Runs::AtOnce;
+  family.command(
+      "version",
+      [](const bridge::Invocation& c) {
+        return text(c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
+      },
+      at_once);
+  family.command(
+      "name",
+      [](const bridge::Invocation& c) {
+        return text(c.app.context().config.product_name.value_or(c.app.context().package_info.name));
+      },
+      at_once);
+  family.command(
+      "identifier", [](const bridge::Invocation& c) { return text(c.app.context().config.identifier); }, at_once);
+  family.command("shell_version", [](const bridge::Invocation&) { return text(names::kShellVersion); }, at_once);
+  family.command("bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); }, at_once);
   // register_listener and remove_listener have no handler on this platform:
   // they are answered "Command {} not found".
 }

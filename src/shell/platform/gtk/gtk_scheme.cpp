@@ -16,7 +16,10 @@ class Responder final : public SchemeResponder {
 
   void respond(SchemeResponse response) override {
     if (answered_.exchange(true)) return;  // once
-    // The queue runs tasks only while the platform lives, so `platform_` is valid there.
+    // On the main thread the request is finished at once; from any other
+    // thread the answer hops there. The queue runs tasks only while the
+    // platform lives, so `platform_` is valid there.
+    if (platform_->on_main_thread()) return platform_->finish_scheme_request(token_, std::move(response));
     queue_->post([p = platform_, token = token_, r = std::move(response)]() mutable {
       p->finish_scheme_request(token, std::move(r));
     });
