@@ -1,6 +1,5 @@
 #include "shell/app.hpp"
 
-#include <boost/url/parse.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -303,8 +302,8 @@ void App::raise(ShellEvent event) {
 void App::scheme_request(platform::WebviewId id, platform::SchemeRequest request,
                          platform::SchemeResponderPtr responder) {
   auto view = webview_of(id);
-  auto parsed = boost::urls::parse_uri(request.uri);
-  std::string scheme = parsed ? util::ascii_lower(parsed->scheme()) : std::string();
+  const auto colon = request.uri.find(':');
+  const std::string scheme = util::ascii_lower(std::string_view(request.uri).substr(0, colon == std::string::npos ? 0 : colon));
   if (scheme == names::kBridgeScheme) {
     if (hooks_.bridge_request) {
       hooks_.bridge_request(view, std::move(request), std::move(responder));

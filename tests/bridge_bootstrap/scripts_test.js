@@ -277,7 +277,7 @@ test('payload encoding: content type and body', () => {
     const { url, init } = p.fetches[0];
     assert.strictEqual(url, `${N.bridgeScheme}://localhost/plugin%3Awindow%7Ctitle`);
     assert.strictEqual(init.method, 'POST');
-    assert.strictEqual(init.headers.get('Content-Type'), contentType, expression);
+    assert.strictEqual(new Headers(init.headers).get('Content-Type'), contentType, expression);
     if (body === 'same') assert.strictEqual(init.body, payload, expression);
     else if (body.startsWith('bytes ')) {
       assert.strictEqual(Object.prototype.toString.call(init.body), '[object Uint8Array]', expression);
@@ -423,7 +423,7 @@ test('invoke: arguments default to an empty object; the call object reaches the 
   p.randoms.push(31, 32);
   p.bridge.invoke('plugin:app|name');
   assert.strictEqual(p.fetches[0].init.body, '{}');
-  assert.strictEqual(p.fetches[0].init.headers.get(N.callbackHeader), '31');
+  assert.strictEqual(new Headers(p.fetches[0].init.headers).get(N.callbackHeader), '31');
   assert.deepStrictEqual([...p.bridge.callbacks.keys()], [31, 32]);
 });
 

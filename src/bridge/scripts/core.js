@@ -24,8 +24,19 @@
   // Callback identifier -> wrapper. Identifiers are random unsigned 32-bit values.
   var callbacks = new Map();
 
+  // Identifiers are drawn from the cryptographic source in batches: one call
+  // of getRandomValues serves the next 256 identifiers.
+  var crypto = window.crypto;
+  var getRandomValues = crypto.getRandomValues;
+  var pool = new Uint32Array(256);
+  var poolNext = pool.length;
+
   function newIdentifier() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (poolNext === pool.length) {
+      Reflect.apply(getRandomValues, crypto, [pool]);
+      poolNext = 0;
+    }
+    return pool[poolNext++];
   }
 
   function transformCallback(callback, once) {

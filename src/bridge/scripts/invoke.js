@@ -72,6 +72,7 @@
     return { contentType: 'application/json', data: stringify(payload, replacer) };
   }
 
+  // Reads the response and runs the chosen callback with its value.
   function readResponse(response, callback, error) {
     var id = response.headers.get(responseStatusHeader) === 'ok' ? callback : error;
     var contentType = (response.headers.get('Content-Type') || '').split(',')[0];
@@ -79,7 +80,26 @@
     if (contentType === 'application/json') body = response.json();
     else if (contentType === 'text/plain') body = response.text();
     else body = response.arrayBuffer();
-    return body.then(function (value) { return { id: id, value: value }; });
+    return body.then(function (value) { return function () { bridge.runCallback(id, value); }; });
+  }
+
+  // The request headers: the call's own first, then the protocol's, each
+  // replacing a header of the same name. Without headers of the call's own a
+  // plain object (made here, so no page setter runs) serves.
+  function requestHeaders(options, contentType, message) {
+    if (!(options && options.headers)) {
+      var plain = { 'Content-Type': contentType };
+      plain[callbackHeader] = String(message.callback);
+      plain[errorHeader] = String(message.error);
+      plain[invokeKeyHeader] = invokeKey;
+      return plain;
+    }
+    var headers = new HeadersClass(options.headers);
+    apply(setHeader, headers, ['Content-Type', contentType]);
+    apply(setHeader, headers, [callbackHeader, String(message.callback)]);
+    apply(setHeader, headers, [errorHeader, String(message.error)]);
+    apply(setHeader, headers, [invokeKeyHeader, invokeKey]);
+    return headers;
   }
 
   function sendByBridgeScheme(message) {
@@ -87,17 +107,10 @@
     var options = message.options;
     var request;
     try {
-      // The call's own headers first; the protocol's headers replace any of
-      // the same name.
-      var headers = new HeadersClass(options && options.headers ? options.headers : undefined);
-      apply(setHeader, headers, ['Content-Type', encoded.contentType]);
-      apply(setHeader, headers, [callbackHeader, String(message.callback)]);
-      apply(setHeader, headers, [errorHeader, String(message.error)]);
-      apply(setHeader, headers, [invokeKeyHeader, invokeKey]);
       request = apply(fetchFunction, window, [bridgeAddress + encodeURIComponent(message.cmd), {
         method: 'POST',
         body: encoded.data,
-        headers: headers
+        headers: requestHeaders(options, encoded.contentType, message)
       }]);
     } catch (failure) {
       request = Promise.reject(failure);
@@ -105,9 +118,9 @@
 
     request
       .then(function (response) { return readResponse(response, message.callback, message.error); })
-      .then(function (reply) {
-        bridge.runCallback(reply.id, reply.value);
-      }, function (failure) {
+      // The callback runs outside the failure handler: a page error inside it
+      // is the page's, not a failure of the bridge scheme.
+      .then(function (run) { run(); }, function (failure) {
         console.warn('the bridge scheme request for ' + message.cmd + ' failed (' + failure +
           '); this page now sends its calls through the native message handler');
         primaryPathFailed = true;
@@ -115,23 +128,33 @@
       });
   }
 
+  // The envelope's last member, the invoke key, is the same for every call.
+  var keyMember = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}';
+
   function sendByMessageHandler(message) {
-    var options = Object.assign({}, message.options);
-    if (HeadersClass && options.headers instanceof HeadersClass) {
-      var plain = {};
-      options.headers.forEach(function (value, name) { plain[name] = value; });
-      options.headers = plain;
+    // The envelope is written member by member: its own members are a string
+    // and two integers; only the options and the payload need the replacer.
+    // Each member is written by JSON.stringify, so no value can reach into
+    // the envelope's text.
+    var options;
+    if (message.options === undefined || message.options === null) {
+      options = '{"customProtocolIpcBlocked":' + primaryPathFailed + '}';
+    } else {
+      var copy = Object.assign({}, message.options);
+      if (HeadersClass && copy.headers instanceof HeadersClass) {
+        var plain = {};
+        copy.headers.forEach(function (value, name) { plain[name] = value; });
+        copy.headers = plain;
+      }
+      copy.customProtocolIpcBlocked = primaryPathFailed;
+      options = stringify(copy, replacer);
     }
-    options.customProtocolIpcBlocked = primaryPathFailed;
-    var envelope = {
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options: options,
-      payload: message.payload
-    };
-    envelope[invokeKeyField] = invokeKey;
-    messageHandler.postMessage(stringify(envelope, replacer));
+    messageHandler.postMessage('{"cmd":' + stringify(message.cmd) +
+      ',"callback":' + stringify(message.callback) +
+      ',"error":' + stringify(message.error) +
+      ',"options":' + options +
+      ',"payload":' + (stringify(message.payload, replacer) || 'null') +
+      keyMember);
   }
 
   function sendIpcMessage(message) {
