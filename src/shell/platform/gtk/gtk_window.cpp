@@ -227,11 +227,28 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   const WindowId id = rec->id;
   windows_.emplace(static_cast<std::uint64_t>(id), std::move(rec));
   if (spec.visible) {
-    if (spec.focus) {
-      gtk_window_present(window);
-    } else {
-      gtk_widget_set_visible(widget, TRUE);
-    }
+    // Shown on the next turn of the loop: the web view that the core creates
+    // right after the window then starts its web process and its load first,
+    // and mapping the window overlaps with them instead of delaying them.
+    struct Show {
+      GtkPlatform* platform;
+      WindowId id;
+      bool focus;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+          auto* show = static_cast<Show*>(data);
+          auto it = show->platform->windows_.find(static_cast<std::uint64_t>(show->id));
+          if (it != show->platform->windows_.end() && !it->second->destroying) {
+            if (show->focus)
+              gtk_window_present(it->second->window);
+            else
+              gtk_widget_set_visible(GTK_WIDGET(it->second->window), TRUE);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Show{this, id, spec.focus}, +[](gpointer data) { delete static_cast<Show*>(data); });
   } else {
     gtk_widget_realize(widget);
   }
