@@ -243,9 +243,9 @@ class WatchedPlatform final : public platform::Platform {
   void activate_ignoring_other_apps() override { inner_->activate_ignoring_other_apps(); }
   void set_application_menu(const platform::MenuSnapshot* menu) override { inner_->set_application_menu(menu); }
   void perform_action(platform::StandardAction action) override { inner_->perform_action(action); }
-  Result<platform::WindowId> create_window(const platform::WindowSpec& spec) override {
+  Result<platform::WindowId> create_window(const platform::WindowSpec& options) override {
     mark("create_window");
-    auto w = inner_->create_window(spec);
+    auto w = inner_->create_window(options);
     if (w && watch_ && !watch_->window_) watch_->window_ = *w;
     return w;
   }
@@ -256,9 +256,9 @@ class WatchedPlatform final : public platform::Platform {
   [[nodiscard]] platform::Theme theme(platform::WindowId w) const override { return inner_->theme(w); }
   [[nodiscard]] bool is_focused(platform::WindowId w) const override { return inner_->is_focused(w); }
   void register_schemes(std::span<const std::string> schemes) override { inner_->register_schemes(schemes); }
-  Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& spec) override {
+  Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& options) override {
     mark("create_webview");
-    auto v = inner_->create_webview(w, spec);
+    auto v = inner_->create_webview(w, options);
     mark("webview_created");
     return v;
   }

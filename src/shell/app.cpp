@@ -152,9 +152,9 @@ Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
 
   std::vector<platform::UserScript> scripts;
   if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
-  auto spec = webview_spec(record, record.label, platform_->user_data_dir(), context_.config.identifier,
+  auto options = webview_spec(record, record.label, platform_->user_data_dir(), context_.config.identifier,
                            std::move(scripts));
-  auto native_view = platform_->create_webview(*native, spec);
+  auto native_view = platform_->create_webview(*native, options);
   if (!native_view) {
     forget_window(win);
     platform_->destroy_window(*native);

@@ -54,18 +54,18 @@ void Harness::page(const std::string& host_path, std::string body, std::string t
 std::string Harness::url(const std::string& host_path) { return own_scheme() + "://" + host_path; }
 
 pt::WebviewSpec Harness::view(const std::string& address) const {
-  pt::WebviewSpec spec;
-  spec.label = "main";
-  spec.url = address;
-  spec.data_directory = temp_ / "store";
-  return spec;
+  pt::WebviewSpec options;
+  options.label = "main";
+  options.url = address;
+  options.data_directory = temp_ / "store";
+  return options;
 }
 
 pt::WindowSpec Harness::window(const std::string& title, double w, double h) const {
-  pt::WindowSpec spec;
-  spec.title = title;
-  spec.size = {w, h};
-  return spec;
+  pt::WindowSpec options;
+  options.title = title;
+  options.size = {w, h};
+  return options;
 }
 
 std::pair<pt::WindowId, pt::WebviewId> Harness::open(const pt::WindowSpec& w,

@@ -58,7 +58,7 @@ class Harness : public pt::PlatformDelegate {
   // Called after every entry added to `log`.
   std::function<void(const std::string&)> on_log;
 
-  // A web view spec for `address` with a fresh data folder of this process.
+  // A web view options for `address` with a fresh data folder of this process.
   pt::WebviewSpec view(const std::string& address) const;
   pt::WindowSpec window(const std::string& title, double w = 640, double h = 480) const;
   // Opens a window with one web view; fails the test on error.

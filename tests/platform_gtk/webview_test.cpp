@@ -168,13 +168,13 @@ post({from: 'child', order: typeof window.__order, all: !!window.__all});
     if (child && done) h.finish();
   };
   h.on_launch = [&] {
-    auto spec = h.view(Harness::url("localhost/frames.html"));
-    spec.user_scripts.push_back(
+    auto options = h.view(Harness::url("localhost/frames.html"));
+    options.user_scripts.push_back(
         {"window.__order = ['user'];"
          "window.__handlerType = typeof window.webkit?.messageHandlers?.ipc?.postMessage;",
          true});
-    spec.user_scripts.push_back({"window.__all = true;", false});
-    h.open(h.window("Frames"), spec);
+    options.user_scripts.push_back({"window.__all = true;", false});
+    h.open(h.window("Frames"), options);
   };
   ASSERT_TRUE(h.run());
 
@@ -242,9 +242,9 @@ TEST(GtkCookieChild, Phase) {
   Harness h;
   h.on_message = [&](const Message&) { h.finish(); };
   h.on_launch = [&] {
-    auto spec = h.view(address);
-    spec.data_directory = dir;
-    h.open(h.window("Cookies"), spec);
+    auto options = h.view(address);
+    options.data_directory = dir;
+    h.open(h.window("Cookies"), options);
   };
   ASSERT_TRUE(h.run());
   ASSERT_EQ(h.messages.size(), 1u);

@@ -76,9 +76,9 @@ TEST(GtkWindow, OpensWithRequestedSizeMinimumTitleAndCentred) {
   pt::WindowId id{};
   std::string info, hints;
   h.on_launch = [&] {
-    auto spec = h.window("Geometry Test", 640, 480);
-    spec.min_size = pt::LogicalSize{400, 300};
-    id = h.open(spec, h.view(Harness::url("localhost/index.html"))).first;
+    auto options = h.window("Geometry Test", 640, 480);
+    options.min_size = pt::LogicalSize{400, 300};
+    id = h.open(options, h.view(Harness::url("localhost/index.html"))).first;
   };
   h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
     if (event != pt::LoadEvent::Finished) return;
@@ -110,9 +110,9 @@ TEST(GtkWindow, GivenPositionIsApplied) {
   h.page("localhost/index.html", "<!doctype html><p>position</p>");
   std::string info;
   h.on_launch = [&] {
-    auto spec = h.window("Position Test", 300, 200);
-    spec.position = pt::LogicalPosition{50, 70};
-    h.open(spec, h.view(Harness::url("localhost/index.html")));
+    auto options = h.window("Position Test", 300, 200);
+    options.position = pt::LogicalPosition{50, 70};
+    h.open(options, h.view(Harness::url("localhost/index.html")));
   };
   h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
     if (event != pt::LoadEvent::Finished) return;
@@ -153,9 +153,9 @@ TEST(GtkWindow, ReportsMovesResizesAndThemeChanges) {
     }
   };
   h.on_launch = [&] {
-    auto spec = h.window("Events Test", 500, 400);
-    spec.max_size = pt::LogicalSize{900, 700};
-    id = h.open(spec, h.view(Harness::url("localhost/index.html"))).first;
+    auto options = h.window("Events Test", 500, 400);
+    options.max_size = pt::LogicalSize{900, 700};
+    id = h.open(options, h.view(Harness::url("localhost/index.html"))).first;
   };
   h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
     if (event != pt::LoadEvent::Finished) return;

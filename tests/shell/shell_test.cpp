@@ -91,7 +91,7 @@ TEST(Startup, LaunchActivatesThenOpensTheMainWindowThenInstallsTheMenu) {
 TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
   Harness h;
   ASSERT_TRUE(h.run([](FakePlatform& f) { f.stop(); }).ok());
-  const auto& w = h.fake->windows.begin()->second.spec;
+  const auto& w = h.fake->windows.begin()->second.options;
   EXPECT_EQ(w.title, "Morvel");
   EXPECT_EQ(w.size, (platform::LogicalSize{1200, 800}));
   EXPECT_EQ(w.min_size, (platform::LogicalSize{800, 600}));
@@ -102,7 +102,7 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
   ASSERT_TRUE(w.icon);
   EXPECT_EQ(w.icon->rgba.size(), 4096u);
 
-  const auto& v = h.fake->webviews.begin()->second.spec;
+  const auto& v = h.fake->webviews.begin()->second.options;
   EXPECT_EQ(v.label, "main");
   EXPECT_EQ(v.url, "https://app.morvel.com");
   EXPECT_EQ(v.data_directory, std::filesystem::path("/fake/data/com.morvel.desktop"));
@@ -126,9 +126,9 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
 TEST(Startup, DeveloperToolsStayOffWhateverTheRecordSays) {
   auto record = context::read_window_record(json::parse(R"({"label":"x","devtools":true})"));
   ASSERT_TRUE(record.ok());
-  auto spec = shell::webview_spec(*record, "x", "/d", "id", {});
-  EXPECT_FALSE(spec.policy.developer_tools);
-  EXPECT_EQ(spec.url, "morvel://localhost/index.html");
+  auto options = shell::webview_spec(*record, "x", "/d", "id", {});
+  EXPECT_FALSE(options.policy.developer_tools);
+  EXPECT_EQ(options.url, "morvel://localhost/index.html");
 }
 
 TEST(Menu, SetupInstallsEditAndWindowWithStandardShortcuts) {

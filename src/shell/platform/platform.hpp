@@ -279,7 +279,7 @@ class Platform {
   virtual void perform_action(StandardAction action) = 0;
 
   // Windows.
-  virtual Result<WindowId> create_window(const WindowSpec& spec) = 0;
+  virtual Result<WindowId> create_window(const WindowSpec& options) = 0;
   virtual void destroy_window(WindowId window) = 0;
   [[nodiscard]] virtual std::string window_title(WindowId window) const = 0;
   [[nodiscard]] virtual LogicalSize inner_size(WindowId window) const = 0;
@@ -290,7 +290,7 @@ class Platform {
   // Web views. The schemes that the shell serves are passed once, before the
   // first web view; requests to them arrive as `scheme_request`.
   virtual void register_schemes(std::span<const std::string> schemes) = 0;
-  virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& spec) = 0;
+  virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) = 0;
   virtual void evaluate_script(WebviewId webview, std::string script) = 0;
 
   // Where persistent data of the user lives (the data store goes under it).

@@ -72,11 +72,11 @@ void FakePlatform::perform_action(StandardAction action) {
   }
 }
 
-Result<WindowId> FakePlatform::create_window(const WindowSpec& spec) {
+Result<WindowId> FakePlatform::create_window(const WindowSpec& options) {
   calls.push_back("create_window");
   if (fail_create_window) return err("the fake platform refused to create a window");
   WindowId id{next_id_++};
-  windows[id] = FakeWindow{spec, true, spec.focus, spec.size, 1.0, Theme::Light};
+  windows[id] = FakeWindow{options, true, options.focus, options.size, 1.0, Theme::Light};
   return id;
 }
 
@@ -88,7 +88,7 @@ void FakePlatform::destroy_window(WindowId window) {
   delegate_->window_destroyed(window);
 }
 
-std::string FakePlatform::window_title(WindowId window) const { return windows.at(window).spec.title; }
+std::string FakePlatform::window_title(WindowId window) const { return windows.at(window).options.title; }
 LogicalSize FakePlatform::inner_size(WindowId window) const { return windows.at(window).inner; }
 double FakePlatform::scale_factor(WindowId window) const { return windows.at(window).scale; }
 Theme FakePlatform::theme(WindowId window) const { return windows.at(window).theme; }
@@ -99,11 +99,11 @@ void FakePlatform::register_schemes(std::span<const std::string> list) {
   schemes.assign(list.begin(), list.end());
 }
 
-Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpec& spec) {
+Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpec& options) {
   calls.push_back("create_webview");
   if (fail_create_webview) return err("the fake platform refused to create a web view");
   WebviewId id{next_id_++};
-  webviews[id] = FakeWebview{window, spec, {}};
+  webviews[id] = FakeWebview{window, options, {}};
   return id;
 }
 

@@ -22,7 +22,7 @@ namespace morvel::platform {
 class FakePlatform final : public Platform {
  public:
   struct FakeWindow {
-    WindowSpec spec;
+    WindowSpec options;
     bool alive = true;
     bool focused = false;
     LogicalSize inner;
@@ -31,7 +31,7 @@ class FakePlatform final : public Platform {
   };
   struct FakeWebview {
     WindowId window{};
-    WebviewSpec spec;
+    WebviewSpec options;
     std::vector<std::string> scripts;  // evaluated, in order
   };
 
@@ -50,7 +50,7 @@ class FakePlatform final : public Platform {
   void activate_ignoring_other_apps() override { calls.push_back("activate_ignoring_other_apps"); }
   void set_application_menu(const MenuSnapshot* menu) override;
   void perform_action(StandardAction action) override;
-  Result<WindowId> create_window(const WindowSpec& spec) override;
+  Result<WindowId> create_window(const WindowSpec& options) override;
   void destroy_window(WindowId window) override;
   [[nodiscard]] std::string window_title(WindowId window) const override;
   [[nodiscard]] LogicalSize inner_size(WindowId window) const override;
@@ -58,7 +58,7 @@ class FakePlatform final : public Platform {
   [[nodiscard]] Theme theme(WindowId window) const override;
   [[nodiscard]] bool is_focused(WindowId window) const override;
   void register_schemes(std::span<const std::string> schemes) override;
-  Result<WebviewId> create_webview(WindowId window, const WebviewSpec& spec) override;
+  Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
 

@@ -136,7 +136,7 @@ class GtkPlatform final : public Platform {
   void set_application_menu(const MenuSnapshot* menu) override;
   void perform_action(StandardAction action) override;
 
-  Result<WindowId> create_window(const WindowSpec& spec) override;
+  Result<WindowId> create_window(const WindowSpec& options) override;
   void destroy_window(WindowId window) override;
   [[nodiscard]] std::string window_title(WindowId window) const override;
   [[nodiscard]] LogicalSize inner_size(WindowId window) const override;
@@ -145,7 +145,7 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] bool is_focused(WindowId window) const override;
 
   void register_schemes(std::span<const std::string> schemes) override;
-  Result<WebviewId> create_webview(WindowId window, const WebviewSpec& spec) override;
+  Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;

@@ -367,13 +367,13 @@ void GtkPlatform::register_schemes(std::span<const std::string> schemes) {
   }
 }
 
-Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec& spec) {
+Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec& options) {
   WindowRec* win = find_window(window);
   if (win == nullptr || win->destroying) return err("window not found");
   ensure_web_context();
 
   WebKitNetworkSession* session = nullptr;
-  if (spec.incognito) {
+  if (options.incognito) {
     if (!ephemeral_session_) {
       ephemeral_session_ = Ref<WebKitNetworkSession>(webkit_network_session_new_ephemeral());
       connect(ephemeral_session_.get(), "download-started", &on_session_download, this);
@@ -381,8 +381,8 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
     session = ephemeral_session_.get();
   } else {
     const std::filesystem::path base =
-        spec.data_directory.empty() ? user_data_dir() / options_.application_id
-                                    : spec.data_directory;
+        options.data_directory.empty() ? user_data_dir() / options_.application_id
+                                    : options.data_directory;
     Ref<WebKitNetworkSession>& slot = sessions_[base.string()];
     if (!slot) {
       const std::string data = (base / "data").string();
@@ -400,7 +400,7 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
     session = slot.get();
   }
 
-  const WebviewPolicy& policy = spec.policy;
+  const WebviewPolicy& policy = options.policy;
   WebKitSettings* settings = webkit_settings_new();
   g_object_set(settings,
                "enable-developer-extras", policy.developer_tools ? TRUE : FALSE,
@@ -412,10 +412,10 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
                "enable-write-console-messages-to-stdout",
                options_.console_to_stdout ? TRUE : FALSE,
                nullptr);
-  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+  if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  for (const UserScript& s : spec.user_scripts) {
+  for (const UserScript& s : options.user_scripts) {
     WebKitUserScript* script = webkit_user_script_new(
         s.source.c_str(),
         s.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
@@ -433,8 +433,8 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
                                             nullptr));
   g_object_unref(settings);
   g_object_unref(ucm);
-  if (spec.background) {
-    const GdkRGBA color = to_gdk(*spec.background);
+  if (options.background) {
+    const GdkRGBA color = to_gdk(*options.background);
     webkit_web_view_set_background_color(view, &color);
   }
 
@@ -502,7 +502,7 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
   const WebviewId id = rec->id;
   webviews_.emplace(static_cast<std::uint64_t>(id), std::move(rec));
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, spec.url.c_str());
+  webkit_web_view_load_uri(view, options.url.c_str());
   return id;
 }
 

@@ -139,25 +139,25 @@ bool contains_dark(const char* name) {
 
 }  // namespace
 
-Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
+Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   if (!launched_) return err("windows can be created only after launch");
   auto rec = std::make_unique<WindowRec>();
   rec->platform = this;
   rec->id = WindowId{next_id_++};
-  rec->title = spec.title;
-  rec->fixed_theme = spec.theme;
-  rec->position = spec.position;
-  rec->max_size = spec.max_size;
+  rec->title = options.title;
+  rec->fixed_theme = options.theme;
+  rec->position = options.position;
+  rec->max_size = options.max_size;
 
   GtkWidget* widget = gtk_application_window_new(app_);
   auto* window = GTK_WINDOW(widget);
   rec->window = window;
   // The menu bar is our own widget (see menubar_of), not the built-in one.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
-  gtk_window_set_decorated(window, spec.decorations ? TRUE : FALSE);
-  gtk_window_set_deletable(window, spec.closable ? TRUE : FALSE);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window, options.closable ? TRUE : FALSE);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   Ref<GMenu> empty(g_menu_new());
@@ -172,13 +172,13 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
   gtk_window_set_child(window, box);
 
   // The content gets exactly the requested size; the menu bar comes on top of it.
-  if (spec.min_size) {
-    gtk_widget_set_size_request(rec->content, to_request(spec.min_size->width),
-                                to_request(spec.min_size->height));
+  if (options.min_size) {
+    gtk_widget_set_size_request(rec->content, to_request(options.min_size->width),
+                                to_request(options.min_size->height));
   }
   const int extra = menubar_height(menubar);
-  gtk_window_set_default_size(window, static_cast<int>(std::lround(spec.size.width)),
-                              static_cast<int>(std::lround(spec.size.height)) + extra);
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(options.size.width)),
+                              static_cast<int>(std::lround(options.size.height)) + extra);
 
   // Menu shortcuts act on keys the page did not consume: they sit in the bubble
   // phase of the window, which WebKit re-sends unhandled keys through. (GTK's
@@ -222,11 +222,11 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
     connect(settings, "notify::gtk-theme-name", theme_changed, this);
   }
 
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
+  if (options.maximized) gtk_window_maximize(window);
+  if (options.fullscreen) gtk_window_fullscreen(window);
   const WindowId id = rec->id;
   windows_.emplace(static_cast<std::uint64_t>(id), std::move(rec));
-  if (spec.visible) {
+  if (options.visible) {
     // Shown on the next turn of the loop: the web view that the core creates
     // right after the window then starts its web process and its load first,
     // and mapping the window overlaps with them instead of delaying them.
@@ -248,7 +248,7 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& spec) {
           }
           return G_SOURCE_REMOVE;
         },
-        new Show{this, id, spec.focus}, +[](gpointer data) { delete static_cast<Show*>(data); });
+        new Show{this, id, options.focus}, +[](gpointer data) { delete static_cast<Show*>(data); });
   } else {
     gtk_widget_realize(widget);
   }
