@@ -124,7 +124,10 @@ std::string HostRun::window(std::chrono::milliseconds timeout) {
 void HostRun::key(const std::string& keys) {
   auto w = window();
   run("xdotool windowactivate --sync " + w + " >/dev/null 2>&1 || xdotool windowfocus --sync " + w + " 2>/dev/null");
-  run("xdotool key --clearmodifiers --window " + w + " " + keys);
+  // Real key presses (XTEST) to the focused window; a synthetic event sent to
+  // the window is ignored by GTK for some keys, and one that closes the window
+  // leaves its key releases without a target.
+  run("xdotool key --clearmodifiers " + keys);
 }
 
 std::optional<int> HostRun::wait_exit(std::chrono::milliseconds timeout) { return child_->wait(timeout); }
