@@ -120,21 +120,27 @@ std::size_t literal_growth(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// U+2028 and U+2029 end a line in older JavaScript string literals: when one
+// starts at text[i], appends its escape, moves i to its last byte and answers
+// true.
+bool append_separator_escape(std::string& out, std::string_view text, std::size_t& i) {
+  const std::string_view rest = text.substr(i);
+  if (rest.starts_with(kLineSeparator)) {
+    out += "\\u2028";
+  } else if (rest.starts_with(kParagraphSeparator)) {
+    out += "\\u2029";
+  } else {
+    return false;
+  }
+  i += 2;
+  return true;
+}
+
 std::string plain_expression(std::string_view json_text) {
   std::string out;
   out.reserve(json_text.size());
-  for (std::size_t i = 0; i < json_text.size(); ++i) {
-    const std::string_view rest = json_text.substr(i);
-    if (rest.starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      i += 2;
-    } else if (rest.starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      i += 2;
-    } else {
-      out.push_back(json_text[i]);
-    }
-  }
+  for (std::size_t i = 0; i < json_text.size(); ++i)
+    if (!append_separator_escape(out, json_text, i)) out.push_back(json_text[i]);
   return out;
 }
 
@@ -151,16 +157,7 @@ std::string parse_expression(std::string_view json_text) {
       case '\r': out += "\\r"; continue;
       default: break;
     }
-    const std::string_view rest = json_text.substr(i);
-    if (rest.starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      i += 2;
-    } else if (rest.starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
+    if (!append_separator_escape(out, json_text, i)) out.push_back(c);
   }
   out += "')";
   return out;
