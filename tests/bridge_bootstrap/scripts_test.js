@@ -372,6 +372,18 @@ test('a failing bridge-scheme request falls back once, with one warning; later c
   }
 });
 
+test('a callback that throws is the page\'s own error: no warning and no second send', async () => {
+  const p = page();
+  const id = p.bridge.transformCallback(() => { throw new Error('page bug'); }, true);
+  p.bridge.postMessage({ cmd: 'cmd', callback: id, error: id, payload: {} });
+  p.fetches[0].resolve(response({ body: '1' }));
+  await flush();
+  assert.deepStrictEqual(p.console.warn, []);
+  assert.deepStrictEqual(p.posted, []);
+  assert.deepStrictEqual(unhandled.map((e) => e.message), ['page bug']);
+  unhandled = [];
+});
+
 test('on Android only the channel fetch takes the bridge scheme', () => {
   const p = page(['--os', 'android']);
   p.bridge.invoke('plugin:window|title');
