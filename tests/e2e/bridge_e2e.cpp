@@ -89,11 +89,13 @@ TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnThePrimaryPath) {
   EXPECT_EQ(r.at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
   EXPECT_EQ(r.at("bare"), parse(R"({"err":"Command nope not found"})"));
   EXPECT_EQ(r.at("listen"), parse(R"({"err":"Command plugin:event|listen not allowed by ACL"})"));
+  EXPECT_EQ(r.at("blockedRequests"), json::value(0));
 }
 
 TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnTheFallbackPath) {
-  HostRun run(http_server().url("remote_fallback.html"));
+  HostRun run(http_server().url("remote.html?fallback"));
   ASSERT_TRUE(run.report("ready", 90s));
+  EXPECT_EQ(run.reports().at("blockedRequests"), json::value(1)) << "only the first call tries the bridge scheme";
   EXPECT_EQ(run.reports().at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
   EXPECT_EQ(run.reports().at("bare"), parse(R"({"err":"Command nope not found"})"));
 }
