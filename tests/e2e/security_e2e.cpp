@@ -1,0 +1,41 @@
+// Attacks that know the run's invoke key (the hosted page's own scripts hold
+// it): forged fallback messages from documents that are on their way out
+// while their frame navigates to the local scheme are never taken for the
+// local page's.
+#include "e2e.hpp"
+
+using namespace morvel;
+using namespace morvel::e2e;
+
+namespace {
+
+void expect_nothing_admitted(const json::value& a) {
+  SCOPED_TRACE(json::serialize(a));
+  EXPECT_TRUE(a.at("navigated").as_bool()) << "the frame reached the local page";
+  EXPECT_GT(a.at("posted").as_int64(), 0) << "the forged calls were posted";
+  EXPECT_EQ(a.at("admitted").as_int64(), 0);
+  if (const auto* delivered = a.as_object().if_contains("delivered")) {
+    EXPECT_EQ(delivered->as_int64(), 0);
+  }
+  EXPECT_GT(a.at("refused").as_int64(), 0) << "calls posted before the navigation are refused by address";
+  EXPECT_EQ(a.at("other"), json::array());
+}
+
+}  // namespace
+
+TEST(ForgedFallbackCalls, FromARemotePagesFrameNavigatingToTheLocalScheme) {
+  HostRun run(http_server().url("attack.html"));
+  auto a = run.report("attack", 60s);
+  ASSERT_TRUE(a);
+  expect_nothing_admitted(*a);
+}
+
+TEST(ForgedFallbackCalls, FromAThirdPartyFrameInsideALocalPage) {
+  HostRun run("attack_host.html?frame=" + http_server().url("attack.html"));
+  auto a = run.report("attack", 60s);
+  ASSERT_TRUE(a);
+  expect_nothing_admitted(*a);
+  // A frame of local origin, whose window object its initial document had
+  // first, is answered as a local caller.
+  EXPECT_EQ(run.report("localFrame", 20s), json::value(json::array{"com.morvel.desktop"}));
+}
