@@ -33,7 +33,7 @@ const q = JSON.stringify;
 
 // Lets pending promise reactions (of both realms) run.
 async function flush() {
-  for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve));
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
 }
 
 // A fake page with the scripts assembled for `args` already run.
@@ -49,6 +49,10 @@ function page(args = [], { before, nativeHandler = true } = {}) {
   let nextTimer = 1;
   let nextRandom = 1000;
 
+  // Each page gets classes of its own, so that what one page does to their
+  // prototypes stays in that page.
+  const PageHeaders = class Headers extends globalThis.Headers {};
+  const PageResponse = class Response extends globalThis.Response {};
   const sandbox = {
     console: {
       warn: (...a) => console_.warn.push(a.join(' ')),
@@ -64,7 +68,8 @@ function page(args = [], { before, nativeHandler = true } = {}) {
     fetch(url, init) {
       return new Promise((resolve, reject) => fetches.push({ url, init, resolve, reject }));
     },
-    Headers,
+    Headers: PageHeaders,
+    Response: PageResponse,
     setInterval(fn, ms) {
       const id = nextTimer++;
       intervals.set(id, { fn, ms });
@@ -108,13 +113,11 @@ function page(args = [], { before, nativeHandler = true } = {}) {
 function response({ status = 'ok', contentType = 'application/json', body = '' } = {}) {
   const headers = new Headers();
   if (status !== null) headers.set(N.responseStatusHeader, status);
-  if (contentType !== null) headers.set('Content-Type', contentType);
-  return {
-    headers,
-    json: async () => JSON.parse(body),
-    text: async () => String(body),
-    arrayBuffer: async () => body,
-  };
+  const r = new Response(body, { headers });
+  // A body given as text gets a content type of its own: set or remove it.
+  if (contentType !== null) r.headers.set('Content-Type', contentType);
+  else r.headers.delete('Content-Type');
+  return r;
 }
 
 async function settle(promise) {
@@ -213,6 +216,137 @@ test('the invoke key is held by no page object', () => {
   assert.deepStrictEqual(hits, []);
 });
 
+// Page code that hooks everything it can reach: setters and getters on
+// Object.prototype and Array.prototype for the header names, fetch's init
+// members and descriptor fields, replaced globals and prototype methods. Each
+// hook records what it is given; the key must be in none of it.
+const hostilePage = String.raw`
+  // The hooks' own bookkeeping touches nothing they hook.
+  var caught = window.caught = { __proto__: null }, count = 0, from = Array.from, define = Object.defineProperty;
+  var record = function (what) {
+    return function () { caught[count++] = { __proto__: null, what: what, self: this, args: from(arguments) }; };
+  };
+  Headers.prototype[Symbol.iterator] = record('Headers iterator');
+  ['forEach', 'get', 'set', 'append', 'has', 'entries'].forEach(function (m) { Headers.prototype[m] = record('Headers ' + m); });
+  ['json', 'text', 'arrayBuffer'].forEach(function (m) { Response.prototype[m] = record('Response ' + m); });
+  ['get', 'set', 'has', 'delete', 'forEach'].forEach(function (m) { Map.prototype[m] = record('Map ' + m); });
+  ['indexOf', 'slice', 'toLowerCase', 'split'].forEach(function (m) { String.prototype[m] = record('String ' + m); });
+  // Function.prototype.call and apply stay: this realm's Headers is written in
+  // JavaScript and calls through them (an engine's is not; the end-to-end
+  // test replaces them too).
+  Function.prototype.bind = record('bind');
+  Promise.prototype.then = record('then');
+  Object.defineProperty = record('defineProperty');
+  Object.keys = record('keys');
+  Object.assign = record('assign');
+  Array.from = record('Array.from');
+  window.Reflect = { apply: record('Reflect.apply') };
+  window.JSON = { stringify: record('JSON.stringify'), parse: JSON.parse };
+  window.Promise = record('Promise');
+  window.String = record('String');
+  window.encodeURIComponent = record('encodeURIComponent');
+  window.fetch = record('fetch');
+  window.Headers = record('Headers');
+  window.Uint8Array = record('Uint8Array');
+  // Accessors last: the test realm's global object dislikes them while it is being written.
+  var names = [HEADER_NAMES, 'Content-Type', 'content-type', 'method', 'body', 'headers', 'signal', 'mode',
+    'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity', 'keepalive', 'priority',
+    'duplex', 'window', 'value', 'writable', 'enumerable', 'configurable', 'get', 'set', 'data', 'contentType',
+    'customProtocolIpcBlocked', 'cmd', 'callback', 'error', 'payload', 'options'];
+  names.forEach(function (name) {
+    define(Object.prototype, name, { __proto__: null, configurable: true, get: record('get ' + name), set: record('set ' + name) });
+  });
+  for (var i = 0; i < 8; i++) {
+    define(Array.prototype, i, { __proto__: null, configurable: true, get: record('get [' + i + ']'), set: record('set [' + i + ']') });
+  }
+`;
+
+function keyIn(value, seen = new Set(), depth = 0) {
+  if (typeof value === 'string') return value.includes(KEY);
+  if (value === null || (typeof value !== 'object' && typeof value !== 'function') || seen.has(value) || depth > 8) return false;
+  seen.add(value);
+  for (const name of Reflect.ownKeys(value)) {
+    const d = Reflect.getOwnPropertyDescriptor(value, name);
+    if ('value' in d && keyIn(d.value, seen, depth + 1)) return true;
+  }
+  return false;
+}
+
+test('a page that hooks prototypes and globals never sees the invoke key, and its calls still work', async () => {
+  const headerNames = [N.callbackHeader, N.errorHeader, N.invokeKeyHeader, N.responseStatusHeader].map(q).join(', ');
+  const p = page();
+  p.randoms.push(1, 2, 3, 4, 5, 6, 7, 8);
+  const pageThen = p.run('Promise.prototype.then');  // before the page replaces it
+  p.run(hostilePage.replace('HEADER_NAMES', headerNames));
+  // Every member that fetch reads from its init, read the way an engine does.
+  const fetchReads = ['body', 'cache', 'credentials', 'duplex', 'headers', 'integrity', 'keepalive', 'method',
+    'mode', 'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'window'];
+  const calls = [
+    p.bridge.invoke('plugin:app|version'),
+    p.bridge.invoke('plugin:app|name', { a: [1, 2] }, { headers: p.run('({ "X-A": "1" })') }),
+    p.bridge.invoke('plugin:app|identifier', new Uint8Array([1]), { headers: new Headers({ 'X-B': '2' }) }),
+  ];
+  assert.strictEqual(p.fetches.length, 3);
+  for (const f of p.fetches) {
+    for (const member of fetchReads) void f.init[member];
+    const headers = new Headers(f.init.headers);
+    assert.strictEqual(headers.get(N.invokeKeyHeader), KEY);
+  }
+  assert.deepStrictEqual([...new Headers(p.fetches[1].init.headers).keys()].sort(),
+    ['content-type', N.callbackHeader.toLowerCase(), N.errorHeader.toLowerCase(),
+      N.invokeKeyHeader.toLowerCase(), 'x-a'].sort());
+  p.fetches[0].resolve(response({ body: '"0.1.0"' }));
+  let answer = null;
+  pageThen.call(calls[0], (value) => { answer = value; });
+  await flush();
+  assert.strictEqual(answer, '0.1.0');
+
+  // The fallback path, with options of the page's own.
+  p.fetches[1].reject(new TypeError('blocked'));
+  await flush();
+  p.bridge.invoke('plugin:app|bundle_type', {}, { headers: p.run('({ "X-C": "3" })') });
+  assert.strictEqual(p.posted.length, 2);
+  assert.ok(p.posted.every((text) => JSON.parse(text)[N.invokeKeyField] === KEY));
+
+  p.run('({}).headers; [][0]; JSON.stringify(1);');  // the hooks themselves work
+  const caught = Object.values(p.run('caught'));
+  assert.deepStrictEqual(caught.slice(-3).map((c) => c.what), ['get headers', 'get [0]', 'JSON.stringify']);
+  assert.deepStrictEqual(caught.filter((c) => keyIn(c)).map((c) => c.what), []);
+});
+
+test('replaced Reflect, Map and crypto methods change nothing about callback identifiers', () => {
+  const p = page();
+  p.run(hostilePage.replace('HEADER_NAMES', q('x')));
+  p.run('crypto.getRandomValues = function () {}');
+  p.randoms.push(...Array.from({ length: 300 }, (_, i) => i % 3));
+  const ids = new Set();
+  for (let i = 0; i < 3; i++) ids.add(p.bridge.transformCallback(() => {}, false));
+  assert.strictEqual(ids.size, 3);
+  assert.strictEqual(p.bridge.callbacks.size, 3);
+});
+
+test('an identifier that is taken is drawn again', () => {
+  const p = page();
+  p.randoms.push(7, 7, 7, 8, 8, 9);
+  const ids = [p.bridge.transformCallback(() => {}, true), p.bridge.transformCallback(() => {}, true),
+    p.bridge.transformCallback(() => {}, true)];
+  assert.deepStrictEqual(ids, [7, 8, 9]);
+});
+
+test('a command name with a lone surrogate is answered with an error on both paths', async () => {
+  for (const args of [[], ['--os', 'android']]) {
+    const p = page(args);
+    const outcome = await settle(p.bridge.invoke('plugin:app|\ud800version'));
+    assert.strictEqual(outcome.ok, false, args.join(' '));
+    assert.match(outcome.value, /lone surrogate/);
+    assert.deepStrictEqual([p.fetches.length, p.posted.length, p.console.warn.length], [0, 0, 0]);
+    assert.strictEqual(p.bridge.callbacks.size, 0);
+    // The page keeps the bridge scheme for its next call.
+    p.bridge.invoke('plugin:app|version');
+    assert.strictEqual(p.fetches.length + p.posted.length, 1);
+  }
+});
+
 test('metadata carries the labels', () => {
   assert.deepStrictEqual(JSON.parse(JSON.stringify(page().bridge.metadata)),
     { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } });
@@ -297,7 +431,8 @@ test('request headers: the call\'s own first, the protocol\'s replace any of the
     p.randoms.push(11, 22);
     p.bridge.invoke('cmd', {}, { headers: make(p) });
     const headers = p.fetches[0].init.headers;
-    assert.deepStrictEqual(Object.fromEntries(headers), {
+    assert.strictEqual(Object.getPrototypeOf(headers), null, 'a record without a prototype');
+    assert.deepStrictEqual(Object.fromEntries(new Headers(headers)), {
       'x-custom': 'a',
       'content-type': 'application/json',
       [N.callbackHeader.toLowerCase()]: '11',
@@ -327,7 +462,7 @@ test('responses: status header picks the callback, content type picks the reader
     const outcome = await settle(call);
     assert.ok(outcome, JSON.stringify(reply));
     assert.strictEqual(outcome.ok, ok, JSON.stringify(reply));
-    if (value instanceof ArrayBuffer) assert.strictEqual(outcome.value, value);
+    if (value instanceof ArrayBuffer) assert.deepStrictEqual(Array.from(new Uint8Array(outcome.value)), [1, 2]);
     else assert.deepStrictEqual(outcome.value, value);
     assert.strictEqual(p.bridge.callbacks.size, 0, 'both once-callbacks are gone');
     assert.deepStrictEqual(p.console.warn, []);

@@ -39,3 +39,17 @@ TEST(ForgedFallbackCalls, FromAThirdPartyFrameInsideALocalPage) {
   // first, is answered as a local caller.
   EXPECT_EQ(run.report("localFrame", 20s), json::value(json::array{"com.morvel.desktop"}));
 }
+
+// A page that hooks prototypes, descriptors, Headers, Map, Function.prototype
+// and globals before its calls never has the key handed to any of its hooks,
+// and its calls are answered, on both paths.
+TEST(HostilePage, SeesNoKeyAndItsCallsWork) {
+  for (const char* page : {"hostile.html", "hostile.html?fallback"}) {
+    SCOPED_TRACE(page);
+    HostRun run(page);
+    auto r = run.report("hostile", 60s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("seenKey"), json::array());
+    EXPECT_EQ(r->at("outcomes"), json::parse(R"([{"ok":"0.1.0"},{"ok":"Morvel"},{"ok":"com.morvel.desktop"}])"));
+  }
+}

@@ -1,20 +1,38 @@
 // The core of the bridge global: local-file address conversion, the callback
 // registry and the invoke function.
+//
+// Every built-in the registry and the invoke function call is taken now,
+// before any page script runs, and methods are called through `call` bound
+// to them: later changes to globals and prototypes reach none of them.
 (function () {
   'use strict';
   var bridge = window[@@bridge_global@@];
   var osName = @@os_name@@;
   var localScheme = @@local_scheme@@;
 
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var defineProperty = Object.defineProperty;
+  var encodeComponent = encodeURIComponent;
+  var PromiseClass = Promise;
+  var MapClass = Map;
+  var mapGet = uncurry(MapClass.prototype.get);
+  var mapSet = uncurry(MapClass.prototype.set);
+  var mapHas = uncurry(MapClass.prototype.has);
+  var mapDelete = uncurry(MapClass.prototype['delete']);
+  var crypto = window.crypto;
+  var getRandomValues = uncurry(crypto.getRandomValues);
+  var setIntervalFunction = window.setInterval;
+  var clearIntervalFunction = window.clearInterval;
+
   function define(name, value) {
-    Object.defineProperty(bridge, name, { value: value });
+    defineProperty(bridge, name, { __proto__: null, value: value });
   }
 
   // Windows and Android reach custom schemes through a host name on the
   // local-address scheme; every other system reaches them directly.
   function convertFileSrc(filePath, protocol) {
     if (protocol === undefined) protocol = 'asset';
-    var path = encodeURIComponent(filePath);
+    var path = encodeComponent(filePath);
     if (osName === 'windows' || osName === 'android') {
       return localScheme + '://' + protocol + '.localhost/' + path;
     }
@@ -22,40 +40,40 @@
   }
 
   // Callback identifier -> wrapper. Identifiers are random unsigned 32-bit values.
-  var callbacks = new Map();
+  var callbacks = new MapClass();
 
   // Identifiers are drawn from the cryptographic source in batches: one call
   // of getRandomValues serves the next 256 identifiers.
-  var crypto = window.crypto;
-  var getRandomValues = crypto.getRandomValues;
   var pool = new Uint32Array(256);
   var poolNext = pool.length;
 
   function newIdentifier() {
     if (poolNext === pool.length) {
-      Reflect.apply(getRandomValues, crypto, [pool]);
+      getRandomValues(crypto, pool);
       poolNext = 0;
     }
     return pool[poolNext++];
   }
 
+  // An identifier that is taken is drawn again: an entry never replaces another.
   function transformCallback(callback, once) {
     var identifier = newIdentifier();
-    callbacks.set(identifier, function (value) {
-      if (once) callbacks.delete(identifier);
+    while (mapHas(callbacks, identifier)) identifier = newIdentifier();
+    mapSet(callbacks, identifier, function (value) {
+      if (once) mapDelete(callbacks, identifier);
       return typeof callback === 'function' ? callback(value) : undefined;
     });
     return identifier;
   }
 
   function unregisterCallback(identifier) {
-    callbacks.delete(identifier);
+    mapDelete(callbacks, identifier);
   }
 
   // A reply may arrive after the page that asked for it was reloaded; its
   // callback is then gone and only a warning is left.
   function runCallback(identifier, value) {
-    var wrapper = callbacks.get(identifier);
+    var wrapper = mapGet(callbacks, identifier);
     if (wrapper === undefined) {
       console.warn('no callback is registered under the id ' + identifier +
         '; the page may have been reloaded while a native operation was still running');
@@ -64,45 +82,50 @@
     return wrapper(value);
   }
 
-  // Calls made before the dispatcher exists wait here; a 50 ms check releases
-  // them, in order, once it does.
-  var queued = [];
+  // Calls made before the dispatcher exists wait here, by sequence number; a
+  // 50 ms check releases them, in order, once it does.
+  var queued = new MapClass();
+  var queueHead = 0;
+  var queueTail = 0;
   var queueTimer = null;
 
   function dispatcher() {
-    return typeof bridge.ipc === 'function' ? bridge.ipc : null;
+    var ipc = bridge.ipc;
+    return typeof ipc === 'function' ? ipc : null;
   }
 
   function releaseQueue() {
     var ipc = dispatcher();
     if (ipc === null) return;
-    clearInterval(queueTimer);
+    clearIntervalFunction(queueTimer);
     queueTimer = null;
-    var calls = queued;
-    queued = [];
-    calls.forEach(function (message) { ipc(message); });
+    while (queueHead < queueTail) {
+      var message = mapGet(queued, queueHead);
+      mapDelete(queued, queueHead++);
+      ipc(message);
+    }
   }
 
   function dispatch(message) {
     var ipc = dispatcher();
-    if (ipc !== null && queued.length === 0) {
+    if (ipc !== null && queueHead === queueTail) {
       ipc(message);
       return;
     }
-    queued.push(message);
-    if (queueTimer === null) queueTimer = setInterval(releaseQueue, 50);
+    mapSet(queued, queueTail++, message);
+    if (queueTimer === null) queueTimer = setIntervalFunction(releaseQueue, 50);
   }
 
   function invoke(cmd, payload, options) {
     if (payload === undefined) payload = {};
-    return new Promise(function (resolve, reject) {
+    return new PromiseClass(function (resolve, reject) {
       var callback = transformCallback(function (result) {
         resolve(result);
-        callbacks.delete(error);
+        mapDelete(callbacks, error);
       }, true);
       var error = transformCallback(function (reason) {
         reject(reason);
-        callbacks.delete(callback);
+        mapDelete(callbacks, callback);
       }, true);
       dispatch({ cmd: cmd, callback: callback, error: error, payload: payload, options: options });
     });

@@ -1,9 +1,15 @@
 // The invoke script: the bridge global's send function.
 //
-// The invoke key lives only in this function scope; no page object ever holds
-// it. The functions that see the key (fetch, Headers' set, JSON.stringify, the
-// message-handler object) are taken now, before any page script can replace
-// them.
+// The invoke key lives only in this function scope, and every page could be
+// hostile: the key is never stored on a page object and never handed to
+// anything the page can hook. So every built-in used here is taken now,
+// before any page script runs, and methods are called through `call` bound
+// to them; the objects that carry the key (the request's header record,
+// fetch's init, property descriptors) have no prototype, so no getter or
+// setter a page puts on Object.prototype sees them; and the request headers
+// are a plain record, not a Headers object whose iterator a page could
+// replace. Console output is looked up when written, so that a page's own
+// console hooks see the bridge's warnings as they see any others.
 //
 // A call takes the bridge scheme (a POST whose reply is the response) unless
 // that has failed once in this page load; from then on, and on Android for
@@ -23,35 +29,74 @@
   var invokeKeyHeader = @@invoke_key_header@@;
   var responseStatusHeader = @@response_status_header@@;
 
+  var malformedCommand = 'invalid command name: it is not well-formed Unicode text (it holds a lone surrogate)';
+
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
   var apply = Reflect.apply;
   var stringify = JSON.stringify;
   var isArray = Array.isArray;
   var isView = ArrayBuffer.isView;
   var arrayFrom = Array.from;
+  var objectKeys = Object.keys;
   var defineProperty = Object.defineProperty;
+  var toText = String;
+  var encodeComponent = encodeURIComponent;
+  var MapClass = Map;
+  var mapForEach = uncurry(MapClass.prototype.forEach);
+  var Uint8ArrayClass = Uint8Array;
+  var ArrayBufferClass = ArrayBuffer;
+  var PromiseClass = Promise;
+  var then = uncurry(PromiseClass.prototype.then);
+  var indexOf = uncurry(String.prototype.indexOf);
+  var slice = uncurry(String.prototype.slice);
+  var toLowerCase = uncurry(String.prototype.toLowerCase);
   var messageHandler = window.ipc;
+  var postToHandler = messageHandler.postMessage;
   var fetchFunction = typeof window.fetch === 'function' ? window.fetch : null;
   var HeadersClass = window.Headers;
-  var setHeader = HeadersClass ? HeadersClass.prototype.set : null;
+  var headersForEach = HeadersClass ? uncurry(HeadersClass.prototype.forEach) : null;
+  var headersGet = HeadersClass ? uncurry(HeadersClass.prototype.get) : null;
+  var ResponseClass = window.Response;
+  var responseHeaders = ResponseClass ? uncurry(getter(ResponseClass.prototype, 'headers')) : null;
+  var responseJson = ResponseClass ? uncurry(ResponseClass.prototype.json) : null;
+  var responseText = ResponseClass ? uncurry(ResponseClass.prototype.text) : null;
+  var responseBytes = ResponseClass ? uncurry(ResponseClass.prototype.arrayBuffer) : null;
+
+  // The protocol's own header names, as the engine lists names of a Headers object.
+  var protocolHeaders = new MapClass([
+    ['content-type', true], [toLowerCase(callbackHeader), true], [toLowerCase(errorHeader), true],
+    [toLowerCase(invokeKeyHeader), true]]);
+  var isProtocolHeader = uncurry(MapClass.prototype.has);
 
   var primaryPathFailed = false;
 
+  // The getter of an accessor property, wherever on the prototype chain it is.
+  function getter(object, name) {
+    for (; object !== null; object = Object.getPrototypeOf(object)) {
+      var descriptor = Object.getOwnPropertyDescriptor(object, name);
+      if (descriptor) return descriptor.get;
+    }
+    return undefined;
+  }
+
+  // Defines an enumerable member; the descriptor has no prototype either.
+  function put(object, name, value) {
+    defineProperty(object, name, { __proto__: null, value: value, writable: true, enumerable: true, configurable: true });
+  }
+
   // JSON replacer: maps become objects, byte arrays and buffers become arrays
   // of numbers, objects with a to-bridge method become that method's result.
+  // It only ever sees the page's own values.
   function replacer(key, value) {
-    if (value instanceof Map) {
+    if (value instanceof MapClass) {
       var entries = {};
-      value.forEach(function (entryValue, entryKey) {
-        // Defined, not assigned, so that keys such as "constructor" survive a
-        // frozen object prototype.
-        defineProperty(entries, entryKey, {
-          value: entryValue, writable: true, enumerable: true, configurable: true
-        });
-      });
+      // Defined, not assigned, so that keys such as "constructor" survive a
+      // frozen object prototype.
+      mapForEach(value, function (entryValue, entryKey) { put(entries, entryKey, entryValue); });
       return entries;
     }
-    if (value instanceof Uint8Array) return arrayFrom(value);
-    if (value instanceof ArrayBuffer) return arrayFrom(new Uint8Array(value));
+    if (value instanceof Uint8ArrayClass) return arrayFrom(value);
+    if (value instanceof ArrayBufferClass) return arrayFrom(new Uint8ArrayClass(value));
     if (value !== null && typeof value === 'object' &&
         typeof value[toBridgeMethodKey] === 'function') {
       return value[toBridgeMethodKey]();
@@ -63,107 +108,136 @@
   // are, an array of numbers as the bytes it lists (a plain array given to
   // fetch would travel as its text "1,2,3"), everything else as JSON text.
   function processIpcMessage(payload) {
-    if (payload instanceof ArrayBuffer || isView(payload)) {
-      return { contentType: 'application/octet-stream', data: payload };
+    if (payload instanceof ArrayBufferClass || isView(payload)) {
+      return { __proto__: null, contentType: 'application/octet-stream', data: payload };
     }
     if (isArray(payload)) {
-      return { contentType: 'application/octet-stream', data: new Uint8Array(payload) };
+      return { __proto__: null, contentType: 'application/octet-stream', data: new Uint8ArrayClass(payload) };
     }
-    return { contentType: 'application/json', data: stringify(payload, replacer) };
+    return { __proto__: null, contentType: 'application/json', data: stringify(payload, replacer) };
   }
 
-  // Reads the response and runs the chosen callback with its value.
+  // Reads the response and hands back a function that runs the chosen
+  // callback with its value.
   function readResponse(response, callback, error) {
-    var id = response.headers.get(responseStatusHeader) === 'ok' ? callback : error;
-    var contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+    var headers = responseHeaders(response);
+    var id = headersGet(headers, responseStatusHeader) === 'ok' ? callback : error;
+    var contentType = headersGet(headers, 'Content-Type') || '';
+    var comma = indexOf(contentType, ',');
+    if (comma >= 0) contentType = slice(contentType, 0, comma);
     var body;
-    if (contentType === 'application/json') body = response.json();
-    else if (contentType === 'text/plain') body = response.text();
-    else body = response.arrayBuffer();
-    return body.then(function (value) { return function () { bridge.runCallback(id, value); }; });
+    if (contentType === 'application/json') body = responseJson(response);
+    else if (contentType === 'text/plain') body = responseText(response);
+    else body = responseBytes(response);
+    return then(body, function (value) { return function () { bridge.runCallback(id, value); }; });
   }
 
-  // The request headers: the call's own first, then the protocol's, each
-  // replacing a header of the same name. Without headers of the call's own a
-  // plain object (made here, so no page setter runs) serves.
+  // The request headers: the call's own first (read by the engine's rules for
+  // header lists), then the protocol's, each replacing a header of the same name.
   function requestHeaders(options, contentType, message) {
-    if (!(options && options.headers)) {
-      var plain = { 'Content-Type': contentType };
-      plain[callbackHeader] = String(message.callback);
-      plain[errorHeader] = String(message.error);
-      plain[invokeKeyHeader] = invokeKey;
-      return plain;
+    var callbackId = toText(message.callback);
+    var errorId = toText(message.error);
+    var own = options ? options.headers : undefined;
+    if (!own) {
+      return {
+        __proto__: null,
+        'Content-Type': contentType,
+        [callbackHeader]: callbackId,
+        [errorHeader]: errorId,
+        [invokeKeyHeader]: invokeKey
+      };
     }
-    var headers = new HeadersClass(options.headers);
-    apply(setHeader, headers, ['Content-Type', contentType]);
-    apply(setHeader, headers, [callbackHeader, String(message.callback)]);
-    apply(setHeader, headers, [errorHeader, String(message.error)]);
-    apply(setHeader, headers, [invokeKeyHeader, invokeKey]);
-    return headers;
+    var record = { __proto__: null };
+    headersForEach(new HeadersClass(own), function (value, name) {
+      if (!isProtocolHeader(protocolHeaders, name)) put(record, name, value);
+    });
+    put(record, 'Content-Type', contentType);
+    put(record, callbackHeader, callbackId);
+    put(record, errorHeader, errorId);
+    put(record, invokeKeyHeader, invokeKey);
+    return record;
   }
 
-  function sendByBridgeScheme(message) {
-    var encoded = processIpcMessage(message.payload);
-    var options = message.options;
+  function rejected(failure) {
+    return new PromiseClass(function (resolve, reject) { reject(failure); });
+  }
+
+  function sendByBridgeScheme(message, path) {
     var request;
     try {
-      request = apply(fetchFunction, window, [bridgeAddress + encodeURIComponent(message.cmd), {
+      var encoded = processIpcMessage(message.payload);
+      var init = {
+        __proto__: null,
         method: 'POST',
         body: encoded.data,
-        headers: requestHeaders(options, encoded.contentType, message)
-      }]);
+        headers: requestHeaders(message.options, encoded.contentType, message)
+      };
+      request = apply(fetchFunction, window, [bridgeAddress + path, init]);
     } catch (failure) {
-      request = Promise.reject(failure);
+      request = rejected(failure);
     }
 
-    request
-      .then(function (response) { return readResponse(response, message.callback, message.error); })
-      // The callback runs outside the failure handler: a page error inside it
-      // is the page's, not a failure of the bridge scheme.
-      .then(function (run) { run(); }, function (failure) {
-        console.warn('the bridge scheme request for ' + message.cmd + ' failed (' + failure +
-          '); this page now sends its calls through the native message handler');
-        primaryPathFailed = true;
-        sendIpcMessage(message);
-      });
+    var read = then(request, function (response) { return readResponse(response, message.callback, message.error); });
+    // The callback runs outside the failure handler: a page error inside it
+    // is the page's, not a failure of the bridge scheme.
+    then(read, function (run) { run(); }, function (failure) {
+      console.warn('the bridge scheme request for ' + message.cmd + ' failed (' + failure +
+        '); this page now sends its calls through the native message handler');
+      primaryPathFailed = true;
+      sendByMessageHandler(message);
+    });
   }
 
   // The envelope's last member, the invoke key, is the same for every call.
   var keyMember = ',' + stringify(invokeKeyField) + ':' + stringify(invokeKey) + '}';
+
+  // The call's options as JSON, with the flag that says whether the bridge
+  // scheme has failed; headers given as a Headers object travel as a record.
+  function optionsText(options) {
+    if (options === undefined || options === null) {
+      return '{"customProtocolIpcBlocked":' + primaryPathFailed + '}';
+    }
+    var copy = { __proto__: null };
+    var names = objectKeys(options);
+    for (var i = 0; i < names.length; i++) put(copy, names[i], options[names[i]]);
+    if (HeadersClass && copy.headers instanceof HeadersClass) {
+      var record = { __proto__: null };
+      headersForEach(copy.headers, function (value, name) { put(record, name, value); });
+      copy.headers = record;
+    }
+    copy.customProtocolIpcBlocked = primaryPathFailed;
+    return stringify(copy, replacer);
+  }
 
   function sendByMessageHandler(message) {
     // The envelope is written member by member: its own members are a string
     // and two integers; only the options and the payload need the replacer.
     // Each member is written by JSON.stringify, so no value can reach into
     // the envelope's text.
-    var options;
-    if (message.options === undefined || message.options === null) {
-      options = '{"customProtocolIpcBlocked":' + primaryPathFailed + '}';
-    } else {
-      var copy = Object.assign({}, message.options);
-      if (HeadersClass && copy.headers instanceof HeadersClass) {
-        var plain = {};
-        copy.headers.forEach(function (value, name) { plain[name] = value; });
-        copy.headers = plain;
-      }
-      copy.customProtocolIpcBlocked = primaryPathFailed;
-      options = stringify(copy, replacer);
-    }
-    messageHandler.postMessage('{"cmd":' + stringify(message.cmd) +
+    apply(postToHandler, messageHandler, ['{"cmd":' + stringify(message.cmd) +
       ',"callback":' + stringify(message.callback) +
       ',"error":' + stringify(message.error) +
-      ',"options":' + options +
+      ',"options":' + optionsText(message.options) +
       ',"payload":' + (stringify(message.payload, replacer) || 'null') +
-      keyMember);
+      keyMember]);
   }
 
   function sendIpcMessage(message) {
+    // The command travels in the request's address; a name that cannot be
+    // written there (a lone surrogate) cannot be sent on either path.
+    var path;
+    try {
+      path = encodeComponent(message.cmd);
+    } catch (failure) {
+      bridge.runCallback(message.error, malformedCommand);
+      return;
+    }
     if (!primaryPathFailed && (osName !== 'android' || message.cmd === channelFetchCommand)) {
-      sendByBridgeScheme(message);
+      sendByBridgeScheme(message, path);
     } else {
       sendByMessageHandler(message);
     }
   }
 
-  Object.defineProperty(bridge, 'postMessage', { value: sendIpcMessage });
+  defineProperty(bridge, 'postMessage', { __proto__: null, value: sendIpcMessage });
 })();
