@@ -108,7 +108,7 @@ void bridge_request_one(const std::uint8_t* data, std::size_t size) {
     if (value.starts_with(' ')) value.remove_prefix(1);
     request.headers.emplace_back(header_name(line.substr(0, colon)), std::string(value));
   }
-  request.body.assign(rest.begin(), rest.end());
+  const Bytes body(rest.begin(), rest.end());
 
   switch (request_action(request.method)) {
     case RequestAction::Options: check_response(options_response()); break;
@@ -116,7 +116,7 @@ void bridge_request_one(const std::uint8_t* data, std::size_t size) {
     case RequestAction::Read: break;
   }
 
-  auto read = read_bridge_request(request);
+  auto read = read_bridge_request(request, body);
   if (!read) {
     check(!read.error().text.empty());
     const auto response = unreadable_request(read.error().text);
@@ -130,12 +130,12 @@ void bridge_request_one(const std::uint8_t* data, std::size_t size) {
   check(parse_decimal_u32(*find_header(request.headers, names::kErrorHeader)) == read->error);
   check(*find_header(request.headers, names::kInvokeKeyHeader) == read->invoke_key);
   if (const auto* value = std::get_if<json::value>(&read->body)) {
-    check(!request.body.empty() || *value == json::value(json::object()));
+    check(!body.empty() || *value == json::value(json::object()));
     check_response(response_for(json_reply(*value)));
     check_response(response_for(ErrorReply{*value}));
   } else {
-    check(std::get<Bytes>(read->body) == request.body);
-    check_response(response_for(BytesReply{request.body}));
+    check(std::get<Bytes>(read->body) == body);
+    check_response(response_for(BytesReply{body}));
   }
 }
 

@@ -77,7 +77,7 @@ struct Shell {
                  {std::string(names::kCallbackHeader), "3960541361"},
                  {std::string(names::kErrorHeader), "1207433713"},
                  {std::string(names::kInvokeKeyHeader), app->invoke_key()}};
-    r.body = {'{', '}'};
+    r.body = std::vector<std::uint8_t>{'{', '}'};
     return r;
   }
 };
@@ -96,6 +96,7 @@ class Latch final : public platform::SchemeResponder {
     answered_->fetch_add(1, std::memory_order_release);
     answered_->notify_one();
   }
+  void fail() override {}
 
  private:
   std::atomic<int>* answered_;
@@ -108,11 +109,19 @@ void BM_InlineVersion(benchmark::State& state) {
   const bridge::Command* version = &s.app_family.find("version")->fn;
   for (auto _ : state) {
     platform::SchemeRequest req = request;  // the platform builds a fresh one per request
-    auto read = bridge::read_bridge_request(req);
-    if (!read || !bridge::keys_equal(read->invoke_key, s.app->invoke_key())) {
+    // Head, key, then body: the order the bridge reads a request in.
+    auto head = bridge::read_bridge_head(req);
+    if (!head || !bridge::keys_equal(head->request.invoke_key, s.app->invoke_key())) {
       state.SkipWithError("request not read");
       break;
     }
+    bridge::Bytes body;
+    req.body.read([&](bridge::Bytes b) { body = std::move(b); });
+    if (!bridge::read_bridge_body(*head, std::move(body))) {
+      state.SkipWithError("body not read");
+      break;
+    }
+    bridge::InvokeRequest* read = &head->request;
     const util::UrlView page = read->page_address;
     permissions::Call call{read->command, view->window_label, view->label, &page};
     auto route = permissions::authorise(s.app->context().permission_set, s.registry, call);

@@ -156,6 +156,7 @@ class TimingResponder final : public platform::SchemeResponder {
       native_times.add(kind, static_cast<double>(monotonic_ns() - start) / 1e3);
     });
   }
+  void fail() override { inner_->fail(); }
 
  private:
   platform::Platform& platform_;
@@ -301,7 +302,10 @@ bool answer_floor_route(platform::SchemeRequest& request, platform::SchemeRespon
   if (uri == kEcho) {
     std::string type(header_value(request, "Content-Type"));
     if (type.empty()) type = "application/octet-stream";
-    responder->respond(floor_response(std::move(type), std::move(request.body)));
+    std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
+    request.body.read([shared, type = std::move(type)](std::vector<std::uint8_t> body) mutable {
+      shared->respond(floor_response(std::move(type), std::move(body)));
+    });
     return true;
   }
   if (uri.starts_with(kBlob)) {

@@ -1,6 +1,7 @@
 #include "bridge/bridge.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/fallback.hpp"
@@ -86,37 +87,60 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
     case RequestAction::Read: break;
   }
   if (!view) return responder->respond(webview_gone());
-  auto read = read_bridge_request(request);
-  if (!read) return responder->respond(unreadable_request(read.error().text));
+  auto head = read_bridge_head(request);
+  if (!head) return responder->respond(unreadable_request(head.error().text));
+  // A wrong key ends here: no answer, and the body is never read.
+  if (!keys_equal(head->request.invoke_key, app_.invoke_key())) {
+    wrong_key();
+    return hold(view, std::move(responder));
+  }
   // The responder is shared so that the reply, a copyable function, can own it.
   std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
-  dispatch(view, std::move(read).value(),
-           [shared](InvokeResponse response) { shared->respond(response_for(response)); });
+  auto admitted = std::make_shared<BridgeHead>(std::move(*head));
+  request.body.read([this, view, shared, admitted](Bytes body) {
+    auto finish = [this, view, shared, admitted](Bytes bytes, bool on_pool) {
+      if (auto read = read_bridge_body(*admitted, std::move(bytes)); !read)
+        return shared->respond(unreadable_request(read.error().text));
+      route(view, std::move(admitted->request),
+            [shared](InvokeResponse response) { shared->respond(response_for(response)); }, on_pool);
+    };
+    // Small bodies are parsed where they arrive; large ones on the task pool.
+    if (body.size() <= kInlineBodyLimit) return finish(std::move(body), false);
+    app_.tasks().spawn([finish, bytes = std::move(body)]() mutable { finish(std::move(bytes), true); });
+  });
 }
 
 void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text) {
   auto address = util::parse_absolute_url(frame_url);
   if (!address || !view) return;  // not attributable to a page: dropped
-  auto parsed = parse_fallback_message(text);
-  if (!parsed) {
-    (void)app_.evaluate_script(view->label, console_error_script(parsed.error().text));
-    return;
-  }
-  auto message = std::make_shared<FallbackMessage>(std::move(parsed).value());
-  InvokeRequest request = invoke_request_from(*message, std::move(*address));
-  dispatch(view, std::move(request), [this, label = view->label, message](InvokeResponse response) {
-    (void)app_.evaluate_script(label, fallback_reply(*message, response));
+  auto handle = [this, view, address = std::move(*address)](std::string message_text, bool on_pool) mutable {
+    auto parsed = parse_fallback_message(message_text);
+    if (!parsed) {
+      (void)app_.evaluate_script(view, console_error_script(parsed.error().text));
+      return;
+    }
+    auto message = std::make_shared<FallbackMessage>(std::move(parsed).value());
+    InvokeRequest request = invoke_request_from(*message, std::move(address));
+    if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
+    // The answer goes to this web view, never to a later one under the same label.
+    route(view, std::move(request), [this, view, message](InvokeResponse response) {
+      (void)app_.evaluate_script(view, fallback_reply(*message, response));
+    }, on_pool);
+  };
+  // Small messages are parsed where they arrive; large ones on the task pool.
+  if (text.size() <= kInlineBodyLimit) return handle(std::move(text), false);
+  app_.tasks().spawn([handle = std::move(handle), text = std::move(text)]() mutable {
+    handle(std::move(text), true);
   });
 }
 
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
-  if (!keys_equal(request.invoke_key, app_.invoke_key())) {
-    // No answer of any kind: the page's call stays pending.
-    key_mismatches_.fetch_add(1);
-    static constexpr char kLine[] = "bridge call dropped: its invoke key does not match this run's key\n";
-    std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
-    return;
-  }
+  // No answer of any kind to a wrong key: the page's call stays pending.
+  if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
+  route(view, std::move(request), std::move(reply), false);
+}
+
+void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool) {
   reply = once(std::move(reply));
   const util::UrlView page = request.page_address;
   permissions::Call call{request.command, view->window_label, view->label, &page};
@@ -128,7 +152,7 @@ void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Repl
                                      : app_commands_.find(route->command);
   if (!command) return reply(error_reply("Command " + std::string(route->command) + " not found"));
 
-  if (command->runs == Runs::AtOnce) {
+  if (command->runs == Runs::AtOnce || on_pool) {
     Invocation invocation{app_, *this, view, request, route->command, route->grants};
     return reply(command->fn(invocation));
   }
@@ -140,6 +164,45 @@ void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Repl
     Invocation invocation{app_, *this, view, *shared, name, grants};
     reply(command->fn(invocation));
   });
+}
+
+void Bridge::wrong_key() {
+  key_mismatches_.fetch_add(1);
+  // One line at most every second, so that a flood of such calls cannot fill
+  // the error stream; the next line counts those left out.
+  const auto now = std::chrono::steady_clock::now();
+  std::uint64_t left_out = 0;
+  {
+    std::lock_guard lock(line_mutex_);
+    if (line_written_ != std::chrono::steady_clock::time_point{} && now - line_written_ < std::chrono::seconds(1)) {
+      ++lines_left_out_;
+      return;
+    }
+    line_written_ = now;
+    left_out = std::exchange(lines_left_out_, 0);
+  }
+  std::string line = "bridge call dropped: its invoke key does not match this run's key";
+  if (left_out > 0) line += " (and " + std::to_string(left_out) + " more since the last such line)";
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Bridge::hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr responder) {
+  // Entries of web views that are gone go first; their requests went with them.
+  std::erase_if(held_, [](const auto& entry) { return entry.second.view.expired(); });
+  Held& held = held_[view.get()];
+  held.view = view;
+  held.responders.push_back(std::move(responder));
+  if (held.responders.size() > kMaxHeldRequests) {
+    platform::SchemeResponderPtr oldest = std::move(held.responders.front());
+    held.responders.pop_front();
+    oldest->fail();
+  }
+}
+
+std::size_t Bridge::held_requests(const shell::WebviewPtr& view) const {
+  auto it = held_.find(view.get());
+  return it == held_.end() || it->second.view.lock() != view ? 0 : it->second.responders.size();
 }
 
 }  // namespace morvel::bridge

@@ -3,9 +3,12 @@
 // them against the permission set, routes them to the registered command
 // families and sends each answer back, once, on the path it came by.
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,14 +89,44 @@ class Bridge {
 
   // Calls whose invoke key did not match (for tests and diagnostics).
   [[nodiscard]] std::uint64_t key_mismatches() const { return key_mismatches_.load(); }
+  // Bridge-scheme requests with a wrong key that are held unanswered, per web view.
+  [[nodiscard]] std::size_t held_requests(const shell::WebviewPtr& view) const;
 
  private:
+  // After a positive key check: authorise, route and run. `on_pool`: the
+  // caller already runs on the task pool, so a pool command runs right here.
+  void route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool);
+  // Counts a wrong key and writes the diagnostic line, at most once a second.
+  void wrong_key();
+  // Holds a wrong-key request unanswered; past the limit the oldest one of
+  // that web view is ended with a network error (main thread).
+  void hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr responder);
+
   shell::App& app_;
   permissions::FamilyRegistry registry_;
   std::vector<std::unique_ptr<Family>> families_;  // same order as registry_
   Family app_commands_{""};
   std::atomic<std::uint64_t> key_mismatches_{0};
+
+  // Wrong-key requests held unanswered, by web view (main thread only). A
+  // request keeps what the engine holds for it until it is answered, so
+  // there are never more than kMaxHeldRequests per web view.
+  struct Held {
+    std::weak_ptr<shell::Webview> view;
+    std::deque<platform::SchemeResponderPtr> responders;
+  };
+  std::map<const shell::Webview*, Held> held_;
+
+  // The diagnostic line: when it was last written and how many were left out since.
+  std::mutex line_mutex_;
+  std::chrono::steady_clock::time_point line_written_{};
+  std::uint64_t lines_left_out_ = 0;
 };
+
+// The most wrong-key bridge-scheme requests held unanswered per web view.
+inline constexpr std::size_t kMaxHeldRequests = 1024;
+// Bodies up to this size are parsed where they arrive; larger ones on the task pool.
+inline constexpr std::size_t kInlineBodyLimit = 16 * 1024;
 
 // Constant-time comparison of two keys (the time depends only on the length).
 [[nodiscard]] bool keys_equal(std::string_view a, std::string_view b);

@@ -174,9 +174,10 @@ std::string command_key_from_uri(std::string_view uri) {
   return to_valid_utf8(decoded);
 }
 
-Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request) {
+Result<BridgeHead> read_bridge_head(const platform::SchemeRequest& request) {
   const Headers& headers = request.headers;
-  InvokeRequest out;
+  BridgeHead head;
+  InvokeRequest& out = head.request;
   out.command = command_key_from_uri(request.uri);
 
   std::string content_type(kOctetStream);
@@ -204,24 +205,38 @@ Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request
   out.callback = *callback;
   out.error = *error;
 
-  if (content_type == kOctetStream) {
-    out.body = request.body;
-  } else if (content_type == kJson) {
-    if (request.body.empty()) {
-      out.body = json::value(json::object());
-    } else {
-      const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-      auto value = parse_json(text);
-      if (!value) return std::move(value).error();
-      out.body = std::move(*value);
-    }
-  } else {
+  if (content_type == kJson) {
+    head.json_body = true;
+  } else if (content_type != kOctetStream) {
     return err("content type " + content_type + " is not implemented");
   }
 
   out.headers = headers;
   out.page_address = std::move(*page);
-  return out;
+  return head;
+}
+
+Status read_bridge_body(BridgeHead& head, Bytes body) {
+  if (!head.json_body) {
+    head.request.body = std::move(body);
+    return ok_status();
+  }
+  if (body.empty()) {
+    head.request.body = json::value(json::object());
+    return ok_status();
+  }
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  auto value = parse_json(text);
+  if (!value) return std::move(value).error();
+  head.request.body = std::move(*value);
+  return ok_status();
+}
+
+Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request, Bytes body) {
+  auto head = read_bridge_head(request);
+  if (!head) return std::move(head).error();
+  if (auto read = read_bridge_body(*head, std::move(body)); !read) return std::move(read).error();
+  return std::move(head->request);
 }
 
 platform::SchemeResponse response_for(const InvokeResponse& response) {

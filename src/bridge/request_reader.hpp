@@ -7,7 +7,9 @@
 //     case RequestAction::Options:    answer options_response();
 //     case RequestAction::NotAllowed: answer method_not_allowed();
 //     case RequestAction::Read:       web view gone? webview_gone();
-//                                     read_bridge_request(req) failed? unreadable_request(text);
+//                                     read_bridge_head(req) failed? unreadable_request(text);
+//                                     wrong invoke key? no answer;
+//                                     read_bridge_body(...) failed? unreadable_request(text);
 //                                     else dispatch, then response_for(reply).
 //   }
 #include <cstdint>
@@ -31,10 +33,14 @@ enum class RequestAction : std::uint8_t { Options, NotAllowed, Read };
 // digits stays as it is), with ill-formed UTF-8 replaced by U+FFFD.
 [[nodiscard]] std::string command_key_from_uri(std::string_view uri);
 
-// Reads a POST to the bridge scheme (the method is not looked at). Checks run
-// in a fixed order and the first failure's text is returned: content type,
-// invoke-key header, Origin, callback header, error header, body. Header names
-// are matched without regard to case; the first header of a name counts.
+// Reads a POST to the bridge scheme (the method is not looked at) in two
+// steps: its head, then its body. The body is read only once the invoke key
+// has been checked, so a request with a wrong key never has its body read or
+// parsed. Checks run in a fixed order and the first failure's text is
+// returned: content type, invoke-key header, Origin, callback header, error
+// header, the content type being one that is implemented; then the body.
+// Header names are matched without regard to case; the first header of a
+// name counts.
 //
 // Content type: a header that is absent, or holds a character other than tab
 // and space..tilde, counts as application/octet-stream. Otherwise it must be a
@@ -43,7 +49,15 @@ enum class RequestAction : std::uint8_t { Options, NotAllowed, Read };
 // type". Only the bare type decides, case-insensitively: parameters such as
 // "; charset=utf-8" are checked for form and then ignored, and the
 // not-implemented text names the lower-cased bare type.
-[[nodiscard]] Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request);
+struct BridgeHead {
+  InvokeRequest request;   // everything but the body
+  bool json_body = false;  // else raw bytes
+};
+[[nodiscard]] Result<BridgeHead> read_bridge_head(const platform::SchemeRequest& request);
+// Raw bytes as they are; JSON parsed (an empty body reads as an empty object).
+[[nodiscard]] Status read_bridge_body(BridgeHead& head, Bytes body);
+// Both steps.
+[[nodiscard]] Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request, Bytes body);
 
 // Responses. Each carries "Access-Control-Allow-Origin: *" and
 // "Access-Control-Expose-Headers: <response-status header>"; one with a content

@@ -116,23 +116,33 @@ std::vector<WebviewPtr> App::webviews() const {
   return out;
 }
 
-Status App::evaluate_script(std::string_view webview_label, std::string script) {
-  auto run = [this, label = std::string(webview_label), script = std::move(script)]() mutable {
-    auto view = webview(label);
-    if (!view) return;
-    if (!view->committed) {
-      view->pending_scripts.push_back(std::move(script));
+bool App::is_open(const WebviewPtr& view) const {
+  std::lock_guard lock(webviews_mutex_);
+  auto it = webviews_.find(view->label);
+  return it != webviews_.end() && it->second == view;
+}
+
+Status App::evaluate_script(const WebviewPtr& view, std::string script) {
+  if (!view || !is_open(view)) return err("webview not found");
+  auto run = [this, weak = std::weak_ptr<Webview>(view), script = std::move(script)]() mutable {
+    auto v = weak.lock();
+    if (!v || !is_open(v)) return;
+    if (!v->committed) {
+      v->pending_scripts.push_back(std::move(script));
       return;
     }
-    platform_->evaluate_script(view->native, std::move(script));
+    platform_->evaluate_script(v->native, std::move(script));
   };
-  if (!webview(webview_label)) return err("webview not found");
   if (on_main_thread()) {
     run();
     return ok_status();
   }
   if (!post(std::move(run))) return err(std::string(kEventLoopClosed));
   return ok_status();
+}
+
+Status App::evaluate_script(std::string_view webview_label, std::string script) {
+  return evaluate_script(webview(webview_label), std::move(script));
 }
 
 // ---------------------------------------------------------------- windows

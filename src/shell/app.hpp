@@ -125,8 +125,13 @@ class App final : public platform::PlatformDelegate {
   [[nodiscard]] std::vector<WebviewPtr> webviews() const;
 
   // Hands a script to a web view, from any thread. Scripts given before the
-  // first page commits run right after it, in order.
+  // first page commits run right after it, in order. A web view that has
+  // been closed gets nothing, even when a new one has taken its label.
+  Status evaluate_script(const WebviewPtr& view, std::string script);
+  // The same for the open web view of that label.
   Status evaluate_script(std::string_view webview_label, std::string script);
+  // Whether this web view is still open (not replaced by another of its label).
+  [[nodiscard]] bool is_open(const WebviewPtr& view) const;
 
   // Opens a window and its web view from a record (main thread).
   Result<WindowPtr> open_window(const context::WindowRecord& record);

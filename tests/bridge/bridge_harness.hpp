@@ -47,6 +47,8 @@ class Responder final : public platform::SchemeResponder {
  public:
   explicit Responder(std::shared_ptr<WaitableResponse> slot) : slot_(std::move(slot)) {}
   void respond(platform::SchemeResponse r) override { slot_->set(std::move(r)); }
+  // A network error: recorded as status 0, as a page would see it.
+  void fail() override { slot_->set(platform::SchemeResponse{.status = 0}); }
 
  private:
   std::shared_ptr<WaitableResponse> slot_;
@@ -101,10 +103,9 @@ struct BridgeHarness {
     return slot;
   }
 
-  // A POST to the bridge scheme with the standard headers.
-  std::shared_ptr<WaitableResponse> invoke(const std::string& command, const std::string& body,
-                                           const std::string& origin = "morvel://localhost",
-                                           std::string key = "", std::string content_type = "application/json") {
+  // A POST to the bridge scheme with the standard headers and no body.
+  platform::SchemeRequest post(const std::string& command, const std::string& origin = "morvel://localhost",
+                               std::string key = "", const std::string& content_type = "application/json") {
     if (key.empty()) key = app->invoke_key();
     platform::SchemeRequest r;
     r.method = "POST";
@@ -114,7 +115,15 @@ struct BridgeHarness {
                  {std::string(names::kErrorHeader), "2"},
                  {std::string(names::kInvokeKeyHeader), key}};
     if (!content_type.empty()) r.headers.emplace_back("Content-Type", content_type);
-    r.body.assign(body.begin(), body.end());
+    return r;
+  }
+
+  // The same with a body, sent.
+  std::shared_ptr<WaitableResponse> invoke(const std::string& command, const std::string& body,
+                                           const std::string& origin = "morvel://localhost",
+                                           std::string key = "", std::string content_type = "application/json") {
+    platform::SchemeRequest r = post(command, origin, std::move(key), content_type);
+    r.body = std::vector<std::uint8_t>(body.begin(), body.end());
     return request(std::move(r));
   }
 

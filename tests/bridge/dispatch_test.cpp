@@ -73,6 +73,70 @@ TEST(Dispatch, WrongInvokeKeyGetsNoAnswerAndRunsNothing) {
   EXPECT_EQ(runs, 1);
 }
 
+// A page that sends calls with a wrong key (a stale or forged one) cannot
+// make the shell keep more than a fixed number of them, and their bodies are
+// never read; the diagnostic line is written once, not once per call.
+TEST(Dispatch, WrongKeyRequestsAreHeldWithinALimitAndTheirBodiesAreNeverRead) {
+  BridgeHarness h;
+  std::string wrong = h.app->invoke_key();
+  wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
+  std::atomic<int> bodies_read{0};
+  std::vector<std::shared_ptr<morvel::testing::WaitableResponse>> slots;
+  ::testing::internal::CaptureStderr();
+  for (std::size_t i = 0; i < bridge::kMaxHeldRequests + 3; ++i) {
+    platform::SchemeRequest r = h.post("plugin:app|version", "morvel://localhost", wrong);
+    r.body = platform::SchemeBody([&bodies_read](platform::SchemeBody::Done done) {
+      ++bodies_read;
+      done({'{', '}'});
+    });
+    slots.push_back(h.request(std::move(r)));
+  }
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+  EXPECT_EQ(h.parts->bridge->key_mismatches(), bridge::kMaxHeldRequests + 3);
+  EXPECT_EQ(bodies_read.load(), 0);
+  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->held_requests(h.app->webview("main")); }),
+            bridge::kMaxHeldRequests);
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto r = slots[i]->wait();
+    ASSERT_TRUE(r) << "the oldest are ended";
+    EXPECT_EQ(r->status, 0) << "with a network error";
+  }
+  EXPECT_FALSE(slots[3]->wait(std::chrono::milliseconds(100))) << "the rest stay open";
+  EXPECT_FALSE(slots.back()->wait(std::chrono::milliseconds(1)));
+}
+
+// Bodies too large to parse where they arrive, and bodies that the platform
+// reads later, are answered like any other.
+TEST(Dispatch, LargeAndLaterBodiesAreAnswered) {
+  BridgeHarness h([](app_lib::BridgeParts& p) {
+    p.bridge->app_commands().command("echo", [](const bridge::Invocation& c) {
+      return bridge::json_reply(std::get<json::value>(c.request.body));
+    });
+  });
+  const std::string large = "{\"a\":\"" + std::string(bridge::kInlineBodyLimit * 4, 'x') + "\"}";
+  auto r = h.invoke("echo", large)->wait();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(body_of(*r), large);
+
+  platform::SchemeBody::Done later;
+  platform::SchemeRequest request = h.post("echo");
+  request.body = platform::SchemeBody([&later](platform::SchemeBody::Done done) { later = std::move(done); });
+  auto slot = h.request(std::move(request));
+  EXPECT_FALSE(slot->wait(std::chrono::milliseconds(50)));
+  h.on_loop([&] {
+    later({'[', '1', ']'});
+    return 0;
+  });
+  auto answer = slot->wait();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(body_of(*answer), "[1]");
+
+  auto bad = h.invoke("echo", "{" + std::string(bridge::kInlineBodyLimit * 2, ' '))->wait();
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 500);
+}
+
 TEST(Dispatch, RequestsThatCannotBeReadAreRefusedBeforeDispatch) {
   BridgeHarness h;
   platform::SchemeRequest get{"GET", "ipc://localhost/plugin%3Aapp%7Cversion", {}, {}};
@@ -154,6 +218,8 @@ TEST(Args, DecodingTextsAndOptionalValues) {
 TEST(Keys, ComparedWholly) {
   EXPECT_TRUE(bridge::keys_equal("abc", "abc"));
   EXPECT_FALSE(bridge::keys_equal("abc", "abd"));
+  EXPECT_FALSE(bridge::keys_equal("0123456789abcdefghij", "0123456789abcdefghik"));
+  EXPECT_FALSE(bridge::keys_equal("0123456789abcdefghij", "1123456789abcdefghij"));
   EXPECT_FALSE(bridge::keys_equal("abc", "abcd"));
   EXPECT_FALSE(bridge::keys_equal("", "a"));
 }

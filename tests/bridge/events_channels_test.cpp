@@ -223,7 +223,7 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
                  {std::string(names::kInvokeKeyHeader), h.app->invoke_key()},
                  {"Content-Type", "application/json"}};
     if (!id.empty()) r.headers.emplace_back(std::string(names::kChannelIdHeader), id);
-    r.body = {'n', 'u', 'l', 'l'};
+    r.body = std::vector<std::uint8_t>{'n', 'u', 'l', 'l'};
     return h.request(r)->wait().value();
   };
   auto parked_json = fetch("0");

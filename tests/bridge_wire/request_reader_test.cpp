@@ -32,6 +32,13 @@ platform::SchemeRequest good_request() {
   return r;
 }
 
+// Both reading steps, with the body the request carries.
+Result<bridge::InvokeRequest> read_request(platform::SchemeRequest r) {
+  bridge::Bytes body;
+  r.body.read([&](bridge::Bytes b) { body = std::move(b); });
+  return read_bridge_request(r, std::move(body));
+}
+
 // Sets (or with nullopt removes) every header of that name, case-insensitively.
 void set_header(platform::SchemeRequest& r, std::string_view name, std::optional<std::string> value) {
   std::erase_if(r.headers, [&](const auto& h) { return util::iequals_ascii(h.first, name); });
@@ -41,7 +48,7 @@ void set_header(platform::SchemeRequest& r, std::string_view name, std::optional
 }  // namespace
 
 TEST(ReadBridgeRequest, ReadsAWellFormedCall) {
-  auto read = read_bridge_request(good_request());
+  auto read = read_request(good_request());
   ASSERT_TRUE(read.ok()) << read.error().text;
   EXPECT_EQ(read->command, "plugin:window|title");
   EXPECT_EQ(read->callback, 12u);
@@ -103,7 +110,7 @@ TEST(ReadBridgeRequest, HeaderRowsInOrder) {
   for (const auto& c : cases) {
     auto request = good_request();
     set_header(request, c.header, c.value);
-    auto read = read_bridge_request(request);
+    auto read = read_request(request);
     const std::string shown = std::string(c.header) + ": " + c.value.value_or("<absent>");
     if (c.failure.empty()) {
       EXPECT_TRUE(read.ok()) << shown << " -> " << read.error().text;
@@ -120,9 +127,9 @@ TEST(ReadBridgeRequest, FirstFailureWins) {
   set_header(request, "Origin", std::nullopt);
   set_header(request, names::kCallbackHeader, "x");
   request.body = bytes("{");
-  EXPECT_EQ(read_bridge_request(request).error().text, missing(names::kInvokeKeyHeader));
+  EXPECT_EQ(read_request(request).error().text, missing(names::kInvokeKeyHeader));
   set_header(request, "Content-Type", "nope");
-  EXPECT_EQ(read_bridge_request(request).error().text, "unknown content type");
+  EXPECT_EQ(read_request(request).error().text, "unknown content type");
 }
 
 TEST(ReadBridgeRequest, HeaderNamesAreCaseInsensitive) {
@@ -130,7 +137,7 @@ TEST(ReadBridgeRequest, HeaderNamesAreCaseInsensitive) {
   for (auto& [name, value] : request.headers) name = util::ascii_lower(name);
   set_header(request, names::kCallbackHeader, std::nullopt);
   request.headers.emplace_back(util::ascii_lower(names::kCallbackHeader), "+7");
-  auto read = read_bridge_request(request);
+  auto read = read_request(request);
   ASSERT_TRUE(read.ok()) << read.error().text;
   EXPECT_EQ(read->callback, 7u);
 }
@@ -160,7 +167,7 @@ TEST(ReadBridgeRequest, BodyByContentType) {
     auto request = good_request();
     set_header(request, "Content-Type", c.content_type);
     request.body = bytes(c.body);
-    auto read = read_bridge_request(request);
+    auto read = read_request(request);
     const std::string shown = c.content_type.value_or("<absent>") + " / " + c.body;
     if (const auto* failure = std::get_if<std::string>(&c.expect)) {
       ASSERT_FALSE(read.ok()) << shown;

@@ -3,6 +3,9 @@
 // hang; how fast this goes is the benchmarks' business (bench/run).
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "e2e.hpp"
 
 using namespace morvel;
@@ -53,4 +56,34 @@ TEST(Load, AChannelOfOneHundredThousandMessagesArrivesCompleteAndInIndexOrder) {
   auto status = run.wait_exit(60s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+namespace {
+
+// A line of /proc/<pid>/status, in kB.
+long status_kb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+}  // namespace
+
+// Calls with a wrong key get no answer, so the shell could be made to hold
+// them forever; it holds a fixed number per web view and none of their bodies.
+TEST(Load, TwentyThousandWrongKeyCallsDoNotGrowTheShell) {
+  HostRun run("load_wrong_key.html");
+  ASSERT_TRUE(run.report("ready", 60s));
+  const long before = status_kb(run.child().pid(), "VmRSS");
+  auto sent = run.report("sent", 170s);
+  ASSERT_TRUE(sent);
+  const long after = status_kb(run.child().pid(), "VmRSS");
+  const long peak = status_kb(run.child().pid(), "VmHWM");
+  std::printf("main process: %ld kB before, %ld kB after, peak %ld kB\n", before, after, peak);
+  // The peak also holds what the engine carries for the requests while they
+  // arrive, before the shell ends them; what stays is the shell's part.
+  EXPECT_LT(after - before, 40 * 1024);
+  EXPECT_GE(sent->at("failed").as_int64(), 20000 - 1024) << "all but the newest held ones were ended";
 }

@@ -22,14 +22,21 @@ std::string header(const pt::SchemeRequest& r, std::string_view name) {
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-pt::SchemeResponse echo_response(const pt::SchemeRequest& r) {
+// The request's body, which the backend hands over at once when it is small.
+std::vector<std::uint8_t> body_now(pt::SchemeRequest& r) {
+  std::optional<std::vector<std::uint8_t>> body;
+  r.body.read([&](std::vector<std::uint8_t> b) { body = std::move(b); });
+  EXPECT_TRUE(body.has_value()) << "a small body is read at once";
+  return body.value_or(std::vector<std::uint8_t>{});
+}
+
+pt::SchemeResponse echo_response(const pt::SchemeRequest& r, const std::vector<std::uint8_t>& body) {
   pt::SchemeResponse response;
   response.content_type = "application/json";
   response.headers = {{"Access-Control-Allow-Origin", "*"},
                       {"Access-Control-Expose-Headers", "X-Reply"},
                       {"X-Reply", r.method + "|" + header(r, "X-Custom")}};
-  response.body = r.body.empty() ? std::vector<std::uint8_t>(r.method.begin(), r.method.end())
-                                 : r.body;
+  response.body = body.empty() ? std::vector<std::uint8_t>(r.method.begin(), r.method.end()) : body;
   return response;
 }
 
@@ -49,6 +56,7 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
 })().catch(e => post({error: String(e)}));
 </script>)");
   std::vector<pt::SchemeRequest> requests;
+  std::vector<std::vector<std::uint8_t>> bodies;
   std::vector<std::thread> workers;
   bool never_seen = false, result_seen = false;
   pt::WindowId id{};
@@ -56,6 +64,7 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
     if (never_seen && result_seen) h.p().destroy_window(id);
   };
   h.bridge = [&](pt::WebviewId, pt::SchemeRequest r, pt::SchemeResponderPtr responder) {
+    bodies.push_back(body_now(r));
     requests.push_back(r);
     if (r.uri.find("never") != std::string::npos) {
       responder.reset();  // never answered
@@ -63,8 +72,8 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
       maybe_end();
       return;
     }
-    workers.emplace_back([r = std::move(r), responder = std::move(responder)]() mutable {
-      responder->respond(echo_response(r));
+    workers.emplace_back([r = std::move(r), body = bodies.back(), responder = std::move(responder)]() mutable {
+      responder->respond(echo_response(r, body));
     });
   };
   h.on_message = [&](const Message&) {
@@ -82,12 +91,54 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
   EXPECT_EQ(r.uri, "ipc://localhost/echo%2Fpath%7Cx?q=1");
   EXPECT_EQ(header(r, "X-Custom"), "abc");
   EXPECT_EQ(header(r, "Origin"), Harness::url("localhost"));
-  EXPECT_EQ(text_of(r.body), R"({"a":1})");
+  EXPECT_EQ(text_of(bodies[0]), R"({"a":1})");
 
   ASSERT_EQ(h.messages.size(), 1u);
   const auto result = parse_object(h.messages[0].text);
   EXPECT_EQ(result, parse_object(R"({"status": 200, "reply": "POST|abc",
       "type": "application/json", "body": "{\"a\":1}"})")) << h.messages[0].text;
+}
+
+// A body larger than one slice is read between other work of the loop and
+// handed over whole; a request whose body is never asked for is answered too.
+TEST(GtkScheme, LargeBodiesArriveWholeAndUnreadBodiesCostNothing) {
+  Harness h;
+  h.page("localhost/large.html", std::string("<!doctype html><script>") + kPostJs + R"(
+(async () => {
+  const big = new Uint8Array(3 * 1024 * 1024 + 7);
+  for (let i = 0; i < big.length; i++) big[i] = i % 251;
+  const r1 = await fetch('ipc://localhost/large', {method: 'POST', body: big});
+  const r2 = await fetch('ipc://localhost/unread', {method: 'POST', body: big});
+  post({large: await r1.text(), unread: await r2.text()});
+})().catch(e => post({error: String(e)}));
+</script>)");
+  bool reading = false, read_later = false;
+  h.bridge = [&](pt::WebviewId, pt::SchemeRequest r, pt::SchemeResponderPtr responder) {
+    std::shared_ptr<pt::SchemeResponder> shared(std::move(responder));
+    auto answer = [shared](const std::string& text) {
+      pt::SchemeResponse response;
+      response.headers = {{"Access-Control-Allow-Origin", "*"}};
+      response.body.assign(text.begin(), text.end());
+      shared->respond(std::move(response));
+    };
+    if (r.uri.find("unread") != std::string::npos) return answer("not read");
+    reading = true;
+    r.body.read([&reading, answer](std::vector<std::uint8_t> body) {
+      reading = false;
+      bool pattern = true;
+      for (std::size_t i = 0; i < body.size(); ++i) pattern = pattern && body[i] == i % 251;
+      answer(std::to_string(body.size()) + (pattern ? " intact" : " damaged"));
+    });
+    // A body this large is not read at once but from later turns of the loop.
+    read_later = reading;
+  };
+  h.on_message = [&](const Message&) { h.finish(); };
+  h.on_launch = [&] { h.open(h.window("Large"), h.view(Harness::url("localhost/large.html"))); };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(parse_object(h.messages[0].text),
+            parse_object(R"({"large": "3145735 intact", "unread": "not read"})")) << h.messages[0].text;
+  EXPECT_TRUE(read_later);
 }
 
 // A page of another origin (http://127.0.0.1) reaches the bridge scheme with
@@ -108,8 +159,9 @@ TEST(GtkScheme, HttpPageFetchesTheBridgeSchemeWithCors) {
   Harness h;
   std::vector<pt::SchemeRequest> requests;
   h.bridge = [&](pt::WebviewId, pt::SchemeRequest r, pt::SchemeResponderPtr responder) {
+    auto body = body_now(r);
     requests.push_back(r);
-    responder->respond(echo_response(r));
+    responder->respond(echo_response(r, body));
   };
   h.on_message = [&](const Message&) { h.finish(); };
   h.on_launch = [&] { h.open(h.window("Cors"), h.view(server.origin() + "/page.html")); };

@@ -135,13 +135,42 @@ struct WebviewSpec {
   WebviewPolicy policy;
 };
 
+// The body of a scheme request, read only when the core asks for it: the core
+// refuses some requests on their headers alone and never reads their bodies.
+// `read` hands the whole body to `done`, once, without blocking the main
+// thread: at once when it is in memory or small, else when the backend has
+// read it in slices between other work of the loop (on the main thread).
+// `read` is called on the main thread.
+class SchemeBody {
+ public:
+  using Done = std::function<void(std::vector<std::uint8_t>)>;
+  using Reader = std::function<void(Done)>;
+
+  SchemeBody() = default;  // no body
+  SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT(implicit): in memory
+  explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
+
+  void read(Done done) {
+    if (reader_) {
+      auto reader = std::move(reader_);
+      reader_ = nullptr;
+      return reader(std::move(done));
+    }
+    done(std::move(bytes_));
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  Reader reader_;
+};
+
 // A request to one of the schemes the shell serves (the bridge scheme and the
 // shell's own scheme). The URI keeps its percent-encoding.
 struct SchemeRequest {
   std::string method;
   std::string uri;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
+  SchemeBody body;
 };
 
 struct SchemeResponse {
@@ -157,6 +186,10 @@ class SchemeResponder {
  public:
   virtual ~SchemeResponder() = default;
   virtual void respond(SchemeResponse response) = 0;
+  // Ends the request with a network error instead of a response: the page's
+  // request fails as if the connection had broken, and the engine lets go of
+  // what it holds for it.
+  virtual void fail() = 0;
 };
 using SchemeResponderPtr = std::unique_ptr<SchemeResponder>;
 

@@ -161,6 +161,8 @@ class StoringResponder final : public SchemeResponder {
  public:
   explicit StoringResponder(std::shared_ptr<std::optional<SchemeResponse>> slot) : slot_(std::move(slot)) {}
   void respond(SchemeResponse response) override { *slot_ = std::move(response); }
+  // Recorded as status 0, the way a page sees a network error.
+  void fail() override { *slot_ = SchemeResponse{.status = 0}; }
 
  private:
   std::shared_ptr<std::optional<SchemeResponse>> slot_;

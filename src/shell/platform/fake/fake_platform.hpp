@@ -75,7 +75,8 @@ class FakePlatform final : public Platform {
   void file_drag(WebviewId webview, const DragEvent& event);
   void system_terminates();
   void menu_item_chosen(const std::string& id);
-  // A scheme request; the response is stored when the core answers.
+  // A scheme request; the response is stored when the core answers (status 0
+  // when it ends the request with a network error).
   std::shared_ptr<std::optional<SchemeResponse>> request(WebviewId webview, SchemeRequest request);
   void post_message(WebviewId webview, std::string frame_url, std::string text);
 

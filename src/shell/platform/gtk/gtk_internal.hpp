@@ -177,7 +177,8 @@ class GtkPlatform final : public Platform {
 
   // Scheme requests (gtk_scheme.cpp).
   void handle_scheme_request(WebKitURISchemeRequest* request);
-  void finish_scheme_request(std::uint64_t token, SchemeResponse response);
+  // Answers a parked request; nothing: ends it with a network error.
+  void finish_scheme_request(std::uint64_t token, std::optional<SchemeResponse> answer);
   void drop_requests_of(WebviewId id);
 
  private:

@@ -1,6 +1,7 @@
 // Requests to the schemes the shell serves. Each request is parked under a
-// token until its responder answers (from any thread; the answer hops to the
-// main thread) or its web view goes away.
+// token until its responder answers or fails it (from any thread; the answer
+// hops to the main thread) or its web view goes away. Bodies are read only
+// when the core asks.
 #include <libsoup/soup.h>
 
 #include "shell/platform/gtk/gtk_internal.hpp"
@@ -14,36 +15,68 @@ class Responder final : public SchemeResponder {
   Responder(GtkPlatform* platform, std::shared_ptr<TaskQueue> queue, std::uint64_t token)
       : platform_(platform), queue_(std::move(queue)), token_(token) {}
 
-  void respond(SchemeResponse response) override {
+  void respond(SchemeResponse response) override { finish(std::move(response)); }
+  void fail() override { finish(std::nullopt); }
+
+ private:
+  // On the main thread the request is finished at once; from any other
+  // thread the answer hops there. The queue runs tasks only while the
+  // platform lives, so `platform_` is valid there.
+  void finish(std::optional<SchemeResponse> response) {
     if (answered_.exchange(true)) return;  // once
-    // On the main thread the request is finished at once; from any other
-    // thread the answer hops there. The queue runs tasks only while the
-    // platform lives, so `platform_` is valid there.
     if (platform_->on_main_thread()) return platform_->finish_scheme_request(token_, std::move(response));
     queue_->post([p = platform_, token = token_, r = std::move(response)]() mutable {
       p->finish_scheme_request(token, std::move(r));
     });
   }
 
- private:
   GtkPlatform* platform_;
   std::shared_ptr<TaskQueue> queue_;
   std::uint64_t token_;
   std::atomic<bool> answered_{false};
 };
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
-  std::uint8_t chunk[16384];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+// A request's body, read on the main thread (the engine's body stream is not
+// meant for other threads) in slices: the first at once, which holds the
+// whole body of nearly every bridge call, the rest from idle turns of the
+// loop, so that a large body never holds up input and drawing.
+constexpr gsize kBodySlice = 64 * 1024;
+
+struct BodyRead {
+  Ref<GInputStream> stream;
+  std::vector<std::uint8_t> bytes;
+  SchemeBody::Done done;
+
+  // Reads one slice; true when the body is complete (a read error ends it).
+  bool read_slice() {
+    const std::size_t have = bytes.size();
+    bytes.resize(have + kBodySlice);
+    gsize got = 0;
+    const gboolean ok = g_input_stream_read_all(stream.get(), bytes.data() + have, kBodySlice, &got, nullptr, nullptr);
+    bytes.resize(have + got);
+    return !ok || got < kBodySlice;
   }
-  g_object_unref(stream);
-  return body;
+  void finish() { done(std::move(bytes)); }
+};
+
+SchemeBody body_of(WebKitURISchemeRequest* request) {
+  // The reader is copyable; the request it holds is shared by its copies.
+  auto held = std::make_shared<Ref<WebKitURISchemeRequest>>(Ref<WebKitURISchemeRequest>::retain(request));
+  return SchemeBody([held](SchemeBody::Done done) {
+    auto read = std::make_unique<BodyRead>();
+    read->stream = Ref<GInputStream>(webkit_uri_scheme_request_get_http_body(held->get()));
+    read->done = std::move(done);
+    if (!read->stream || read->read_slice()) return read->finish();
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+          auto* r = static_cast<BodyRead*>(data);
+          if (!r->read_slice()) return G_SOURCE_CONTINUE;
+          r->finish();
+          return G_SOURCE_REMOVE;
+        },
+        read.release(), [](gpointer data) { delete static_cast<BodyRead*>(data); });
+  });
 }
 
 }  // namespace
@@ -70,7 +103,7 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
         },
         &req.headers);
   }
-  req.body = read_body(request);
+  req.body = body_of(request);
 
   const std::uint64_t token = next_token_++;
   pending_.emplace(token, Pending{rec->id, Ref<WebKitURISchemeRequest>::retain(request)});
@@ -78,11 +111,18 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
                             std::make_unique<Responder>(this, queue_, token));
 }
 
-void GtkPlatform::finish_scheme_request(std::uint64_t token, SchemeResponse response) {
+void GtkPlatform::finish_scheme_request(std::uint64_t token, std::optional<SchemeResponse> answer) {
   auto it = pending_.find(token);
   if (it == pending_.end()) return;  // its web view is gone
   Ref<WebKitURISchemeRequest> request = std::move(it->second.request);
   pending_.erase(it);
+  if (!answer) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, "request ended by the shell");
+    webkit_uri_scheme_request_finish_error(request.get(), error);
+    g_error_free(error);
+    return;
+  }
+  SchemeResponse& response = *answer;
 
   auto* bytes = new std::vector<std::uint8_t>(std::move(response.body));
   GInputStream* stream = g_memory_input_stream_new_from_data(
