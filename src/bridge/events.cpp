@@ -1,11 +1,9 @@
 #include "bridge/events.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 
 #include "util/names.hpp"
+#include "util/unicode.hpp"
 
 namespace morvel::bridge {
 
@@ -14,29 +12,6 @@ namespace {
 constexpr std::string_view kKindNames[] = {"Any", "AnyLabel", "App", "Window", "Webview", "WebviewWindow"};
 
 std::string js_string(std::string_view text) { return json::serialize(json::string(text)); }
-
-// Decodes one UTF-8 sequence; JSON strings are valid UTF-8 by the time they
-// get here, anything else is rejected by the caller's check.
-bool next_code_point(std::string_view s, std::size_t& i, char32_t& out) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) return false;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) {
-    unsigned char cont = byte(i + static_cast<std::size_t>(k));
-    if ((cont >> 6) != 0x2) return false;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  i += static_cast<std::size_t>(len);
-  out = c;
-  return true;
-}
-
-locale_t unicode_locale() {
-  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
-}
 
 // The filter of window events: "Any", or "Window"/"WebviewWindow" of the label.
 bool window_event_filter(const EventTarget& listener, const EventTarget& emitted) {
@@ -101,10 +76,10 @@ bool target_accepts(const EventTarget& listener, const EventTarget& emitted) {
 bool valid_event_name(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
-    char32_t c = 0;
-    if (!next_code_point(name, i, c)) return false;
-    if (c == '-' || c == '/' || c == ':' || c == '_') continue;
-    if (!iswalnum_l(static_cast<wint_t>(c), unicode_locale())) return false;
+    auto c = util::next_code_point(name, i);
+    if (!c) return false;
+    if (*c == '-' || *c == '/' || *c == ':' || *c == '_') continue;
+    if (!util::is_alphanumeric(*c)) return false;
   }
   return true;
 }

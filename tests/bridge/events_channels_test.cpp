@@ -69,8 +69,14 @@ TEST(EventTargets, EmitToFilterTable) {
 }
 
 TEST(EventNames, AlphanumericInAnyScriptAndFourMarks) {
-  for (const char* ok : {"my-event", "über:ä_1/x-2", "", "日本語", "a1"}) EXPECT_TRUE(bridge::valid_event_name(ok)) << ok;
-  for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t"}) EXPECT_FALSE(bridge::valid_event_name(bad)) << bad;
+  // Letters and numbers by Unicode's properties: superscripts, fractions,
+  // circled and Arabic-Indic digits, letters of any script.
+  for (const char* ok : {"my-event", "über:ä_1/x-2", "", "日本語", "a1", "x²", "½", "①", "٣", "Ⅻ", "ǅ", "𝔸"})
+    EXPECT_TRUE(bridge::valid_event_name(ok)) << ok;
+  // Marks, symbols, punctuation and spaces of any script; ill-formed text.
+  for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t", "a\u00a0b", "€", "a·b", "😀", "\xff", "\xed\xa0\x80",
+                          "\xc0\xaf"})
+    EXPECT_FALSE(bridge::valid_event_name(bad)) << bad;
 }
 
 TEST(EventTargets, ParsedFromJsonWithClearErrors) {
