@@ -336,11 +336,10 @@ bridge::Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
 }
 
 // A JSON object text of exactly `size` bytes (at least the bare object's).
-std::string json_text(std::size_t size) {
-  const std::string head = R"({"kind":"tick","text":")";
-  const std::string tail = R"("})";
-  std::string pad(size > head.size() + tail.size() ? size - head.size() - tail.size() : 0, 'x');
-  return head + pad + tail;
+// {"kind":"tick","text":"xx…"}, whose JSON text is `size` bytes long.
+json::value json_message(std::size_t size) {
+  constexpr std::size_t kFrame = std::string_view(R"({"kind":"tick","text":""})").size();
+  return json::object{{"kind", "tick"}, {"text", std::string(size > kFrame ? size - kFrame : 0, 'x')}};
 }
 
 void register_bench_commands(app_lib::BridgeParts& parts) {
@@ -382,9 +381,9 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     auto channel = parts.channels->channel_from(*channel_arg, c.webview);
     if (!channel) return bridge::error_reply(channel.error().text);
     const bool bytes = *kind == "bytes";
-    const std::string text = json_text(*size);
+    const json::value message = json_message(*size);
     for (std::uint32_t i = 0; i < *count; ++i) {
-      Status sent = bytes ? (*channel)->send_bytes(pattern_bytes(*size, i)) : (*channel)->send_json(text);
+      Status sent = bytes ? (*channel)->send_bytes(pattern_bytes(*size, i)) : (*channel)->send_json(message);
       if (!sent) return bridge::error_reply(sent.error().text);
     }
     return bridge::json_reply(nullptr);  // the channel is dropped here: the end marker follows
@@ -402,7 +401,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     // The very scripts a channel sends for these messages and its end marker.
     const std::string run = "window[" + json::serialize(json::string(names::kBridgeGlobal)) + "].runCallback(" +
                             std::to_string(*callback) + ",";
-    const std::string text = json_text(*size);
+    const std::string text = json::serialize(json_message(*size));
     auto& a = c.app;
     const platform::WebviewId view = c.webview->native;
     (void)a.post([&a, view, n = *count, run, text] {

@@ -126,6 +126,7 @@ void run_with(StartupSeams seams) {
     auto builder = shell::Builder::create(seams.random);
     if (!builder) fatal("failed to create the invoke key: " + builder.error().text);
     builder->setup(seams.setup_hook);
+    // Declared before the app: the bridge outlives it (its commands and hooks use the bridge).
     auto parts = std::make_shared<BridgeParts>();
     for (auto& plugin : bridge_plugins(parts, seams.extra_families)) builder->plugin(std::move(plugin));
     for (auto& plugin : seams.extra_plugins) builder->plugin(std::move(plugin));

@@ -1,5 +1,6 @@
 #include "bridge/channels.hpp"
 
+#include "bridge/fallback.hpp"
 #include "bridge/numbers.hpp"
 #include "util/names.hpp"
 
@@ -33,16 +34,21 @@ Result<std::uint32_t> parse_channel_value(std::string_view value) {
              std::string(prefix) + "ID` format");
 }
 
-Channel::Channel(Channels& owner, std::uint32_t callback, std::string webview_label)
-    : owner_(owner), callback_(callback), webview_label_(std::move(webview_label)) {}
+Channel::Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview)
+    : owner_(owner), callback_(callback), webview_(webview) {}
 
 Channel::~Channel() {
-  const std::string script = bridge_global() + ".runCallback(" + std::to_string(callback_) +
-                             ",{end:true,index:" + std::to_string(counter_.load()) + "});";
-  (void)owner_.app().evaluate_script(webview_label_, script);
+  (void)evaluate(bridge_global() + ".runCallback(" + std::to_string(callback_) +
+                 ",{end:true,index:" + std::to_string(counter_.load()) + "});");
 }
 
-Status Channel::send_json(std::string json_text) { return send(std::move(json_text)); }
+Status Channel::evaluate(std::string script) const {
+  auto view = webview_.lock();
+  if (!view) return err("webview not found");
+  return owner_.app().evaluate_script(view, std::move(script));
+}
+
+Status Channel::send_json(const json::value& message) { return send(json_text(message)); }
 Status Channel::send_bytes(Bytes bytes) { return send(std::move(bytes)); }
 
 Status Channel::send(std::variant<std::string, Bytes> message) {
@@ -51,7 +57,7 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
   const std::string tail = ",index:" + std::to_string(index) + "});";
   std::string script;
   if (auto* text = std::get_if<std::string>(&message); text && text->size() < kDirectJsonLimit) {
-    script = run + "{message:" + *text + tail;
+    script = run + "{message:" + member_safe_expression(*text) + tail;
   } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
     script = run + "{message:new Uint8Array(" + byte_array(*bytes) + ").buffer" + tail;
   } else {
@@ -60,14 +66,14 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
              js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(id)) +
              "}}).then(function(r){" + run + "{message:r" + tail + "}).catch(function(e){console.error(e);});";
   }
-  return owner_.app().evaluate_script(webview_label_, std::move(script));
+  return evaluate(std::move(script));
 }
 
 Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell::WebviewPtr& view) {
   if (!value.is_string()) return invalid_type(value, "a string");
   auto id = parse_channel_value(value.get_string());
   if (!id) return std::move(id).error();
-  return std::make_shared<Channel>(*this, *id, view->label);
+  return std::make_shared<Channel>(*this, *id, view);
 }
 
 std::uint32_t Channels::park(std::variant<std::string, Bytes> message) {

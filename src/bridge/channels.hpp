@@ -23,25 +23,28 @@ inline constexpr std::size_t kDirectBytesLimit = 1024;
 
 class Channel {
  public:
-  Channel(Channels& owner, std::uint32_t callback, std::string webview_label);
+  Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview);
   ~Channel();  // the end marker
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Any thread. Fails when the script cannot be handed to the web view.
-  Status send_json(std::string json_text);
+  // Any thread. Fails when the script cannot be handed to the web view (its
+  // page's web view has been closed, or the loop has ended).
+  Status send_json(const json::value& message);
   Status send_bytes(Bytes bytes);
 
   [[nodiscard]] std::uint32_t callback() const { return callback_; }
-  [[nodiscard]] const std::string& webview_label() const { return webview_label_; }
   [[nodiscard]] std::uint64_t sent() const { return counter_.load(); }
 
  private:
   Status send(std::variant<std::string, Bytes> message);
+  Status evaluate(std::string script) const;
 
   Channels& owner_;
   const std::uint32_t callback_;
-  const std::string webview_label_;
+  // The web view whose page registered the handler; never another that later
+  // takes its label.
+  const std::weak_ptr<shell::Webview> webview_;
   std::atomic<std::uint64_t> counter_{0};
 };
 using ChannelPtr = std::shared_ptr<Channel>;

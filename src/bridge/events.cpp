@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/fallback.hpp"
 #include "util/names.hpp"
 #include "util/unicode.hpp"
 
@@ -89,7 +90,8 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
   std::string s;
   s.reserve(payload_json.size() + event.size() + ids.size() * 11 + 96);
   s.append("(function(){var f=window[").append(js_string(names::kListenersFunction));
-  s.append("];if(f)f({event:").append(js_string(event)).append(",payload:").append(payload_json).append("},[");
+  s.append("];if(f)f({event:").append(js_string(event)).append(",payload:");
+  s.append(member_safe_expression(payload_json)).append("},[");
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i) s.push_back(',');
     s.append(std::to_string(ids[i]));
@@ -113,21 +115,32 @@ Events::Events(Bridge& bridge) : bridge_(bridge) {}
 Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
                                      std::uint32_t handler) {
   const std::uint32_t id = next_id_.fetch_add(1);
-  if (auto s = bridge_.app().evaluate_script(view->label, listen_script(event, target, id, handler)); !s)
+  if (auto s = bridge_.app().evaluate_script(view, listen_script(event, target, id, handler)); !s)
     return std::move(s).error();
   std::lock_guard lock(mutex_);
-  records_[view->label][std::move(event)].push_back({id, std::move(target)});
+  ViewRecords& records = records_[view.get()];
+  // An entry left by a web view that is gone, at an address now reused.
+  if (records.view.lock() != view) records = ViewRecords{view, {}};
+  records.by_event[std::move(event)].push_back({id, std::move(target)});
   return id;
+}
+
+shell::WebviewPtr Events::open_view(std::map<const shell::Webview*, ViewRecords>::iterator& it) {
+  auto view = it->second.view.lock();
+  if (view && bridge_.app().is_open(view)) return view;
+  it = records_.erase(it);
+  return nullptr;
 }
 
 void Events::unlisten(std::string_view event, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   for (auto view = records_.begin(); view != records_.end();) {
-    if (auto it = view->second.find(event); it != view->second.end()) {
+    auto& by_event = view->second.by_event;
+    if (auto it = by_event.find(event); it != by_event.end()) {
       std::erase_if(it->second, [id](const Record& r) { return r.id == id; });
-      if (it->second.empty()) view->second.erase(it);
+      if (it->second.empty()) by_event.erase(it);
     }
-    view = view->second.empty() ? records_.erase(view) : std::next(view);
+    view = by_event.empty() ? records_.erase(view) : std::next(view);
   }
 }
 
@@ -138,16 +151,19 @@ Status Events::emit(std::string_view event, const json::value& payload, const Ev
 
 Status Events::emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to,
                              Filter filter) {
-  const std::string payload_json = json::serialize(payload);
+  const std::string payload_json = json_text(payload);
   std::lock_guard lock(mutex_);
-  for (const auto& [label, by_event] : records_) {
+  for (auto entry = records_.begin(); entry != records_.end();) {
+    auto view = open_view(entry);
+    if (!view) continue;
+    const auto& by_event = entry->second.by_event;
+    ++entry;
     auto it = by_event.find(event);
     if (it == by_event.end()) continue;
     std::vector<std::uint32_t> ids;
     for (const auto& r : it->second)
       if (!to || filter(r.target, *to)) ids.push_back(r.id);
-    if (!bridge_.app().webview(label)) continue;  // its web view is gone
-    if (auto s = bridge_.app().evaluate_script(label, delivery_script(event, payload_json, ids)); !s) return s;
+    if (auto s = bridge_.app().evaluate_script(view, delivery_script(event, payload_json, ids)); !s) return s;
   }
   return ok_status();
 }
@@ -155,9 +171,12 @@ Status Events::emit_filtered(std::string_view event, const json::value& payload,
 bool Events::close_held(std::string_view window_label) const {
   const std::string name = std::string(names::kEventPrefix) + "close-requested";
   std::lock_guard lock(mutex_);
-  for (const auto& [label, by_event] : records_) {
-    auto it = by_event.find(name);
-    if (it == by_event.end()) continue;
+  for (const auto& [key, records] : records_) {
+    // A closed web view's page holds nothing.
+    auto view = records.view.lock();
+    if (!view || !bridge_.app().is_open(view)) continue;
+    auto it = records.by_event.find(name);
+    if (it == records.by_event.end()) continue;
     for (const auto& r : it->second)
       if ((r.target.kind == EventTarget::Kind::Window || r.target.kind == EventTarget::Kind::WebviewWindow) &&
           r.target.label == window_label)
@@ -239,8 +258,8 @@ void Events::install() {
 std::size_t Events::record_count() const {
   std::lock_guard lock(mutex_);
   std::size_t n = 0;
-  for (const auto& [label, by_event] : records_)
-    for (const auto& [name, records] : by_event) n += records.size();
+  for (const auto& [key, records] : records_)
+    for (const auto& [name, list] : records.by_event) n += list.size();
   return n;
 }
 

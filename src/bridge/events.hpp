@@ -69,11 +69,20 @@ class Events {
   using Filter = bool (*)(const EventTarget& listener, const EventTarget& emitted);
   Status emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to, Filter filter);
 
+  // The records of one web view, by event name. Kept for that web view only:
+  // a later web view with the same label starts with none.
+  struct ViewRecords {
+    std::weak_ptr<shell::Webview> view;
+    std::map<std::string, std::vector<Record>, std::less<>> by_event;
+  };
+  // The web view of an entry while it is open; an entry whose web view is
+  // closed is dropped (lock held).
+  shell::WebviewPtr open_view(std::map<const shell::Webview*, ViewRecords>::iterator& it);
+
   Bridge& bridge_;
   std::atomic<std::uint32_t> next_id_{0};
   mutable std::mutex mutex_;
-  // web view label -> event name -> records
-  std::map<std::string, std::map<std::string, std::vector<Record>, std::less<>>, std::less<>> records_;
+  std::map<const shell::Webview*, ViewRecords> records_;
 };
 
 // The script that delivers one event to the listed listeners of a page.

@@ -226,9 +226,16 @@ ValueForm choose_value_form(bool container, std::size_t json_length, std::size_t
 
 ValueForm choose_value_form(std::string_view json_text) {
   const bool container = is_container(json_text);
+  if (!container) return ValueForm::Plain;
+  if (json_text.size() <= kParseFormThreshold) return has_proto_key(json_text) ? ValueForm::Parse : ValueForm::Plain;
   // The literal is only measured when its length can matter.
-  if (!container || json_text.size() <= kParseFormThreshold) return ValueForm::Plain;
   return choose_value_form(container, json_text.size(), parse_literal_length(json_text));
+}
+
+std::string member_safe_expression(std::string_view json_text) {
+  const bool parse = is_container(json_text) && has_proto_key(json_text) &&
+                     parse_literal_length(json_text) < kMaxLiteralLength;
+  return value_expression(json_text, parse ? ValueForm::Parse : ValueForm::Plain);
 }
 
 std::string value_expression(std::string_view json_text, ValueForm form) {
@@ -255,7 +262,7 @@ std::string fallback_reply(const FallbackMessage& message, const InvokeResponse&
     text = bytes_array(bytes->bytes);
   } else {
     id = message.error;
-    text = json::serialize(std::get<ErrorReply>(response).value);
+    text = json_text(std::get<ErrorReply>(response).value);
   }
   if (auto valid = check_json(text); !valid) {
     id = message.error;

@@ -58,7 +58,15 @@ inline constexpr std::size_t kMaxLiteralLength = 1073741822;
 // The rule, on lengths only, so that the limit can be checked without a text
 // of a gigabyte. `container`: the text is an object or array.
 [[nodiscard]] ValueForm choose_value_form(bool container, std::size_t json_length, std::size_t literal_length);
+// The rule for a text: as above, and also the Parse form for a text with a
+// member named "__proto__", which an object literal would turn into the
+// object's prototype (JSON.parse keeps it a member).
 [[nodiscard]] ValueForm choose_value_form(std::string_view json_text);
+
+// The JSON text as an expression that yields its value with every member an
+// own member: Plain, or Parse for a text with a "__proto__" member. For values
+// that travel in scripts other than replies (events, channel messages).
+[[nodiscard]] std::string member_safe_expression(std::string_view json_text);
 
 // The JavaScript expression for a JSON text in the given form. Both forms are
 // safe for engines that predate JSON being a subset of JavaScript: U+2028 and

@@ -1,6 +1,7 @@
 #include "bridge/protocol.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <boost/json/basic_parser_impl.hpp>
 #include <limits>
 
@@ -53,7 +54,75 @@ struct DiscardingHandler {
   bool on_comment(json::string_view, json::error_code&) { return true; }
 };
 
+// Watches object member names for "__proto__"; otherwise keeps nothing.
+struct ProtoKeyHandler : DiscardingHandler {
+  static constexpr std::string_view kProto = "__proto__";
+  std::string key;  // the name read so far, up to one byte more than kProto
+  bool found = false;
+
+  bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
+    if (key.size() <= kProto.size()) key.append(part.data(), std::min(part.size(), kProto.size() + 1 - key.size()));
+    return true;
+  }
+  bool on_key(json::string_view part, std::size_t, json::error_code&) {
+    on_key_part(part, 0, ignored);
+    found = found || key == kProto;
+    key.clear();
+    return true;
+  }
+  json::error_code ignored;
+};
+
+bool has_non_finite(const json::value& v) {
+  switch (v.kind()) {
+    case json::kind::double_: return !std::isfinite(v.get_double());
+    case json::kind::array:
+      for (const auto& item : v.get_array())
+        if (has_non_finite(item)) return true;
+      return false;
+    case json::kind::object:
+      for (const auto& member : v.get_object())
+        if (has_non_finite(member.value())) return true;
+      return false;
+    default: return false;
+  }
+}
+
+void null_non_finite(json::value& v) {
+  switch (v.kind()) {
+    case json::kind::double_:
+      if (!std::isfinite(v.get_double())) v = nullptr;
+      break;
+    case json::kind::array:
+      for (auto& item : v.get_array()) null_non_finite(item);
+      break;
+    case json::kind::object:
+      for (auto& member : v.get_object()) null_non_finite(member.value());
+      break;
+    default: break;
+  }
+}
+
 }  // namespace
+
+std::string json_text(const json::value& v) {
+  if (!has_non_finite(v)) return json::serialize(v);
+  json::value finite = v;
+  null_non_finite(finite);
+  return json::serialize(finite);
+}
+
+bool has_proto_key(std::string_view json_text) {
+  // Only a text holding "proto" or an escape can name such a member.
+  if (json_text.find("proto") == std::string_view::npos && json_text.find("\\u") == std::string_view::npos)
+    return false;
+  json::parse_options options;
+  options.max_depth = std::numeric_limits<std::size_t>::max();
+  json::basic_parser<ProtoKeyHandler> parser(options);
+  json::error_code ec;
+  parser.write_some(false, json_text.data(), json_text.size(), ec);
+  return parser.handler().found;
+}
 
 Result<json::value> parse_json(std::string_view text) {
   json::parse_options options;

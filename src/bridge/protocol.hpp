@@ -43,8 +43,13 @@ struct ErrorReply {
 };
 using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 
+// The JSON text of a value as JSON.stringify writes it: a number that is not
+// finite (a page may send 1e999, which reads as infinity) is written as null,
+// never as a word that is not JSON.
+[[nodiscard]] std::string json_text(const json::value& v);
+
 [[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
-[[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json::serialize(v)}; }
+[[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
 
 // ------------------------------------------------------------ JSON texts on the wire
 
@@ -63,6 +68,11 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // The same check without building the value and without a depth limit: for
 // texts that are only passed on (command replies). The failure text is as above.
 [[nodiscard]] Status check_json(std::string_view text);
+
+// Whether a JSON text has an object member named "__proto__" (however its
+// name is escaped), at any depth. Written into a script as an object literal,
+// such a member would become the object's prototype instead of a member.
+[[nodiscard]] bool has_proto_key(std::string_view json_text);
 
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per
 // maximal ill-formed subpart (the way browsers decode).

@@ -247,7 +247,7 @@ platform::SchemeResponse response_for(const InvokeResponse& response) {
       return with_status(kOctetStream, "ok", bytes);
     }
     platform::SchemeResponse operator()(const ErrorReply& r) const {
-      return with_status(kJson, "error", json::serialize(r.value));
+      return with_status(kJson, "error", json_text(r.value));
     }
   };
   return std::visit(Visitor{}, response);

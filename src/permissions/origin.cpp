@@ -20,15 +20,24 @@ constexpr bool is_lower(std::string_view s) {
 }
 static_assert(is_lower(names::kOwnScheme) && is_lower(names::kOwnHost));
 
-// The URL's port as a number, the scheme's default port counting as none (the
-// same normalisation as util::origin_of, without allocating). An empty or
-// unparseable port counts as none.
-std::optional<std::uint16_t> effective_port(const util::UrlView& url) {
-  if (!url.has_port()) return std::nullopt;
+// The port of an address for comparing origins: none (absent, empty, or the
+// scheme's default), a number, or invalid. A port that is not a number from
+// 0 to 65535 makes the address invalid: it matches nothing, not even another
+// address with no port.
+struct Port {
+  bool valid = true;
+  std::optional<std::uint16_t> number;
+  [[nodiscard]] bool matches(const Port& other) const { return valid && other.valid && number == other.number; }
+};
+
+// The same normalisation as util::origin_of, without allocating.
+Port effective_port(const util::UrlView& url) {
+  if (!url.has_port()) return {};
   const std::string_view text = url.port();
+  if (text.empty()) return {};
   std::uint32_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || end != text.data() + text.size() || n > 65535) return std::nullopt;
+  if (ec != std::errc{} || end != text.data() + text.size() || n > 65535) return {.valid = false};
   struct Default {
     std::string_view scheme;
     std::uint32_t port;
@@ -36,8 +45,8 @@ std::optional<std::uint16_t> effective_port(const util::UrlView& url) {
   static constexpr std::array<Default, 5> kDefaults{
       {{"http", 80}, {"ws", 80}, {"https", 443}, {"wss", 443}, {"ftp", 21}}};
   for (const Default& d : kDefaults)
-    if (n == d.port && equals_folded(url.scheme(), d.scheme)) return std::nullopt;
-  return static_cast<std::uint16_t>(n);
+    if (n == d.port && equals_folded(url.scheme(), d.scheme)) return {};
+  return {.number = static_cast<std::uint16_t>(n)};
 }
 
 // Rule 1: the shell's own scheme with the host name "localhost".
@@ -83,7 +92,8 @@ OwnAddress::OwnAddress(const util::UrlView& url)
     : url_(url),
       scheme_(util::ascii_lower(url.scheme())),
       host_(util::ascii_lower(url.encoded_host())),
-      port_(effective_port(url)),
+      port_(effective_port(url).number),
+      port_valid_(effective_port(url).valid),
       contains_nothing_(util::cannot_be_a_base(url)) {}
 
 bool OwnAddress::contains(const util::UrlView& page, std::string_view page_scheme) const {
@@ -99,7 +109,7 @@ bool OwnAddress::contains(const util::UrlView& page, std::string_view page_schem
     default:
       if (!equals_folded(page.encoded_host(), host_)) return false;
   }
-  return effective_port(page) == port_;
+  return effective_port(page).matches(Port{port_valid_, port_});
 }
 
 // The page's scheme is read once: each read is a call into the URL library.
@@ -126,7 +136,7 @@ bool url_pattern_matches(std::string_view pattern, const util::UrlView& page) {
   const util::UrlView p = *parsed;
   return util::iequals_ascii(p.scheme(), page.scheme()) &&
          star_match(p.encoded_host(), page.encoded_host(), /*ignore_case=*/true) &&
-         effective_port(p) == effective_port(page) &&
+         effective_port(p).matches(effective_port(page)) &&
          star_match(path_or_root(p), path_or_root(page), /*ignore_case=*/false);
 }
 

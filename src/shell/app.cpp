@@ -46,7 +46,7 @@ App::App(context::AppContext context, std::unique_ptr<platform::Platform> platfo
       setup_(std::move(setup)),
       tasks_(std::make_unique<TaskPool>(pool_size())) {}
 
-App::~App() = default;
+App::~App() { tasks_->shutdown(); }
 
 Status App::build(const std::vector<Plugin>& plugins) {
   // The standard menu stands in as the application menu until the setup hook

@@ -174,12 +174,16 @@ class App final : public platform::PlatformDelegate {
   void raise(ShellEvent event);
   void forget_window(const WindowPtr& window);
 
+  // Members are destroyed in the reverse of this order. The task pool comes
+  // last, so it goes first: commands still running use the tables, the
+  // menus, the hooks and the platform, which all outlive it. The destructor
+  // also drains and joins it explicitly before anything else, and whatever
+  // the hooks call into (the bridge) must outlive the App.
   context::AppContext context_;
   std::unique_ptr<platform::Platform> platform_;
   std::string invoke_key_;
   SetupHook setup_;
   Hooks hooks_;
-  std::unique_ptr<TaskPool> tasks_;
   ResourceTable resources_;
 
   mutable std::mutex windows_mutex_;
@@ -193,6 +197,8 @@ class App final : public platform::PlatformDelegate {
   bool menu_on_system_ = false;  // the installed menu has been handed to the system
   bool exit_requested_ = false;
   std::atomic<bool> finished_{false};
+
+  std::unique_ptr<TaskPool> tasks_;  // last: see above
 };
 
 template <class F>

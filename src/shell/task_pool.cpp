@@ -14,18 +14,25 @@ TaskPool::TaskPool(unsigned threads) {
     });
 }
 
-TaskPool::~TaskPool() {
+TaskPool::~TaskPool() { shutdown(); }
+
+void TaskPool::shutdown() {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     stopping_ = true;
   }
   wake_.notify_all();
   for (auto& t : threads_) t.join();
+  std::lock_guard lock(mutex_);
+  joined_ = true;
+  queue_.clear();
 }
 
 void TaskPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (joined_) return;
     queue_.push_back(std::move(task));
   }
   wake_.notify_one();

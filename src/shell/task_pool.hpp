@@ -13,10 +13,13 @@ namespace morvel::shell {
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);
-  ~TaskPool();  // finishes queued tasks, then joins
+  ~TaskPool();  // shutdown()
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // Runs every task queued so far, and every task those spawn, then joins the
+  // workers; once. Tasks spawned after that are dropped unrun.
+  void shutdown();
   void spawn(std::function<void()> task);
 
  private:
@@ -26,6 +29,7 @@ class TaskPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  bool joined_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -56,8 +56,9 @@ class Responder final : public platform::SchemeResponder {
 
 struct BridgeHarness {
   platform::FakePlatform* fake = nullptr;
-  std::unique_ptr<shell::App> app;
+  // The bridge outlives the app, whose commands and hooks use it.
   std::shared_ptr<app_lib::BridgeParts> parts = std::make_shared<app_lib::BridgeParts>();
+  std::unique_ptr<shell::App> app;
   std::thread loop;
   std::promise<void> launched;
 

@@ -163,6 +163,28 @@ TEST(Dispatch, EachCallAnswersOnceFromTheTaskPool) {
   }
 }
 
+// A command still running when the application is torn down finishes first,
+// with the tables, the bridge and the events it uses still there.
+TEST(Dispatch, TeardownWaitsForRunningCommands) {
+  std::atomic<bool> finished{false};
+  std::shared_ptr<morvel::testing::WaitableResponse> slot;
+  {
+    BridgeHarness h([&finished](app_lib::BridgeParts& p) {
+      p.bridge->app_commands().command("slow", [&finished, &p](const bridge::Invocation& c) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)c.app.webviews();
+        (void)p.events->emit("late", nullptr);
+        finished = true;
+        return bridge::json_reply(nullptr);
+      });
+    });
+    slot = h.invoke("slow", "{}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the command is running
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(slot->wait(std::chrono::milliseconds(1)));
+}
+
 TEST(Fallback, ReplyScriptGoesToTheRightCallback) {
   BridgeHarness h;
   auto post = [&](const std::string& frame, const std::string& text) {

@@ -162,6 +162,11 @@ TEST(Events, ShellEventsReachWindowListenersAndCloseIsHeldOnlyByWindowTargets) {
   invoke_ok(h, "plugin:event|listen",
             R"({"event":")" + prefix + R"(close-requested","target":{"kind":"Any"},"handler":2})");
   EXPECT_FALSE(h.parts->events->close_held("main")) << "an Any listener does not hold the window";
+  for (const char* kind : {"Webview", "AnyLabel"}) {
+    invoke_ok(h, "plugin:event|listen", R"({"event":")" + prefix + R"(close-requested","target":{"kind":")" + kind +
+                                            R"(","label":"main"},"handler":4})");
+    EXPECT_FALSE(h.parts->events->close_held("main")) << "a " << kind << " listener does not hold the window";
+  }
   h.on_loop([&] {
     h.fake->scale_becomes(h.fake->windows.begin()->first, 2.0);
     h.fake->user_resizes(h.fake->windows.begin()->first, {900, 700});
@@ -202,11 +207,12 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
   auto b = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "6"), view).value();
 
   auto json_of_size = [](std::size_t n) { return "\"" + std::string(n - 2, 'x') + "\""; };
-  ASSERT_TRUE(a->send_json(json_of_size(8191)).ok());
-  ASSERT_TRUE(a->send_json(json_of_size(8192)).ok());
+  auto value_of_size = [](std::size_t n) { return json::value(json::string(std::string(n - 2, 'x'))); };
+  ASSERT_TRUE(a->send_json(value_of_size(8191)).ok());
+  ASSERT_TRUE(a->send_json(value_of_size(8192)).ok());
   ASSERT_TRUE(a->send_bytes(bridge::Bytes(1023, 1)).ok());
   ASSERT_TRUE(a->send_bytes(bridge::Bytes(1024, 2)).ok());
-  ASSERT_TRUE(b->send_json(json_of_size(9000)).ok());
+  ASSERT_TRUE(b->send_json(value_of_size(9000)).ok());
   EXPECT_EQ(channels.parked(), 3u);
 
   auto scripts = h.scripts();
@@ -298,4 +304,43 @@ TEST(Events, ConcurrentListenEmitAndUnlistenKeepTheRecordsConsistent) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(h.parts->events->record_count(), 100u) << "every other listener of 200 was removed";
+}
+
+// Listeners, channels and the close hold belong to the web view whose page
+// made them: a later web view that takes the same label hears nothing of
+// them, and a closed one holds no window open.
+TEST(Events, RecordsAndChannelsBelongToTheirWebViewNotItsLabel) {
+  BridgeHarness h;
+  auto record = context::main_window_record();
+  record.label = "other";
+  record.url = context::webview_url_from_text("morvel://localhost/");
+  auto open_other = [&] {
+    return h.on_loop([&] {
+      auto win = h.app->open_window(record).value();
+      h.fake->page_commits(h.app->webview("other")->native);
+      return win->native;
+    });
+  };
+  const platform::WindowId first = open_other();
+  auto old_view = h.app->webview("other");
+  const std::string prefix(names::kEventPrefix);
+  ASSERT_TRUE(h.parts->events->listen(old_view, "ping", {}, 7).ok());
+  ASSERT_TRUE(h.parts->events->listen(old_view, prefix + "close-requested",
+                                      {bridge::EventTarget::Kind::Window, "main"}, 8).ok());
+  auto channel = h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), old_view).value();
+  EXPECT_TRUE(h.parts->events->close_held("main"));
+
+  h.on_loop([&] {
+    h.fake->destroy_window(first);
+    return 0;
+  });
+  ASSERT_TRUE(h.on_loop([&] { return h.app->webview("other") == nullptr; }));
+  open_other();
+  auto new_view = h.app->webview("other");
+  ASSERT_NE(new_view, old_view);
+  EXPECT_FALSE(h.parts->events->close_held("main")) << "a closed page holds nothing";
+  ASSERT_TRUE(h.parts->events->emit("ping", 1).ok());
+  EXPECT_FALSE(channel->send_json(json::value("late")).ok());
+  const auto scripts = h.on_loop([&] { return h.fake->webviews.at(new_view->native).scripts; });
+  EXPECT_EQ(scripts, std::vector<std::string>{}) << "the new page got none of the old one's deliveries";
 }

@@ -76,6 +76,7 @@ TEST(ReadBridgeRequest, HeaderRowsInOrder) {
       {"Content-Type", "application/json; charset=", "unknown content type"},
       {"Content-Type", "application/ json", "unknown content type"},
       {"Content-Type", "application/json; a=\"x", "unknown content type"},
+      {"Content-Type", "application/json; a=\"x\\\"", "unknown content type"},  // the quote is escaped
       {"Content-Type", " Application/JSON ; charset=\"utf-8\" ", ""},
       {"Content-Type", "text/plain", "content type text/plain is not implemented"},
       {"Content-Type", "Text/HTML; charset=utf-8", "content type text/html is not implemented"},
@@ -152,6 +153,8 @@ TEST(ReadBridgeRequest, BodyByContentType) {
       {"application/json", "", json::value(json::object())},
       {"application/json", "[1, \"x\"]", json::parse("[1,\"x\"]")},
       {"application/json; charset=utf-8", "null", json::value(nullptr)},
+      // A backslash quotes the next character inside a quoted parameter value.
+      {"application/json; a=\"x\\\"y\"; b=1", "1", json::value(1)},
       {"application/json", "{\"a\":\n  tru}", std::string("syntax error at line 2 column 3")},
       {"application/json", "{\"a\":", std::string("incomplete JSON at line 1 column 6")},
       {"application/json", "\"\xFF\"", std::string("syntax error at line 1 column 2")},

@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -72,4 +73,18 @@ TEST(FindHeader, IgnoresCaseAndTakesTheFirst) {
   EXPECT_EQ(*find_header(headers, "content-type"), "a");
   EXPECT_EQ(*find_header(headers, "X-ONE"), "1");
   EXPECT_EQ(find_header(headers, "X-Two"), nullptr);
+}
+
+TEST(JsonText, MembersNamedProtoAndNumbersThatAreNotFinite) {
+  for (const char* yes : {R"({"__proto__":1})", R"([{"a":{"__proto__":{}}}])", R"({"\u005f_proto__":1})",
+                          R"({"\u005f\u005f\u0070\u0072\u006f\u0074\u006f\u005f\u005f":1})"})
+    EXPECT_TRUE(bridge::has_proto_key(yes)) << yes;
+  for (const char* no : {R"({"a":"__proto__"})", R"(["__proto__"])", R"({"__proto":1})", R"({"__proto__x":1})",
+                         R"({"_\u005fproto_":1})", "{", "1"})
+    EXPECT_FALSE(bridge::has_proto_key(no)) << no;
+
+  // A page may send 1e999, which reads as infinity; it is written back as null.
+  EXPECT_EQ(bridge::json_text(json::parse(R"({"a":[1e999,-1e999,1.5],"b":2})")), R"({"a":[null,null,1.5E0],"b":2})");
+  EXPECT_EQ(bridge::json_text(json::value(std::numeric_limits<double>::infinity())), "null");
+  EXPECT_EQ(bridge::json_text(json::value(std::numeric_limits<double>::quiet_NaN())), "null");
 }

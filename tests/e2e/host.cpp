@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       if (!messages || !messages->is_array()) return bridge::error_reply("messages must be an array");
       for (const auto& m : messages->as_array()) {
         Status sent = m.as_object().contains("json")
-                          ? (*channel)->send_json(json::serialize(m.at("json")))
+                          ? (*channel)->send_json(m.at("json"))
                           : (*channel)->send_bytes(bridge::Bytes(static_cast<std::size_t>(m.at("bytes").to_number<double>()),
                                                                  static_cast<std::uint8_t>(m.at("fill").to_number<double>())));
         if (!sent) return bridge::error_reply(sent.error().text);

@@ -53,3 +53,17 @@ TEST(HostilePage, SeesNoKeyAndItsCallsWork) {
     EXPECT_EQ(r->at("outcomes"), json::parse(R"([{"ok":"0.1.0"},{"ok":"Morvel"},{"ok":"com.morvel.desktop"}])"));
   }
 }
+
+// Values built natively into scripts keep a member named "__proto__" a
+// member (an object literal would make it the prototype), and numbers that
+// are not finite arrive as null.
+TEST(DeliveredValues, KeepEveryMemberAndWriteNonFiniteNumbersAsNull) {
+  HostRun run("proto.html");
+  auto r = run.report("proto", 60s);
+  ASSERT_TRUE(r);
+  const json::value member = json::parse(R"({"own":["__proto__","a"],"plainPrototype":true,"inner":1})");
+  for (const char* way : {"primary", "fallback", "fallbackEscaped", "event", "channel"})
+    EXPECT_EQ(r->at(way), member) << way;
+  EXPECT_EQ(r->at("fallbackInfinity"), json::parse(R"({"n":null,"m":[null]})"));
+  EXPECT_EQ(r->at("primaryInfinity"), json::value(R"({"n":null})"));
+}

@@ -78,6 +78,12 @@ TEST(Classify, UnderAnOwnAddressAndCustomSchemes) {
            Case{"http://[::1]:8080", "http://[0:0::1]:8080/", L},
            Case{"mailto:someone", "mailto:someone", R},           // cannot be a base: contains nothing
            Case{"https://app.example", "morvel://localhost", L},  // the own scheme's rule still holds
+           // A port above 65535 makes an address invalid: it is under nothing,
+           // not even an address without a port, nor one whose port it wraps to.
+           Case{"https://app.example", "https://app.example:65536", R},
+           Case{"http://127.0.0.1:3000", "http://127.0.0.1:68536", R},
+           Case{"http://127.0.0.1:65536", "http://127.0.0.1", R},
+           Case{"http://127.0.0.1:65535", "http://127.0.0.1:65535", L},
        }) {
     EXPECT_EQ(classify(parse(c.page), OriginRules{OwnAddress(parse(c.own)), {}}), c.expected)
         << c.own << " ∋ " << c.page;
@@ -107,6 +113,8 @@ TEST(RemoteUrlPattern, PlainSubset) {
            Case{"https://app.example/app/*", "https://app.example/other", false},
            Case{"https://app.example/App", "https://app.example/app", false},
            Case{"not a pattern", "https://app.example", false},
+           Case{"https://app.example", "https://app.example:99999", false},
+           Case{"https://app.example:70000", "https://app.example:4464", false},
        }) {
     EXPECT_EQ(url_pattern_matches(c.pattern, parse(c.page)), c.matches) << c.pattern << " vs " << c.page;
   }
