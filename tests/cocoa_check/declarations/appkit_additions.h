@@ -90,9 +90,9 @@ typedef NS_ENUM(NSInteger, NSWindowTitleVisibility) {
 @property NSWindowTitleVisibility titleVisibility MORVEL_SINCE(10.10);
 // -[NSWindow titlebarSeparatorStyle]
 @property NSTitlebarSeparatorStyle titlebarSeparatorStyle MORVEL_SINCE(11.0);
-// -[NSAppearanceCustomization appearance], adopted by NSWindow
+// -[NSAppearanceCustomization appearance], as NSWindow adopts it (macOS 10.14)
 @property(nullable, strong) NSAppearance* appearance MORVEL_SINCE(10.14);
-// -[NSAppearanceCustomization effectiveAppearance], adopted by NSWindow
+// -[NSAppearanceCustomization effectiveAppearance], as NSWindow adopts it (macOS 10.14)
 @property(readonly, strong) NSAppearance* effectiveAppearance MORVEL_SINCE(10.14);
 @end
 

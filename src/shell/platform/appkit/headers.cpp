@@ -16,13 +16,14 @@ bool same_name(std::string_view a, std::string_view b) {
 
 Headers fold_headers(const Headers& headers, std::string_view content_type) {
   Headers folded;
-  for (const auto& [name, value] : headers) {
-    auto it = std::find_if(folded.begin(), folded.end(), [&](const auto& h) { return same_name(h.first, name); });
+  for (const auto& header : headers) {
+    auto it = std::find_if(folded.begin(), folded.end(),
+                           [&](const auto& h) { return same_name(h.first, header.first); });
     if (it == folded.end()) {
-      folded.emplace_back(name, value);
+      folded.push_back(header);
     } else {
       it->second += ", ";
-      it->second += value;
+      it->second += header.second;
     }
   }
   const bool has_type =
