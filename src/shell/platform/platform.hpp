@@ -324,7 +324,7 @@ class Platform {
   virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) = 0;
   virtual void evaluate_script(WebviewId webview, std::string script) = 0;
 
-  // Where persistent data of the user lives (the backend's default data store
+  // Where persistent data of the user lives (WebKitGTK's default data store
   // goes under it).
   [[nodiscard]] virtual std::filesystem::path user_data_dir() const = 0;
 };
