@@ -182,7 +182,7 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   }
   void will_terminate() override { inner_.will_terminate(); }
   bool reopen(bool v) override { return inner_.reopen(v); }
-  void window_close_requested(platform::WindowId w) override { inner_.window_close_requested(w); }
+  bool window_close_requested(platform::WindowId w) override { return inner_.window_close_requested(w); }
   void window_destroyed(platform::WindowId w) override { inner_.window_destroyed(w); }
   void window_focus_changed(platform::WindowId w, bool f) override { inner_.window_focus_changed(w, f); }
   void window_moved(platform::WindowId w, platform::PhysicalPosition p) override { inner_.window_moved(w, p); }
@@ -204,6 +204,7 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   }
   void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
   void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
+  void urls_opened(std::vector<std::string> urls) override { inner_.urls_opened(std::move(urls)); }
 
   void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {
     if (e == platform::LoadEvent::Committed) mark("committed");

@@ -18,6 +18,9 @@
 #if defined(MORVEL_HAVE_GTK)
 #include "shell/platform/gtk/gtk_platform.hpp"
 #endif
+#if defined(MORVEL_HAVE_COCOA)
+#include "shell/platform/cocoa/cocoa_platform.hpp"
+#endif
 
 namespace morvel::app_lib {
 
@@ -26,6 +29,8 @@ namespace {
 std::unique_ptr<platform::Platform> default_platform() {
 #if defined(MORVEL_HAVE_GTK)
   return platform::make_gtk_platform({.application_id = "com.morvel.desktop"});
+#elif defined(MORVEL_HAVE_COCOA)
+  return platform::make_cocoa_platform();
 #else
   fatal("no platform backend was built into this program");
 #endif

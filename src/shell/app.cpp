@@ -7,6 +7,7 @@
 
 #include "shell/own_scheme.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/platform/geometry.hpp"
 #include "shell/window_spec.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
@@ -19,17 +20,6 @@ namespace {
 unsigned pool_size() {
   unsigned n = std::thread::hardware_concurrency();
   return n < 2 ? 2 : n;
-}
-
-std::uint32_t to_physical(double logical, double scale) {
-  double v = std::round(logical * scale);
-  if (!(v > 0)) return 0;
-  if (v > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(v);
-}
-
-platform::PhysicalSize physical(platform::LogicalSize size, double scale) {
-  return {to_physical(size.width, scale), to_physical(size.height, scale)};
 }
 
 std::string app_name(const context::AppContext& c) {
@@ -162,8 +152,7 @@ Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
 
   std::vector<platform::UserScript> scripts;
   if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
-  auto options = webview_spec(record, record.label, platform_->user_data_dir(), context_.config.identifier,
-                           std::move(scripts));
+  auto options = webview_spec(record, record.label, std::move(scripts));
   auto native_view = platform_->create_webview(*native, options);
   if (!native_view) {
     forget_window(win);
@@ -248,13 +237,13 @@ void App::will_terminate() { finish(); }
 
 bool App::reopen(bool has_visible_windows) { return has_visible_windows; }
 
-void App::window_close_requested(platform::WindowId id) {
+bool App::window_close_requested(platform::WindowId id) {
   auto win = window_of(id);
-  if (!win) return;
+  if (!win) return true;  // not ours (any more): nothing holds it
   const bool held = hooks_.close_held && hooks_.close_held(win->label);
   raise({.kind = ShellEvent::Kind::CloseRequested, .window_label = win->label});
-  if (held) return;
-  platform_->destroy_window(id);
+  // Not held: the backend closes the window, and its destruction is reported.
+  return !held;
 }
 
 void App::window_destroyed(platform::WindowId id) {
@@ -279,7 +268,7 @@ void App::window_moved(platform::WindowId id, platform::PhysicalPosition positio
 
 void App::window_resized(platform::WindowId id, platform::LogicalSize size) {
   if (auto win = window_of(id))
-    raise({.kind = ShellEvent::Kind::Resized, .window_label = win->label, .size = physical(size, win->scale_factor)});
+    raise({.kind = ShellEvent::Kind::Resized, .window_label = win->label, .size = platform::geometry::to_physical(size, win->scale_factor)});
 }
 
 void App::window_theme_changed(platform::WindowId id, platform::Theme theme) {
@@ -295,12 +284,16 @@ void App::window_scale_changed(platform::WindowId id, double scale, platform::Lo
   win->scale_factor = scale;
   raise({.kind = ShellEvent::Kind::ScaleChanged,
          .window_label = win->label,
-         .size = physical(size, scale),
+         .size = platform::geometry::to_physical(size, scale),
          .scale_factor = scale});
 }
 
 void App::menu_item_activated(const std::string& id) {
   if (on_menu_item) on_menu_item(id);
+}
+
+void App::urls_opened(std::vector<std::string> urls) {
+  if (on_urls_opened) on_urls_opened(urls);
 }
 
 void App::raise(ShellEvent event) {

@@ -150,7 +150,7 @@ class App final : public platform::PlatformDelegate {
   void launched() override;
   void will_terminate() override;
   bool reopen(bool has_visible_windows) override;
-  void window_close_requested(platform::WindowId) override;
+  bool window_close_requested(platform::WindowId) override;
   void window_destroyed(platform::WindowId) override;
   void window_focus_changed(platform::WindowId, bool focused) override;
   void window_moved(platform::WindowId, platform::PhysicalPosition) override;
@@ -163,9 +163,13 @@ class App final : public platform::PlatformDelegate {
   void page_load(platform::WebviewId, platform::LoadEvent, const std::string& url) override;
   void side_button(platform::WebviewId, const platform::SideButtonEvent&) override;
   void file_drag(platform::WebviewId, const platform::DragEvent&) override;
+  void urls_opened(std::vector<std::string> urls) override;
 
   // Menu item activations of page items go here (the menu family listens).
   std::function<void(const std::string& id)> on_menu_item;
+  // URLs the system handed to the application. Nothing in this application
+  // listens: they are reported and nothing is opened.
+  std::function<void(const std::vector<std::string>& urls)> on_urls_opened;
 
  private:
   // Creates every configured window whose create flag is set, then calls the

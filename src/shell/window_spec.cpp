@@ -61,17 +61,17 @@ platform::WindowSpec window_spec(const WindowRecord& r, const std::optional<cont
   return s;
 }
 
-platform::WebviewSpec webview_spec(const WindowRecord& r, std::string label, const std::filesystem::path& data_root,
-                                   std::string_view identifier, std::vector<platform::UserScript> scripts) {
+platform::WebviewSpec webview_spec(const WindowRecord& r, std::string label,
+                                   std::vector<platform::UserScript> scripts) {
   platform::WebviewSpec s;
   s.label = std::move(label);
   s.url = webview_address(r.url);
   s.user_scripts = std::move(scripts);
   s.incognito = r.incognito;
-  if (r.data_directory) {
-    s.data_directory = *r.data_directory;
-  } else if (!data_root.empty()) {
-    s.data_directory = data_root / std::string(identifier);
+  if (r.data_store_identifier) {
+    s.data_store = platform::DataStoreIdentifier{*r.data_store_identifier};
+  } else if (r.data_directory) {
+    s.data_store = platform::DataStoreFolder{*r.data_directory};
   }
   s.user_agent = r.user_agent;
   s.background = rgba(r.background_color);

@@ -1,7 +1,6 @@
 #pragma once
 // Turns a window record into what a backend needs to open the window and its
 // web view. Every choice of how the web view behaves is made here.
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +18,10 @@ namespace morvel::shell {
 [[nodiscard]] platform::WindowSpec window_spec(const context::WindowRecord& record,
                                                const std::optional<context::Image>& icon);
 
-// `data_root`: the user's data folder; the store goes under it plus the
-// application identifier, unless the record names its own folder.
+// The data store: the record's store identifier if it names one (every
+// backend can keep a store of its own), else its data folder, else the
+// system's default persistent store.
 [[nodiscard]] platform::WebviewSpec webview_spec(const context::WindowRecord& record, std::string label,
-                                                 const std::filesystem::path& data_root,
-                                                 std::string_view identifier,
                                                  std::vector<platform::UserScript> scripts);
 
 }  // namespace morvel::shell

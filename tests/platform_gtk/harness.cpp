@@ -57,7 +57,7 @@ pt::WebviewSpec Harness::view(const std::string& address) const {
   pt::WebviewSpec options;
   options.label = "main";
   options.url = address;
-  options.data_directory = temp_ / "store";
+  options.data_store = pt::DataStoreFolder{temp_ / "store"};
   return options;
 }
 
@@ -130,9 +130,9 @@ void Harness::will_terminate() {
   if (on_terminate) on_terminate();
 }
 
-void Harness::window_close_requested(pt::WindowId id) {
+bool Harness::window_close_requested(pt::WindowId id) {
   log.emplace_back("close-requested");
-  if (on_close_requested) on_close_requested(id);
+  return on_close_requested && on_close_requested(id);
 }
 
 void Harness::window_destroyed(pt::WindowId id) {

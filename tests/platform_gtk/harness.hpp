@@ -51,7 +51,8 @@ class Harness : public pt::PlatformDelegate {
   std::function<void(const Message&)> on_message;
   std::function<void(pt::WebviewId, pt::LoadEvent, const std::string&)> on_load;
   std::function<void(pt::WebviewId, pt::SchemeRequest, pt::SchemeResponderPtr)> bridge;
-  std::function<void(pt::WindowId)> on_close_requested;
+  // The core's close decision; absent: every close request is refused.
+  std::function<bool(pt::WindowId)> on_close_requested;
   std::function<void(pt::WindowId)> on_destroyed;
   std::function<void(const pt::SideButtonEvent&)> on_side;
   std::function<void(const std::string&)> on_menu;
@@ -88,7 +89,7 @@ class Harness : public pt::PlatformDelegate {
   void launched() override;
   void will_terminate() override;
   bool reopen(bool has_visible_windows) override { return has_visible_windows; }
-  void window_close_requested(pt::WindowId) override;
+  bool window_close_requested(pt::WindowId) override;
   void window_destroyed(pt::WindowId) override;
   void window_focus_changed(pt::WindowId, bool focused) override;
   void window_moved(pt::WindowId, pt::PhysicalPosition) override;
@@ -101,6 +102,7 @@ class Harness : public pt::PlatformDelegate {
   void page_load(pt::WebviewId, pt::LoadEvent, const std::string& url) override;
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override;
   void file_drag(pt::WebviewId, const pt::DragEvent& event) override;
+  void urls_opened(std::vector<std::string>) override { log.emplace_back("urls-opened"); }
 
   std::function<void()> on_terminate;
 

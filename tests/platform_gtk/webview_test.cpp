@@ -295,7 +295,7 @@ TEST(GtkCookieChild, Phase) {
   h.on_message = [&](const Message&) { h.finish(); };
   h.on_launch = [&] {
     auto options = h.view(address);
-    options.data_directory = dir;
+    options.data_store = pt::DataStoreFolder{dir};
     h.open(h.window("Cookies"), options);
   };
   ASSERT_TRUE(h.run());
@@ -323,6 +323,47 @@ TEST(GtkWebview, CookiesPersistAcrossRuns) {
                              {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/read.html"});
   EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << read;
   EXPECT_TRUE(std::filesystem::exists(dir / "store" / "data" / "cookies.sqlite"));
+  std::filesystem::remove_all(dir);
+}
+
+// A store named by an identifier is a store of its own: web views naming the
+// same identifier share it, another identifier sees nothing of it, and it is
+// kept in its own folder beside the default store.
+TEST(GtkWebview, NamedDataStoresAreSeparate) {
+  const auto dir = make_temp_dir();
+  ::setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);  // before GLib reads it
+  std::filesystem::create_directories(dir / "site");
+  std::ofstream(dir / "site" / "store.html")
+      << "<!doctype html><script>" << kPostJs
+      << "const seen = localStorage.getItem('k');"
+         "if (location.hash === '#write') localStorage.setItem('k', 'written');"
+         "post('seen:' + seen);</script>";
+  HttpServer server(dir / "site");
+  ASSERT_GT(server.port(), 0);
+  const std::string page = server.origin() + "/store.html";
+  Harness h;
+  auto open_with = [&](std::uint8_t first_byte, const std::string& address) {
+    auto options = h.view(address);
+    pt::DataStoreIdentifier id;
+    id.bytes[0] = first_byte;
+    id.bytes[15] = 0xab;
+    options.data_store = id;
+    h.open(h.window("Store " + std::to_string(h.messages.size())), options);
+  };
+  h.on_launch = [&] { open_with(1, page + "#write"); };
+  h.on_message = [&](const Message&) {
+    if (h.messages.size() == 1) open_with(2, page);
+    if (h.messages.size() == 2) open_with(1, page);
+    if (h.messages.size() == 3) h.finish();
+  };
+  ASSERT_TRUE(h.run());
+  ASSERT_EQ(h.messages.size(), 3u);
+  EXPECT_EQ(h.messages[0].text, "seen:null");
+  EXPECT_EQ(h.messages[1].text, "seen:null") << "another identifier, another store";
+  EXPECT_EQ(h.messages[2].text, "seen:written") << "the same identifier, the same store";
+  const auto stores = dir / "data-home" / "com.morvel.desktop" / "stores";
+  EXPECT_TRUE(std::filesystem::is_directory(stores / "010000000000000000000000000000ab")) << stores;
+  EXPECT_TRUE(std::filesystem::is_directory(stores / "020000000000000000000000000000ab")) << stores;
   std::filesystem::remove_all(dir);
 }
 

@@ -175,9 +175,10 @@ TEST(GtkWindow, ReportsMovesResizesAndThemeChanges) {
 }
 
 // Ctrl+W (the menu's Close Window), the window manager's delete request and the
-// standard action each report a close request and nothing else; only
-// destroy_window destroys the window.
-TEST(GtkWindow, CloseRequestsAreReportedAndRefused) {
+// standard action each report a close request; a refused one changes nothing,
+// an allowed one closes the window, and its destruction is reported on a later
+// turn, not from inside the request.
+TEST(GtkWindow, CloseRequestsAreDecidedAtOnce) {
   Harness h;
   h.page("localhost/index.html", "<!doctype html><p>close</p>");
   pt::MenuSnapshot menu;
@@ -200,6 +201,7 @@ TEST(GtkWindow, CloseRequestsAreReportedAndRefused) {
       h.shell("xdotool windowfocus --sync " + xid + " key ctrl+w");
     });
   };
+  bool deciding = false;
   h.on_close_requested = [&](pt::WindowId w) {
     EXPECT_EQ(w, id);
     ++requests;
@@ -207,15 +209,20 @@ TEST(GtkWindow, CloseRequestsAreReportedAndRefused) {
       // What a window manager's close button sends.
       send_delete_request(std::stoul(xid));
     } else if (requests == 2) {
-      h.p().perform_action(pt::StandardAction::CloseWindow);
-    } else if (requests == 3) {
-      h.p().destroy_window(id);
+      h.p().post([&] { h.p().perform_action(pt::StandardAction::CloseWindow); });
     }
+    if (requests != 3) return false;
+    // Still set if the destruction were reported from inside this request.
+    deciding = true;
+    h.p().post([&] { deciding = false; });
+    return true;
   };
   h.on_destroyed = [&](pt::WindowId w) {
     EXPECT_EQ(w, id);
+    EXPECT_FALSE(deciding) << "reported from inside the close request";
     h.finish();
   };
+
   ASSERT_TRUE(h.run());
   EXPECT_EQ(only(h.log, {"close-requested", "destroyed"}),
             (std::vector<std::string>{"close-requested", "close-requested", "close-requested",

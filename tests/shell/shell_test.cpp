@@ -105,7 +105,7 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
   const auto& v = h.fake->webviews.begin()->second.options;
   EXPECT_EQ(v.label, "main");
   EXPECT_EQ(v.url, "https://app.morvel.com");
-  EXPECT_EQ(v.data_directory, std::filesystem::path("/fake/data/com.morvel.desktop"));
+  EXPECT_EQ(v.data_store, platform::DataStore{platform::DefaultDataStore{}}) << "the system's default store";
   EXPECT_FALSE(v.incognito);
   EXPECT_FALSE(v.user_agent);
   const auto& p = v.policy;
@@ -126,9 +126,40 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
 TEST(Startup, DeveloperToolsStayOffWhateverTheRecordSays) {
   auto record = context::read_window_record(json::parse(R"({"label":"x","devtools":true})"));
   ASSERT_TRUE(record.ok());
-  auto options = shell::webview_spec(*record, "x", "/d", "id", {});
+  auto options = shell::webview_spec(*record, "x", {});
   EXPECT_FALSE(options.policy.developer_tools);
   EXPECT_EQ(options.url, "morvel://localhost/index.html");
+}
+
+TEST(Startup, TheDataStoreIsChosenFromTheRecord) {
+  platform::DataStoreIdentifier named;
+  named.bytes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
+  struct Case { const char* record; platform::DataStore store; };
+  for (const auto& c : {
+           Case{R"({})", platform::DefaultDataStore{}},
+           Case{R"({"dataDirectory": "/srv/store"})", platform::DataStoreFolder{"/srv/store"}},
+           Case{R"({"dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})", named},
+           // Every backend can keep a named store; not every one a folder.
+           Case{R"({"data-directory": "/srv/store", "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})",
+                named},
+       }) {
+    auto record = context::read_window_record(json::parse(c.record));
+    ASSERT_TRUE(record.ok()) << c.record;
+    EXPECT_EQ(shell::webview_spec(*record, "x", {}).data_store, c.store) << c.record;
+  }
+}
+
+TEST(Loop, TasksPostedBeforeRunWaitForLaunchAndLateOnesAreRefused) {
+  Harness h;
+  std::vector<std::string> order;
+  ASSERT_TRUE(h.fake->post([&] { order.push_back(h.app->window("main") ? "early, after launch" : "too soon"); }));
+  ASSERT_TRUE(h.fake->post([&] { order.push_back("second"); }));
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 order.push_back("launched");
+                 f.post([&f] { f.stop(); });
+               }).ok());
+  EXPECT_EQ(order, (std::vector<std::string>{"launched", "early, after launch", "second"}));
+  EXPECT_FALSE(h.fake->post([] {})) << "the loop has ended";
 }
 
 TEST(Menu, SetupInstallsEditAndWindowWithStandardShortcuts) {
@@ -232,10 +263,41 @@ TEST(Lifecycle, CloseWindowEntryGoesTheWayOfTheCloseButton) {
   EXPECT_TRUE(h.app->windows().empty());
 }
 
+TEST(Lifecycle, TheCloseDecisionIsTheAnswerAndDestructionComesOnALaterTurn) {
+  Harness h;
+  std::size_t windows_after_call = 0;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 EXPECT_TRUE(f.delegate().window_close_requested(h.main_window()));
+                 f.destroy_window(h.main_window());
+                 windows_after_call = h.app->windows().size();
+               }).ok());
+  EXPECT_EQ(windows_after_call, 1u) << "not reported from inside the call";
+  EXPECT_TRUE(h.app->windows().empty());
+  EXPECT_EQ(h.kinds().back(), ShellEvent::Kind::Destroyed);
+  EXPECT_TRUE(h.app->window_close_requested(h.main_window())) << "a window no longer known is not held";
+}
+
+TEST(Lifecycle, ReopenAnswersTheVisibilityAndOpenedUrlsOpenNothing) {
+  Harness h;
+  std::vector<std::string> reported;
+  h.app->on_urls_opened = [&](const std::vector<std::string>& urls) { reported = urls; };
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 EXPECT_TRUE(f.system_reopens(true));
+                 EXPECT_FALSE(f.system_reopens(false)) << "no visible window: the system does nothing";
+                 h.events.clear();
+                 f.system_opens_urls({"morvel://localhost/x", "https://example.com/"});
+                 f.stop();
+               }).ok());
+  EXPECT_EQ(reported, (std::vector<std::string>{"morvel://localhost/x", "https://example.com/"}));
+  EXPECT_TRUE(h.events.empty());
+  EXPECT_EQ(h.fake->windows.size(), 1u) << "nothing was opened";
+}
+
 TEST(Lifecycle, AHeldCloseLeavesTheWindowOpen) {
   Harness h;
   h.held = true;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 EXPECT_FALSE(f.delegate().window_close_requested(h.main_window()));
                  f.user_requests_close(h.main_window());
                  EXPECT_EQ(h.app->windows().size(), 1u);
                  EXPECT_EQ(h.events.back().kind, ShellEvent::Kind::CloseRequested);

@@ -16,7 +16,8 @@
 // actions with no target (`StandardAction`), the custom scheme handler answers
 // asynchronously (`SchemeResponder`), a script message handler reports the
 // posting frame's address, user scripts run at document start in the main frame
-// only, and each web view gets a persistent data store.
+// only, and each web view gets a persistent data store chosen as data.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "util/result.hpp"
@@ -122,13 +124,26 @@ struct WebviewPolicy {
   bool accept_first_mouse = false;
 };
 
+// Where a web view keeps its website data (cookies, local storage, caches)
+// between runs; chosen by the core.
+struct DefaultDataStore {  // the system's default persistent store
+  friend bool operator==(const DefaultDataStore&, const DefaultDataStore&) = default;
+};
+struct DataStoreFolder {  // a folder of its own (WebKitGTK; AppKit's WebKit has no such store)
+  std::filesystem::path path;
+  friend bool operator==(const DataStoreFolder&, const DataStoreFolder&) = default;
+};
+struct DataStoreIdentifier {  // a store of its own named by 16 bytes (WebKit on macOS 14)
+  std::array<std::uint8_t, 16> bytes{};
+  friend bool operator==(const DataStoreIdentifier&, const DataStoreIdentifier&) = default;
+};
+using DataStore = std::variant<DefaultDataStore, DataStoreFolder, DataStoreIdentifier>;
+
 struct WebviewSpec {
   std::string label;
   std::string url;  // absolute address to load
   std::vector<UserScript> user_scripts;  // in order, each at document start
-  // Persistent website data (cookies, local storage, caches). Empty: the
-  // backend's default persistent store.
-  std::filesystem::path data_directory;
+  DataStore data_store;  // unused when incognito: a non-persistent store serves
   bool incognito = false;
   std::optional<std::string> user_agent;
   std::optional<Rgba> background;
@@ -237,8 +252,12 @@ struct MenuNode {
   std::string label;  // mnemonics already stripped
   bool enabled = true;
   bool checked = false;
+  // The item's shortcut: shown in the menu and served by every backend.
   std::optional<Accelerator> accelerator;
-  std::vector<Accelerator> extra_accelerators;  // platform conventions (F11 for full screen)
+  // Further keys for the same item (F11 for full screen), served only where a
+  // menu item may answer several keys (GTK). An AppKit item has one key
+  // equivalent, so the Cocoa backend serves `accelerator` alone.
+  std::vector<Accelerator> extra_accelerators;
   StandardAction action = StandardAction::None;
   std::vector<MenuNode> children;  // Submenu only
 };
@@ -264,11 +283,15 @@ class PlatformDelegate {
   // A Dock click while running; the answer is passed back to the system.
   virtual bool reopen(bool has_visible_windows) = 0;
 
-  // The user or the system asked the window to close (close button, Ctrl+W,
-  // the window manager). The backend has already refused the native close; the
-  // core answers with `Platform::destroy_window` or does nothing.
-  virtual void window_close_requested(WindowId) = 0;
-  // The native window is gone (after `destroy_window`).
+  // The user or the system asked the window to close (close button, the Close
+  // Window entry, the window manager). The answer is the decision, given at
+  // once: true lets the backend close the window natively (`window_destroyed`
+  // follows), false keeps it open. (AppKit asks `windowShouldClose:` and
+  // expects the answer there; a refusal answered later would sound the alert.)
+  [[nodiscard]] virtual bool window_close_requested(WindowId) = 0;
+  // The native window is gone: reported once per window, on a later turn of
+  // the loop than the call or the close request that closed it, never from
+  // inside a call of the core.
   virtual void window_destroyed(WindowId) = 0;
   virtual void window_focus_changed(WindowId, bool focused) = 0;
   // Raw notifications; the core reports only real changes.
@@ -287,6 +310,11 @@ class PlatformDelegate {
   virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
   virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
   virtual void file_drag(WebviewId, const DragEvent&) = 0;
+
+  // ---- URLs handed to the application by the system
+  // The system asked the application to open these URLs (a link to a scheme
+  // the bundle claims, a browsing activity continued from another device).
+  virtual void urls_opened(std::vector<std::string> urls) = 0;
 };
 
 class Platform {
@@ -298,8 +326,10 @@ class Platform {
   virtual Status run(PlatformDelegate& delegate) = 0;
   // Stops the loop after the current turn.
   virtual void stop() = 0;
-  // Runs `task` on the main thread, in posting order. Returns false, without
-  // running it, when the loop has ended or was never started.
+  // Runs `task` on the main thread, in posting order, from any thread. Tasks
+  // posted before `run` wait and run once the loop is up, after `launched` has
+  // returned. Once the loop has ended `post` returns false and drops the task
+  // unrun; tasks still queued when it ends are dropped unrun too.
   virtual bool post(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool on_main_thread() const = 0;
 
@@ -313,6 +343,7 @@ class Platform {
 
   // Windows.
   virtual Result<WindowId> create_window(const WindowSpec& options) = 0;
+  // Closes the window without a close request; `window_destroyed` follows.
   virtual void destroy_window(WindowId window) = 0;
   [[nodiscard]] virtual std::string window_title(WindowId window) const = 0;
   [[nodiscard]] virtual LogicalSize inner_size(WindowId window) const = 0;
@@ -326,7 +357,8 @@ class Platform {
   virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) = 0;
   virtual void evaluate_script(WebviewId webview, std::string script) = 0;
 
-  // Where persistent data of the user lives (the data store goes under it).
+  // Where persistent data of the user lives (WebKitGTK's default data store
+  // goes under it).
   [[nodiscard]] virtual std::filesystem::path user_data_dir() const = 0;
 };
 

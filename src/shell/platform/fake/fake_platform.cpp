@@ -28,6 +28,7 @@ Status FakePlatform::run(PlatformDelegate& delegate) {
   {
     std::lock_guard lock(mutex_);
     running_ = false;
+    ended_ = true;
     dropped.swap(tasks_);
   }
   return ok_status();  // dropped tasks are destroyed unrun, outside the lock
@@ -42,7 +43,7 @@ void FakePlatform::stop() {
 
 bool FakePlatform::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
-  if (!running_ || stopping_) return false;
+  if (ended_ || stopping_) return false;
   tasks_.push_back(std::move(task));
   wake_.notify_one();
   return true;
@@ -82,10 +83,14 @@ Result<WindowId> FakePlatform::create_window(const WindowSpec& options) {
 
 void FakePlatform::destroy_window(WindowId window) {
   calls.push_back("destroy_window");
+  close_natively(window);
+}
+
+void FakePlatform::close_natively(WindowId window) {
   auto it = windows.find(window);
   if (it == windows.end() || !it->second.alive) return;
   it->second.alive = false;
-  delegate_->window_destroyed(window);
+  post([this, window] { delegate_->window_destroyed(window); });
 }
 
 std::string FakePlatform::window_title(WindowId window) const { return windows.at(window).options.title; }
@@ -111,7 +116,9 @@ void FakePlatform::evaluate_script(WebviewId webview, std::string script) {
   webviews.at(webview).scripts.push_back(std::move(script));
 }
 
-void FakePlatform::user_requests_close(WindowId window) { delegate_->window_close_requested(window); }
+void FakePlatform::user_requests_close(WindowId window) {
+  if (delegate_->window_close_requested(window)) close_natively(window);
+}
 
 void FakePlatform::user_focuses(WindowId window, bool focused) {
   windows.at(window).focused = focused;
@@ -153,6 +160,10 @@ void FakePlatform::side_button(WebviewId webview, const SideButtonEvent& event) 
 void FakePlatform::file_drag(WebviewId webview, const DragEvent& event) { delegate_->file_drag(webview, event); }
 
 void FakePlatform::system_terminates() { delegate_->will_terminate(); }
+
+bool FakePlatform::system_reopens(bool has_visible_windows) { return delegate_->reopen(has_visible_windows); }
+
+void FakePlatform::system_opens_urls(std::vector<std::string> urls) { delegate_->urls_opened(std::move(urls)); }
 
 void FakePlatform::menu_item_chosen(const std::string& id) { delegate_->menu_item_activated(id); }
 

@@ -5,6 +5,8 @@
 //
 // `run` calls `launched()`, then runs posted tasks in order until `stop`.
 // Tests act inside the loop by posting closures, or from `on_launched`.
+// Like every backend it queues tasks posted before `run`, and reports a
+// window's destruction on a later turn of the loop than the call that closed it.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -74,6 +76,9 @@ class FakePlatform final : public Platform {
   void side_button(WebviewId webview, const SideButtonEvent& event);
   void file_drag(WebviewId webview, const DragEvent& event);
   void system_terminates();
+  // A Dock click; returns the core's answer to the system.
+  bool system_reopens(bool has_visible_windows);
+  void system_opens_urls(std::vector<std::string> urls);
   void menu_item_chosen(const std::string& id);
   // A scheme request; the response is stored when the core answers (status 0
   // when it ends the request with a network error).
@@ -91,6 +96,9 @@ class FakePlatform final : public Platform {
   [[nodiscard]] PlatformDelegate& delegate() { return *delegate_; }
 
  private:
+  // Closes the native window and reports its destruction on the next turn.
+  void close_natively(WindowId window);
+
   PlatformDelegate* delegate_ = nullptr;
   std::thread::id loop_thread_;
   mutable std::mutex mutex_;
@@ -98,6 +106,7 @@ class FakePlatform final : public Platform {
   std::deque<std::function<void()>> tasks_;
   bool running_ = false;
   bool stopping_ = false;
+  bool ended_ = false;
   std::uint64_t next_id_ = 1;
 };
 

@@ -161,6 +161,8 @@ class GtkPlatform final : public Platform {
   WindowRec* active_window() const;
 
   // Windows (gtk_window.cpp).
+  // Asks the core; closes the window when it allows.
+  void request_close(WindowRec* rec);
   void window_gone(WindowRec* rec);
   void report_theme_to_all();
   Theme system_theme() const;
@@ -174,6 +176,7 @@ class GtkPlatform final : public Platform {
 
   // Web views (gtk_webview.cpp).
   void webview_gone(WebviewRec* rec);
+  [[nodiscard]] std::filesystem::path store_folder(const DataStore& store) const;
 
   // Scheme requests (gtk_scheme.cpp).
   void handle_scheme_request(WebKitURISchemeRequest* request);

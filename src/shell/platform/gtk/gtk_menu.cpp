@@ -229,7 +229,7 @@ void perform_standard(GtkPlatform& p, StandardAction action) {
     case StandardAction::CloseWindow:
       // What the close button leads to: a reported close request. (Not through
       // gtk_window_close, which GTK ignores while a close request is being handled.)
-      if (win != nullptr && p.delegate() != nullptr) p.delegate()->window_close_requested(win->id);
+      if (win != nullptr) p.request_close(win);
       break;
     case StandardAction::Hide: {
       GList* list = gtk_application_get_windows(p.app());

@@ -2,11 +2,14 @@
 // The GTK 4 + WebKitGTK 6.0 backend of the platform seam (Linux).
 //
 // Behaviour specific to this backend, beyond what platform.hpp promises:
-// - `post` before `run` queues the task; queued tasks run once the loop is up,
-//   after `launched`. Once `run` has returned, `post` answers false and the
-//   tasks still queued are dropped unrun.
-// - `window_destroyed` is reported on the loop turn after `destroy_window`, never
-//   from inside the call, so the core is not re-entered.
+// - A close request that the core allows destroys the window at once (GTK
+//   would otherwise hide-and-destroy it after the handler).
+// - Data stores are folders: the default one is the user's data folder plus
+//   the application identifier; a store named by an identifier is the folder
+//   "stores/<32 hex digits>" inside it.
+// - The system hands GTK applications no URLs and no reopen request here (the
+//   application is not unique and takes no command line): `urls_opened` and
+//   `reopen` are never reported.
 // - Standard actions without a GTK counterpart (Hide others, Show all,
 //   Services, About) do nothing; Hide minimizes every window; Quit reports
 //   `will_terminate` and stops the loop.

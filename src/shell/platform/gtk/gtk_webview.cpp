@@ -330,6 +330,23 @@ void on_session_download(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 }  // namespace
 
+// WebKitGTK keeps website data in folders: the default store under the
+// user's data folder, a named store in a folder of its own beside it.
+std::filesystem::path GtkPlatform::store_folder(const DataStore& store) const {
+  const std::filesystem::path default_folder = user_data_dir() / options_.application_id;
+  if (const auto* folder = std::get_if<DataStoreFolder>(&store)) return folder->path;
+  if (const auto* named = std::get_if<DataStoreIdentifier>(&store)) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name;
+    for (std::uint8_t b : named->bytes) {
+      name += kHex[b >> 4];
+      name += kHex[b & 15];
+    }
+    return default_folder / "stores" / name;
+  }
+  return default_folder;
+}
+
 void GtkPlatform::ensure_web_context() {
   if (context_ready_) return;
   context_ready_ = true;
@@ -380,9 +397,7 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
     }
     session = ephemeral_session_.get();
   } else {
-    const std::filesystem::path base =
-        options.data_directory.empty() ? user_data_dir() / options_.application_id
-                                    : options.data_directory;
+    const std::filesystem::path base = store_folder(options.data_store);
     Ref<WebKitNetworkSession>& slot = sessions_[base.string()];
     if (!slot) {
       const std::string data = (base / "data").string();

@@ -76,9 +76,8 @@ void place_window(WindowRec* rec) {
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
   auto* rec = static_cast<WindowRec*>(data);
-  if (!rec->destroying && rec->platform->delegate() != nullptr)
-    rec->platform->delegate()->window_close_requested(rec->id);
-  return TRUE;  // the core decides: it calls destroy_window or does nothing
+  rec->platform->request_close(rec);
+  return TRUE;  // closed above when the core allowed it, else kept open
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -253,6 +252,11 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
     gtk_widget_realize(widget);
   }
   return id;
+}
+
+void GtkPlatform::request_close(WindowRec* rec) {
+  if (rec->destroying || delegate_ == nullptr) return;
+  if (delegate_->window_close_requested(rec->id)) gtk_window_destroy(rec->window);
 }
 
 void GtkPlatform::destroy_window(WindowId id) {

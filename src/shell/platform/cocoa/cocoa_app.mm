@@ -1,0 +1,223 @@
+// The application: its delegate, the event loop, tasks for the main thread,
+// activation and the application's own facts.
+#include "shell/platform/cocoa/cocoa_internal.hpp"
+
+using morvel::platform::cocoa::CocoaPlatform;
+
+@implementation MorvelAppDelegate {
+  CocoaPlatform* _platform;
+}
+
+- (instancetype)initWithPlatform:(CocoaPlatform*)platform {
+  if ((self = [super init])) _platform = platform;
+  return self;
+}
+
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  _platform->did_finish_launching();
+}
+
+- (void)applicationWillTerminate:(NSNotification*)notification {
+  (void)notification;
+  if (auto* d = _platform->delegate()) d->will_terminate();
+}
+
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag {
+  (void)sender;
+  auto* d = _platform->delegate();
+  return d != nullptr && d->reopen(flag == YES) ? YES : NO;
+}
+
+- (void)application:(NSApplication*)application openURLs:(NSArray<NSURL*>*)urls {
+  (void)application;
+  std::vector<std::string> texts;
+  for (NSURL* url in urls) texts.push_back(morvel::platform::cocoa::utf8(url.absoluteString));
+  if (auto* d = _platform->delegate()) d->urls_opened(std::move(texts));
+}
+
+- (BOOL)application:(NSApplication*)application
+    continueUserActivity:(NSUserActivity*)userActivity
+      restorationHandler:(void (^)(NSArray<id<NSUserActivityRestoring>>* restorableObjects))restorationHandler {
+  (void)application;
+  (void)restorationHandler;
+  NSURL* url = userActivity.webpageURL;
+  auto* d = _platform->delegate();
+  if (url == nil || d == nullptr) return NO;
+  d->urls_opened({morvel::platform::cocoa::utf8(url.absoluteString)});
+  return YES;
+}
+
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app {
+  (void)app;
+  return YES;
+}
+
+@end
+
+namespace morvel::platform {
+
+std::unique_ptr<Platform> make_cocoa_platform() { return std::make_unique<cocoa::CocoaPlatform>(); }
+
+}  // namespace morvel::platform
+
+namespace morvel::platform::cocoa {
+
+// ---------------------------------------------------------------- text
+
+NSString* ns_string(std::string_view text) {
+  return [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
+}
+
+NSString* ns_text(std::string_view text) {
+  NSString* s = ns_string(text);
+  return s != nil ? s : @"";
+}
+
+std::string utf8(NSString* text) {
+  const char* bytes = text.UTF8String;
+  return bytes != nullptr ? std::string(bytes) : std::string();
+}
+
+// ---------------------------------------------------------------- task queue
+
+bool TaskQueue::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (ended_) return false;
+  tasks_.push_back(std::move(task));
+  schedule_locked();
+  return true;
+}
+
+void TaskQueue::start() {
+  std::lock_guard lock(mutex_);
+  started_ = true;
+  schedule_locked();
+}
+
+void TaskQueue::schedule_locked() {
+  if (!started_ || scheduled_ || ended_ || tasks_.empty()) return;
+  scheduled_ = true;
+  // The main queue also runs during menu tracking, live resizing and sheets.
+  std::shared_ptr<TaskQueue> self = shared_from_this();
+  dispatch_async(dispatch_get_main_queue(), ^{
+    self->drain();
+  });
+}
+
+void TaskQueue::drain() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    scheduled_ = false;
+    if (ended_) return;
+    batch.swap(tasks_);
+  }
+  // Tasks posted while this batch runs wait for the next turn.
+  for (auto& task : batch) task();
+}
+
+void TaskQueue::end() {
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  dropped.swap(tasks_);
+}
+
+// ---------------------------------------------------------------- the loop
+
+CocoaPlatform::CocoaPlatform()
+    : app_delegate_([[MorvelAppDelegate alloc] initWithPlatform:this]),
+      scheme_handler_([[MorvelSchemeHandler alloc] initWithPlatform:this]),
+      menu_target_([[MorvelMenuTarget alloc] initWithPlatform:this]),
+      schemes_([NSMutableArray array]) {
+  [NSApplication sharedApplication];
+}
+
+CocoaPlatform::~CocoaPlatform() {
+  queue_->end();
+  for (auto& [key, rec] : webviews_) webview_gone(*rec);
+  for (auto& [key, rec] : windows_) {
+    if (!rec->fixed_theme) [rec->window removeObserver:rec->observer forKeyPath:@"effectiveAppearance"];
+    rec->window.delegate = nil;
+  }
+  pending_.clear();
+  if (NSApp.delegate == app_delegate_) NSApp.delegate = nil;
+}
+
+Status CocoaPlatform::run(PlatformDelegate& delegate) {
+  if (!on_main_thread()) return err("the event loop must run on the main thread");
+  if (running_ || delegate_ != nullptr) return err("the event loop was already run");
+  delegate_ = &delegate;
+  running_ = true;
+  @autoreleasepool {
+    NSApp.delegate = app_delegate_;
+    [NSApp run];
+  }
+  running_ = false;
+  queue_->end();
+  return ok_status();
+}
+
+void CocoaPlatform::did_finish_launching() {
+  if (launched_) return;
+  launched_ = true;
+  if (delegate_ != nullptr) delegate_->launched();
+  // Tasks posted before the loop ran wait until launch has been reported.
+  queue_->start();
+}
+
+void CocoaPlatform::stop() {
+  [NSApp stop:nil];
+  // `stop:` takes effect after the next event: send one to wake the loop.
+  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                     location:NSZeroPoint
+                                modifierFlags:0
+                                    timestamp:0
+                                 windowNumber:0
+                                      context:nil
+                                      subtype:0
+                                        data1:0
+                                        data2:0];
+  [NSApp postEvent:wake atStart:YES];
+}
+
+bool CocoaPlatform::post(std::function<void()> task) { return queue_->post(std::move(task)); }
+
+bool CocoaPlatform::on_main_thread() const { return [NSThread isMainThread] == YES; }
+
+// ---------------------------------------------------------------- the application
+
+void CocoaPlatform::set_activation_policy_regular() {
+  [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
+}
+
+void CocoaPlatform::activate_ignoring_other_apps() {
+  if (@available(macOS 14.0, *)) {
+    [NSApp activate];
+  } else {
+    [NSApp activateIgnoringOtherApps:YES];
+  }
+}
+
+void CocoaPlatform::perform_action(StandardAction action) {
+  if (SEL selector = action_of(action)) [NSApp sendAction:selector to:nil from:nil];
+}
+
+std::filesystem::path CocoaPlatform::user_data_dir() const {
+  NSArray<NSString*>* folders =
+      NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, YES);
+  return folders.count > 0 ? std::filesystem::path(utf8(folders.firstObject)) : std::filesystem::path();
+}
+
+WindowRec* CocoaPlatform::find_window(WindowId window) const {
+  auto it = windows_.find(static_cast<std::uint64_t>(window));
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WebviewRec* CocoaPlatform::find_webview(WebviewId webview) const {
+  auto it = webviews_.find(static_cast<std::uint64_t>(webview));
+  return it == webviews_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace morvel::platform::cocoa

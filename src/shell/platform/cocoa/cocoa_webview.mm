@@ -1,0 +1,426 @@
+// Web views: creation from a WebviewSpec, the data store, the policies of
+// WebviewPolicy, page loads, posted messages, side buttons, file drags.
+#include "shell/platform/appkit/window_style.hpp"
+#include "shell/platform/cocoa/cocoa_internal.hpp"
+#include "util/names.hpp"
+
+using morvel::platform::WebviewId;
+using morvel::platform::WebviewPolicy;
+using morvel::platform::cocoa::CocoaPlatform;
+namespace geometry = morvel::platform::geometry;
+
+namespace {
+char title_context;  // tells our title observations from others
+}  // namespace
+
+// ---------------------------------------------------------------- the view
+
+@implementation MorvelWebView {
+  CocoaPlatform* _platform;
+  WebviewId _webview;
+  BOOL _acceptsFirstMouse;
+  BOOL _takesSideButtons;
+  BOOL _takesFileDrags;
+}
+
+- (void)attachToPlatform:(CocoaPlatform*)platform webview:(WebviewId)webview policy:(const WebviewPolicy&)policy {
+  _platform = platform;
+  _webview = webview;
+  _acceptsFirstMouse = policy.accept_first_mouse ? YES : NO;
+  _takesSideButtons = policy.intercept_side_buttons ? YES : NO;
+  _takesFileDrags = policy.take_file_drags ? YES : NO;
+}
+
+- (BOOL)acceptsFirstMouse:(NSEvent*)event {
+  (void)event;
+  return _acceptsFirstMouse;
+}
+
+// A point of the window as the seam measures it in this view: from its top-left corner.
+- (morvel::platform::LogicalPosition)pointInView:(NSPoint)inWindow {
+  const NSPoint p = [self convertPoint:inWindow fromView:nil];
+  return geometry::from_top_left({p.x, p.y}, self.bounds.size.height, self.isFlipped == YES);
+}
+
+// The back (3) and forward (4) buttons are reported, never handled by the view.
+- (BOOL)reportSideButton:(NSEvent*)event pressed:(bool)pressed {
+  auto* d = _platform != nullptr ? _platform->delegate() : nullptr;
+  if (!_takesSideButtons || d == nullptr || (event.buttonNumber != 3 && event.buttonNumber != 4)) return NO;
+  morvel::platform::SideButtonEvent e;
+  e.button = static_cast<int>(event.buttonNumber);
+  e.pressed = pressed;
+  e.buttons = morvel::platform::appkit::dom_buttons(NSEvent.pressedMouseButtons);
+  e.click_count = static_cast<int>(event.clickCount);
+  e.position = [self pointInView:event.locationInWindow];
+  const geometry::Rect frame =
+      geometry::flip(morvel::platform::cocoa::to_rect(self.window.frame), morvel::platform::cocoa::primary_height());
+  e.window_screen_origin = {frame.x, frame.y};
+  const auto keys = morvel::platform::appkit::modifier_states(event.modifierFlags);
+  e.ctrl = keys.ctrl;
+  e.meta = keys.meta;
+  e.shift = keys.shift;
+  e.alt = keys.alt;
+  d->side_button(_webview, e);
+  return YES;
+}
+
+- (void)otherMouseDown:(NSEvent*)event {
+  if (![self reportSideButton:event pressed:true]) [super otherMouseDown:event];
+}
+
+- (void)otherMouseUp:(NSEvent*)event {
+  if (![self reportSideButton:event pressed:false]) [super otherMouseUp:event];
+}
+
+// ---- file drags: every drag over the view is reported, none reaches the page
+
+- (void)reportDrag:(morvel::platform::DragKind)kind info:(id<NSDraggingInfo>)info withPaths:(BOOL)withPaths {
+  auto* d = _platform != nullptr ? _platform->delegate() : nullptr;
+  if (d == nullptr) return;
+  morvel::platform::DragEvent e;
+  e.kind = kind;
+  if (info != nil) e.position = [self pointInView:info.draggingLocation];
+  if (withPaths && info != nil) {
+    NSArray* urls = [info.draggingPasteboard readObjectsForClasses:@[ [NSURL class] ]
+                                                           options:@{NSPasteboardURLReadingFileURLsOnlyKey : @YES}];
+    for (NSURL* url in urls)
+      if (url.isFileURL) e.paths.push_back(morvel::platform::cocoa::utf8(url.path));
+  }
+  d->file_drag(_webview, e);
+}
+
+- (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
+  if (!_takesFileDrags) return [super draggingEntered:sender];
+  [self reportDrag:morvel::platform::DragKind::Enter info:sender withPaths:YES];
+  return NSDragOperationCopy;
+}
+
+- (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
+  if (!_takesFileDrags) return [super draggingUpdated:sender];
+  [self reportDrag:morvel::platform::DragKind::Over info:sender withPaths:NO];
+  return NSDragOperationCopy;
+}
+
+- (void)draggingExited:(id<NSDraggingInfo>)sender {
+  if (!_takesFileDrags) return [super draggingExited:sender];
+  [self reportDrag:morvel::platform::DragKind::Leave info:nil withPaths:NO];
+}
+
+- (BOOL)prepareForDragOperation:(id<NSDraggingInfo>)sender {
+  if (!_takesFileDrags) return [super prepareForDragOperation:sender];
+  return YES;
+}
+
+- (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
+  if (!_takesFileDrags) return [super performDragOperation:sender];
+  [self reportDrag:morvel::platform::DragKind::Drop info:sender withPaths:YES];
+  return YES;
+}
+
+@end
+
+// ---------------------------------------------------------------- messages
+
+@implementation MorvelScriptMessageProxy
+
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message {
+  [self.target userContentController:userContentController didReceiveScriptMessage:message];
+}
+
+@end
+
+// ---------------------------------------------------------------- decisions
+
+@implementation MorvelWebviewDelegate {
+  CocoaPlatform* _platform;
+  WebviewId _webview;
+  WebviewPolicy _policy;
+}
+
+- (instancetype)initWithPlatform:(CocoaPlatform*)platform
+                         webview:(WebviewId)webview
+                          policy:(const WebviewPolicy&)policy {
+  if ((self = [super init])) {
+    _platform = platform;
+    _webview = webview;
+    _policy = policy;
+  }
+  return self;
+}
+
+- (morvel::platform::PlatformDelegate*)core {
+  return _platform != nullptr ? _platform->delegate() : nullptr;
+}
+
+// Navigations: every address is allowed; one that asks to download is not.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  (void)webView;
+  bool download = false;
+  if (@available(macOS 11.3, *)) download = navigationAction.shouldPerformDownload == YES;
+  decisionHandler(download && !_policy.allow_downloads ? WKNavigationActionPolicyCancel
+                                                        : WKNavigationActionPolicyAllow);
+}
+
+// A response the view cannot show is dropped, not saved.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  (void)webView;
+  const bool shown = navigationResponse.canShowMIMEType == YES;
+  decisionHandler(!shown && !_policy.allow_downloads ? WKNavigationResponsePolicyCancel
+                                                     : WKNavigationResponsePolicyAllow);
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (auto* d = [self core])
+    d->page_load(_webview, morvel::platform::LoadEvent::Committed, morvel::platform::cocoa::utf8(webView.URL.absoluteString));
+}
+
+- (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (auto* d = [self core])
+    d->page_load(_webview, morvel::platform::LoadEvent::Finished, morvel::platform::cocoa::utf8(webView.URL.absoluteString));
+}
+
+// No new-window handling: the view gets no new view, and nothing opens.
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
+  (void)webView;
+  (void)configuration;
+  (void)navigationAction;
+  (void)windowFeatures;
+  return nil;
+}
+
+// A file input: the system's open panel as a sheet of the window.
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* URLs))completionHandler {
+  (void)frame;
+  NSOpenPanel* panel = [NSOpenPanel openPanel];
+  panel.canChooseFiles = YES;
+  panel.allowsMultipleSelection = parameters.allowsMultipleSelection;
+  if (@available(macOS 10.13.4, *)) panel.canChooseDirectories = parameters.allowsDirectories;
+  void (^answer)(NSModalResponse) = ^(NSModalResponse result) {
+    completionHandler(result == NSModalResponseOK ? panel.URLs : nil);
+  };
+  if (webView.window != nil) {
+    [panel beginSheetModalForWindow:webView.window completionHandler:answer];
+  } else {
+    answer([panel runModal]);
+  }
+}
+
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler {
+  (void)webView;
+  (void)origin;
+  (void)frame;
+  (void)type;
+  decisionHandler(_policy.grant_media_capture ? WKPermissionDecisionGrant : WKPermissionDecisionPrompt);
+}
+
+// Script dialogs: answered without a word (alert returns, confirm false,
+// prompt null), or shown as a sheet when the policy asks for them.
+- (void)showAlert:(NSString*)text
+         inWindow:(NSWindow*)window
+       withCancel:(BOOL)withCancel
+          answer:(void (^)(BOOL confirmed))answer {
+  NSAlert* alert = [[NSAlert alloc] init];
+  alert.messageText = text;
+  [alert addButtonWithTitle:@"OK"];
+  if (withCancel) [alert addButtonWithTitle:@"Cancel"];
+  if (window == nil) {
+    answer([alert runModal] == NSAlertFirstButtonReturn);
+    return;
+  }
+  [alert beginSheetModalForWindow:window
+                completionHandler:^(NSModalResponse returnCode) {
+                  answer(returnCode == NSAlertFirstButtonReturn);
+                }];
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler {
+  (void)frame;
+  if (_policy.silent_script_dialogs) return completionHandler();
+  [self showAlert:message inWindow:webView.window withCancel:NO answer:^(BOOL) {
+    completionHandler();
+  }];
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL result))completionHandler {
+  (void)frame;
+  if (_policy.silent_script_dialogs) return completionHandler(NO);
+  [self showAlert:message inWindow:webView.window withCancel:YES answer:^(BOOL confirmed) {
+    completionHandler(confirmed);
+  }];
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* result))completionHandler {
+  (void)frame;
+  if (_policy.silent_script_dialogs) return completionHandler(nil);
+  NSString* text = defaultText != nil ? defaultText : @"";
+  [self showAlert:prompt inWindow:webView.window withCancel:YES answer:^(BOOL confirmed) {
+    completionHandler(confirmed ? text : nil);
+  }];
+}
+
+// A posted text, with the posting frame's address as WebKit reports it. Only
+// texts are messages; anything else is dropped.
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message {
+  (void)userContentController;
+  auto* d = [self core];
+  if (d == nullptr || ![message.body isKindOfClass:[NSString class]]) return;
+  NSString* text = message.body;
+  NSURL* frame = message.frameInfo.request.URL;
+  d->script_message(_webview, frame != nil ? morvel::platform::cocoa::utf8(frame.absoluteString) : std::string(),
+                    morvel::platform::cocoa::utf8(text));
+}
+
+// The page's title, when the window follows it.
+- (void)observeValueForKeyPath:(NSString*)keyPath
+                      ofObject:(id)object
+                        change:(NSDictionary*)change
+                       context:(void*)context {
+  if (context != &title_context) {
+    [super observeValueForKeyPath:keyPath ofObject:object change:change context:context];
+    return;
+  }
+  WKWebView* view = object;
+  if (view.title != nil && view.window != nil) view.window.title = view.title;
+}
+
+@end
+
+// ---------------------------------------------------------------- the platform side
+
+namespace morvel::platform::cocoa {
+
+namespace {
+
+WKWebsiteDataStore* data_store(const WebviewSpec& options) {
+  if (options.incognito) return [WKWebsiteDataStore nonPersistentDataStore];
+  if (const auto* named = std::get_if<DataStoreIdentifier>(&options.data_store)) {
+    if (@available(macOS 14.0, *)) {
+      std::array<std::uint8_t, 16> bytes = named->bytes;
+      NSUUID* identifier = [[NSUUID alloc] initWithUUIDBytes:bytes.data()];
+      return [WKWebsiteDataStore dataStoreForIdentifier:identifier];
+    }
+  }
+  // A folder has no counterpart here: the default store serves.
+  return [WKWebsiteDataStore defaultDataStore];
+}
+
+}  // namespace
+
+void CocoaPlatform::register_schemes(std::span<const std::string> schemes) {
+  for (const std::string& scheme : schemes)
+    if (NSString* s = ns_string(scheme)) [schemes_ addObject:s];
+}
+
+Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSpec& options) {
+  WindowRec* win = find_window(window);
+  if (win == nullptr || win->closing) return err("window not found");
+  const WebviewPolicy& policy = options.policy;
+
+  // Handlers and scripts belong to the configuration, before the view exists.
+  WKWebViewConfiguration* config = [[WKWebViewConfiguration alloc] init];
+  config.websiteDataStore = data_store(options);
+  for (NSString* scheme in schemes_) [config setURLSchemeHandler:scheme_handler_ forURLScheme:scheme];
+  WKUserContentController* content = config.userContentController;
+  for (const UserScript& script : options.user_scripts) {
+    NSString* source = ns_string(script.source);
+    if (source == nil) continue;
+    [content addUserScript:[[WKUserScript alloc] initWithSource:source
+                                                  injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                               forMainFrameOnly:script.main_frame_only ? YES : NO]];
+  }
+  config.preferences.javaScriptCanOpenWindowsAutomatically = NO;
+  if (@available(macOS 11.3, *)) config.preferences.tabFocusesLinks = policy.tab_focuses_links ? YES : NO;
+  if (@available(macOS 11.0, *)) {
+    config.defaultWebpagePreferences.allowsContentJavaScript = policy.javascript ? YES : NO;
+  } else {
+    config.preferences.javaScriptEnabled = policy.javascript ? YES : NO;
+  }
+
+  auto rec = std::make_unique<WebviewRec>();
+  rec->handle = WebviewId{next_id_++};
+  rec->window = window;
+  rec->delegate = [[MorvelWebviewDelegate alloc] initWithPlatform:this webview:rec->handle policy:policy];
+  MorvelScriptMessageProxy* proxy = [[MorvelScriptMessageProxy alloc] init];
+  proxy.target = rec->delegate;
+  [content addScriptMessageHandler:proxy name:ns_string(names::kMessageHandler)];
+
+  NSView* content_view = win->window.contentView;
+  MorvelWebView* view = [[MorvelWebView alloc] initWithFrame:content_view.bounds configuration:config];
+  [view attachToPlatform:this webview:rec->handle policy:policy];
+  view.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
+  view.navigationDelegate = rec->delegate;
+  view.UIDelegate = rec->delegate;
+  view.allowsBackForwardNavigationGestures = policy.swipe_navigation ? YES : NO;
+  view.allowsLinkPreview = policy.link_preview ? YES : NO;
+  if (options.user_agent) view.customUserAgent = ns_string(*options.user_agent);
+  if (policy.developer_tools) {
+    if (@available(macOS 13.3, *)) view.inspectable = YES;
+  }
+  if (options.background) {
+    if (@available(macOS 12.0, *)) {
+      const Rgba& c = *options.background;
+      view.underPageBackgroundColor =
+          [NSColor colorWithSRGBRed:c.r / 255.0 green:c.g / 255.0 blue:c.b / 255.0 alpha:c.a / 255.0];
+    }
+  }
+  if (policy.follow_page_title) {
+    [view addObserver:rec->delegate forKeyPath:@"title" options:0 context:&title_context];
+    rec->follows_title = true;
+  }
+  rec->view = view;
+  [content_view addSubview:view];
+  [win->window makeFirstResponder:view];
+
+  const WebviewId handle = rec->handle;
+  webviews_.emplace(static_cast<std::uint64_t>(handle), std::move(rec));
+  NSString* address = ns_string(options.url);
+  NSURL* url = address != nil ? [NSURL URLWithString:address] : nil;
+  if (url != nil) [view loadRequest:[NSURLRequest requestWithURL:url]];
+  return handle;
+}
+
+void CocoaPlatform::webview_gone(WebviewRec& rec) {
+  if (rec.follows_title) [rec.view removeObserver:rec.delegate forKeyPath:@"title" context:&title_context];
+  rec.follows_title = false;
+  [rec.view.configuration.userContentController removeScriptMessageHandlerForName:ns_string(names::kMessageHandler)];
+  rec.view.navigationDelegate = nil;
+  rec.view.UIDelegate = nil;
+  [rec.view attachToPlatform:nullptr webview:rec.handle policy:WebviewPolicy{}];
+  drop_tasks_of(rec.handle);
+}
+
+void CocoaPlatform::evaluate_script(WebviewId webview, std::string script) {
+  WebviewRec* rec = find_webview(webview);
+  NSString* source = rec != nullptr ? ns_string(script) : nil;
+  if (source != nil) [rec->view evaluateJavaScript:source completionHandler:nil];
+}
+
+}  // namespace morvel::platform::cocoa

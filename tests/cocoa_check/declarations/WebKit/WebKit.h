@@ -1,0 +1,286 @@
+// The WebKit API that the Cocoa backend uses, declared from Apple's
+// documentation: declarations only, each with the macOS version that
+// introduced it (MORVEL_SINCE), completion handlers with their exact block
+// types and nullability. Only what the backend uses is declared; the usage
+// check fails on anything more. Never on a macOS include path.
+#pragma once
+#if defined(__APPLE__)
+#error "the GNUstep check's declarations must not be used on macOS"
+#endif
+
+#import <AppKit/AppKit.h>
+
+#pragma clang assume_nonnull begin
+
+@class WKWebView, WKWebViewConfiguration, WKNavigation, WKNavigationAction, WKNavigationResponse;
+@class WKWindowFeatures, WKOpenPanelParameters, WKSecurityOrigin, WKFrameInfo, WKScriptMessage;
+@class WKUserContentController, WKUserScript, WKPreferences, WKWebpagePreferences, WKWebsiteDataStore;
+@protocol WKURLSchemeTask;
+
+// ---------------------------------------------------------------- enumerations
+// An enumeration type is named by the declarations that take it; its constants
+// carry their macOS version and are checked for use one by one.
+
+// WKUserScriptInjectionTime (macOS 10.10)
+typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
+  WKUserScriptInjectionTimeAtDocumentStart MORVEL_SINCE(10.10) = 0,
+};
+
+// WKNavigationActionPolicy (macOS 10.10)
+typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+  WKNavigationActionPolicyCancel MORVEL_SINCE(10.10) = 0,
+  WKNavigationActionPolicyAllow MORVEL_SINCE(10.10) = 1,
+};
+
+// WKNavigationResponsePolicy (macOS 10.10)
+typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy) {
+  WKNavigationResponsePolicyCancel MORVEL_SINCE(10.10) = 0,
+  WKNavigationResponsePolicyAllow MORVEL_SINCE(10.10) = 1,
+};
+
+// WKMediaCaptureType (macOS 12.0)
+typedef NS_ENUM(NSInteger, WKMediaCaptureType) {};
+
+// WKPermissionDecision (macOS 12.0)
+typedef NS_ENUM(NSInteger, WKPermissionDecision) {
+  WKPermissionDecisionPrompt MORVEL_SINCE(12.0) = 0,
+  WKPermissionDecisionGrant MORVEL_SINCE(12.0) = 1,
+};
+
+// ---------------------------------------------------------------- page facts
+
+MORVEL_SINCE(10.10)
+@interface WKFrameInfo : NSObject
+// -[WKFrameInfo request]
+@property(nonatomic, readonly, copy) NSURLRequest* request MORVEL_SINCE(10.10);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKScriptMessage : NSObject
+// -[WKScriptMessage body]
+@property(nonatomic, readonly, copy) id body MORVEL_SINCE(10.10);
+// -[WKScriptMessage frameInfo]
+@property(nonatomic, readonly, copy) WKFrameInfo* frameInfo MORVEL_SINCE(10.10);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKNavigation : NSObject
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKNavigationAction : NSObject
+// -[WKNavigationAction shouldPerformDownload]
+@property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(11.3);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKNavigationResponse : NSObject
+// -[WKNavigationResponse canShowMIMEType]
+@property(nonatomic, readonly) BOOL canShowMIMEType MORVEL_SINCE(10.10);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKWindowFeatures : NSObject
+@end
+
+MORVEL_SINCE(10.12)
+@interface WKOpenPanelParameters : NSObject
+// -[WKOpenPanelParameters allowsMultipleSelection]
+@property(nonatomic, readonly) BOOL allowsMultipleSelection MORVEL_SINCE(10.12);
+// -[WKOpenPanelParameters allowsDirectories]
+@property(nonatomic, readonly) BOOL allowsDirectories MORVEL_SINCE(10.13.4);
+@end
+
+MORVEL_SINCE(10.11)
+@interface WKSecurityOrigin : NSObject
+@end
+
+// ---------------------------------------------------------------- configuration
+
+MORVEL_SINCE(10.10)
+@interface WKUserScript : NSObject
+// -[WKUserScript initWithSource:injectionTime:forMainFrameOnly:]
+- (instancetype)initWithSource:(NSString*)source
+                 injectionTime:(WKUserScriptInjectionTime)injectionTime
+              forMainFrameOnly:(BOOL)forMainFrameOnly MORVEL_SINCE(10.10);
+@end
+
+// WKScriptMessageHandler
+MORVEL_SINCE(10.10)
+@protocol WKScriptMessageHandler <NSObject>
+@required
+// -[WKScriptMessageHandler userContentController:didReceiveScriptMessage:]
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message MORVEL_SINCE(10.10);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKUserContentController : NSObject
+// -[WKUserContentController addUserScript:]
+- (void)addUserScript:(WKUserScript*)userScript MORVEL_SINCE(10.10);
+// -[WKUserContentController addScriptMessageHandler:name:]
+- (void)addScriptMessageHandler:(id<WKScriptMessageHandler>)scriptMessageHandler
+                           name:(NSString*)name MORVEL_SINCE(10.10);
+// -[WKUserContentController removeScriptMessageHandlerForName:]
+- (void)removeScriptMessageHandlerForName:(NSString*)name MORVEL_SINCE(10.10);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKPreferences : NSObject
+// -[WKPreferences javaScriptEnabled] (deprecated in macOS 11 for allowsContentJavaScript)
+@property(nonatomic) BOOL javaScriptEnabled MORVEL_SINCE(10.10);
+// -[WKPreferences javaScriptCanOpenWindowsAutomatically]
+@property(nonatomic) BOOL javaScriptCanOpenWindowsAutomatically MORVEL_SINCE(10.10);
+// -[WKPreferences tabFocusesLinks]
+@property(nonatomic) BOOL tabFocusesLinks MORVEL_SINCE(11.3);
+@end
+
+MORVEL_SINCE(10.15)
+@interface WKWebpagePreferences : NSObject
+// -[WKWebpagePreferences allowsContentJavaScript]
+@property(nonatomic) BOOL allowsContentJavaScript MORVEL_SINCE(11.0);
+@end
+
+MORVEL_SINCE(10.11)
+@interface WKWebsiteDataStore : NSObject
+// +[WKWebsiteDataStore defaultDataStore]
++ (WKWebsiteDataStore*)defaultDataStore MORVEL_SINCE(10.11);
+// +[WKWebsiteDataStore nonPersistentDataStore]
++ (WKWebsiteDataStore*)nonPersistentDataStore MORVEL_SINCE(10.11);
+// +[WKWebsiteDataStore dataStoreForIdentifier:]
++ (WKWebsiteDataStore*)dataStoreForIdentifier:(NSUUID*)identifier MORVEL_SINCE(14.0);
+@end
+
+// WKURLSchemeHandler
+MORVEL_SINCE(10.13)
+@protocol WKURLSchemeHandler <NSObject>
+@required
+// -[WKURLSchemeHandler webView:startURLSchemeTask:]
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask MORVEL_SINCE(10.13);
+// -[WKURLSchemeHandler webView:stopURLSchemeTask:]
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask MORVEL_SINCE(10.13);
+@end
+
+// WKURLSchemeTask
+MORVEL_SINCE(10.13)
+@protocol WKURLSchemeTask <NSObject>
+// -[WKURLSchemeTask request]
+@property(nonatomic, readonly, copy) NSURLRequest* request MORVEL_SINCE(10.13);
+// -[WKURLSchemeTask didReceiveResponse:]
+- (void)didReceiveResponse:(NSURLResponse*)response MORVEL_SINCE(10.13);
+// -[WKURLSchemeTask didReceiveData:]
+- (void)didReceiveData:(NSData*)data MORVEL_SINCE(10.13);
+// -[WKURLSchemeTask didFinish]
+- (void)didFinish MORVEL_SINCE(10.13);
+// -[WKURLSchemeTask didFailWithError:]
+- (void)didFailWithError:(NSError*)error MORVEL_SINCE(10.13);
+@end
+
+MORVEL_SINCE(10.10)
+@interface WKWebViewConfiguration : NSObject
+// -[WKWebViewConfiguration websiteDataStore]
+@property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore MORVEL_SINCE(10.11);
+// -[WKWebViewConfiguration userContentController]
+@property(nonatomic, strong) WKUserContentController* userContentController MORVEL_SINCE(10.10);
+// -[WKWebViewConfiguration preferences]
+@property(nonatomic, strong) WKPreferences* preferences MORVEL_SINCE(10.10);
+// -[WKWebViewConfiguration defaultWebpagePreferences]
+@property(null_resettable, nonatomic, copy) WKWebpagePreferences* defaultWebpagePreferences MORVEL_SINCE(10.15);
+// -[WKWebViewConfiguration setURLSchemeHandler:forURLScheme:]
+- (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
+               forURLScheme:(NSString*)urlScheme MORVEL_SINCE(10.13);
+@end
+
+// ---------------------------------------------------------------- delegates
+
+// WKNavigationDelegate
+MORVEL_SINCE(10.10)
+@protocol WKNavigationDelegate <NSObject>
+@optional
+// -[WKNavigationDelegate webView:decidePolicyForNavigationAction:decisionHandler:]
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:decidePolicyForNavigationResponse:decisionHandler:]
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didCommitNavigation:]
+- (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didFinishNavigation:]
+- (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+@end
+
+// WKUIDelegate
+MORVEL_SINCE(10.10)
+@protocol WKUIDelegate <NSObject>
+@optional
+// -[WKUIDelegate webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:]
+- (nullable WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures MORVEL_SINCE(10.10);
+// -[WKUIDelegate webView:runJavaScriptAlertPanelWithMessage:initiatedByFrame:completionHandler:]
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler MORVEL_SINCE(10.10);
+// -[WKUIDelegate webView:runJavaScriptConfirmPanelWithMessage:initiatedByFrame:completionHandler:]
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL result))completionHandler MORVEL_SINCE(10.10);
+// -[WKUIDelegate webView:runJavaScriptTextInputPanelWithPrompt:defaultText:initiatedByFrame:completionHandler:]
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(nullable NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* _Nullable result))completionHandler MORVEL_SINCE(10.10);
+// -[WKUIDelegate webView:runOpenPanelWithParameters:initiatedByFrame:completionHandler:]
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler MORVEL_SINCE(10.12);
+// -[WKUIDelegate webView:requestMediaCapturePermissionForOrigin:initiatedByFrame:type:decisionHandler:]
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler MORVEL_SINCE(12.0);
+@end
+
+// ---------------------------------------------------------------- the view
+
+MORVEL_SINCE(10.10)
+@interface WKWebView : NSView
+// -[WKWebView initWithFrame:configuration:]
+- (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration MORVEL_SINCE(10.10);
+// -[WKWebView configuration]
+@property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration MORVEL_SINCE(10.10);
+// -[WKWebView navigationDelegate]
+@property(nullable, nonatomic, weak) id<WKNavigationDelegate> navigationDelegate MORVEL_SINCE(10.10);
+// -[WKWebView UIDelegate]
+@property(nullable, nonatomic, weak) id<WKUIDelegate> UIDelegate MORVEL_SINCE(10.10);
+// -[WKWebView title]
+@property(nullable, nonatomic, readonly, copy) NSString* title MORVEL_SINCE(10.10);
+// -[WKWebView URL]
+@property(nullable, nonatomic, readonly, copy) NSURL* URL MORVEL_SINCE(10.10);
+// -[WKWebView allowsBackForwardNavigationGestures]
+@property(nonatomic) BOOL allowsBackForwardNavigationGestures MORVEL_SINCE(10.10);
+// -[WKWebView allowsLinkPreview]
+@property(nonatomic) BOOL allowsLinkPreview MORVEL_SINCE(10.11);
+// -[WKWebView customUserAgent]
+@property(nullable, nonatomic, copy) NSString* customUserAgent MORVEL_SINCE(10.11);
+// -[WKWebView inspectable]
+@property(nonatomic, getter=isInspectable) BOOL inspectable MORVEL_SINCE(13.3);
+// -[WKWebView underPageBackgroundColor]
+@property(null_resettable, nonatomic, copy) NSColor* underPageBackgroundColor MORVEL_SINCE(12.0);
+// -[WKWebView loadRequest:]
+- (nullable WKNavigation*)loadRequest:(NSURLRequest*)request MORVEL_SINCE(10.10);
+// -[WKWebView evaluateJavaScript:completionHandler:]
+- (void)evaluateJavaScript:(NSString*)javaScriptString
+         completionHandler:(void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler
+    MORVEL_SINCE(10.10);
+@end
+
+#pragma clang assume_nonnull end
