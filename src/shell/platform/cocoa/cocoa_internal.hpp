@@ -180,7 +180,8 @@ class CocoaPlatform final : public Platform {
   // Scheme requests (cocoa_scheme.mm).
   void start_scheme_task(WKWebView* view, id<WKURLSchemeTask> task);
   void stop_scheme_task(id<WKURLSchemeTask> task);
-  void finish_scheme_task(std::uint64_t token, SchemeResponse response);
+  // Answers a parked task; nothing: ends it with a network error.
+  void finish_scheme_task(std::uint64_t token, std::optional<SchemeResponse> answer);
   void drop_tasks_of(WebviewId id);
 
   // Menus (cocoa_menu.mm).

@@ -1,7 +1,8 @@
 // Requests to the schemes the shell serves. Each started task is parked under
-// a token until its responder answers (from any thread; the answer hops to the
-// main thread) or WebKit stops it: a stopped task is forgotten at once, since
-// any call on it afterwards raises an exception.
+// a token until its responder answers or fails it (from any thread; the
+// answer hops to the main thread) or WebKit stops it: a stopped task is
+// forgotten at once, since any call on it afterwards raises an exception.
+// Bodies are read only when the core asks.
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
@@ -36,7 +37,11 @@ class Responder final : public SchemeResponder {
   Responder(CocoaPlatform* platform, std::shared_ptr<TaskQueue> queue, std::uint64_t token)
       : platform_(platform), queue_(std::move(queue)), token_(token) {}
 
-  void respond(SchemeResponse response) override {
+  void respond(SchemeResponse response) override { finish(std::move(response)); }
+  void fail() override { finish(std::nullopt); }
+
+ private:
+  void finish(std::optional<SchemeResponse> response) {
     if (answered_.exchange(true)) return;  // once
     // The queue runs tasks only while the platform lives.
     if (platform_->on_main_thread()) return platform_->finish_scheme_task(token_, std::move(response));
@@ -45,7 +50,6 @@ class Responder final : public SchemeResponder {
     });
   }
 
- private:
   CocoaPlatform* platform_;
   std::shared_ptr<TaskQueue> queue_;
   std::uint64_t token_;
@@ -57,17 +61,10 @@ void append(std::vector<std::uint8_t>& out, const void* bytes, std::size_t size)
   out.insert(out.end(), p, p + size);
 }
 
-// A POST body comes as data or, for larger bodies, only as a stream.
-std::vector<std::uint8_t> body_of(NSURLRequest* request) {
+std::vector<std::uint8_t> read_stream(NSInputStream* stream) {
   std::vector<std::uint8_t> body;
-  if (NSData* data = request.HTTPBody) {
-    append(body, data.bytes, data.length);
-    return body;
-  }
-  NSInputStream* stream = request.HTTPBodyStream;
-  if (stream == nil) return body;
   [stream open];
-  std::uint8_t chunk[16384];
+  std::uint8_t chunk[65536];
   for (;;) {
     const NSInteger n = [stream read:chunk maxLength:sizeof chunk];
     if (n <= 0) break;
@@ -75,6 +72,28 @@ std::vector<std::uint8_t> body_of(NSURLRequest* request) {
   }
   [stream close];
   return body;
+}
+
+// A POST body comes as data, handed over at once, or, for larger bodies, only
+// as a stream, read on a background queue and handed over on the main thread.
+// Nothing is read unless the core asks.
+SchemeBody body_of(NSURLRequest* request) {
+  return SchemeBody([request](SchemeBody::Done done) {
+    if (NSData* data = request.HTTPBody) {
+      std::vector<std::uint8_t> body;
+      append(body, data.bytes, data.length);
+      return done(std::move(body));
+    }
+    NSInputStream* stream = request.HTTPBodyStream;
+    if (stream == nil) return done({});
+    auto shared = std::make_shared<SchemeBody::Done>(std::move(done));
+    dispatch_async(dispatch_get_global_queue(0, 0), ^{
+      auto body = std::make_shared<std::vector<std::uint8_t>>(read_stream(stream));
+      dispatch_async(dispatch_get_main_queue(), ^{
+        (*shared)(std::move(*body));
+      });
+    });
+  });
 }
 
 }  // namespace
@@ -109,11 +128,16 @@ void CocoaPlatform::stop_scheme_task(id<WKURLSchemeTask> task) {
   }
 }
 
-void CocoaPlatform::finish_scheme_task(std::uint64_t token, SchemeResponse response) {
+void CocoaPlatform::finish_scheme_task(std::uint64_t token, std::optional<SchemeResponse> answer) {
   auto it = pending_.find(token);
   if (it == pending_.end()) return;  // stopped, or its web view is gone
   id<WKURLSchemeTask> task = it->second.task;
   pending_.erase(it);
+  if (!answer) {
+    [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain code:NSURLErrorNetworkConnectionLost userInfo:nil]];
+    return;
+  }
+  const SchemeResponse& response = *answer;
 
   NSMutableDictionary<NSString*, NSString*>* fields = [NSMutableDictionary dictionary];
   for (const auto& [name, value] : appkit::fold_headers(response.headers, response.content_type)) {

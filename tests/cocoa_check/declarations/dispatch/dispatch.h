@@ -18,6 +18,9 @@ extern "C" {
 dispatch_queue_t dispatch_get_main_queue(void) MORVEL_SINCE(10.6);
 // dispatch_async
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) MORVEL_SINCE(10.6);
+// dispatch_get_global_queue (the identifier is a quality-of-service class or a
+// priority; 0 is the default priority)
+dispatch_queue_t dispatch_get_global_queue(intptr_t identifier, uintptr_t flags) MORVEL_SINCE(10.6);
 #ifdef __cplusplus
 }
 #endif
