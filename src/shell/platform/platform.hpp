@@ -311,6 +311,7 @@ class Platform {
   [[nodiscard]] virtual std::filesystem::path user_data_dir() const = 0;
 
   // ---- user folders
+  // Safe from any thread (the path commands ask on the thread that delivers the call).
   [[nodiscard]] virtual UserFolders user_folders() const = 0;
 };
 
