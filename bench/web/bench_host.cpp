@@ -269,6 +269,7 @@ class WatchedPlatform final : public platform::Platform {
     inner_->evaluate_script(v, std::move(script));
   }
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return inner_->user_data_dir(); }
+  [[nodiscard]] platform::UserFolders user_folders() const override { return inner_->user_folders(); }
 
  private:
   std::unique_ptr<platform::Platform> inner_;

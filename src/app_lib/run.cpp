@@ -11,6 +11,9 @@
 #include <optional>
 
 #include "commands/app/app_commands.hpp"
+#include "commands/image/image_commands.hpp"
+#include "commands/path/path_commands.hpp"
+#include "commands/resources/resources_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -109,13 +112,13 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
                        }});
   };
   // Families whose commands are not built yet keep their place in the order.
-  family("path", nullptr);
+  family("path", commands::register_path);
   family("event", [parts](bridge::Family& f) { parts->events->register_family(f); });
   family("window", nullptr);
   family("webview", nullptr);
   family("app", commands::register_app);
-  family("resources", nullptr);
-  family("image", nullptr);
+  family("resources", commands::register_resources);
+  family("image", commands::register_image);
   family("menu", nullptr);
   family(std::string(names::kChannelFamily), [parts](bridge::Family& f) { parts->channels->register_family(f); });
   if (extra_families)

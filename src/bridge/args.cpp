@@ -66,6 +66,7 @@ Result<std::uint32_t> FromJson<std::uint32_t>::convert(const json::value& v) {
   return integer<std::uint32_t>(v, "u32");
 }
 Result<std::int32_t> FromJson<std::int32_t>::convert(const json::value& v) { return integer<std::int32_t>(v, "i32"); }
+Result<std::uint8_t> FromJson<std::uint8_t>::convert(const json::value& v) { return integer<std::uint8_t>(v, "u8"); }
 Result<std::uint64_t> FromJson<std::uint64_t>::convert(const json::value& v) {
   return integer<std::uint64_t>(v, "u64");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "bridge/protocol.hpp"
 #include "util/json.hpp"
@@ -49,11 +50,33 @@ template <>
 struct FromJson<std::uint64_t> {
   static Result<std::uint64_t> convert(const json::value& v);
 };
+template <>
+struct FromJson<std::uint8_t> {
+  static Result<std::uint8_t> convert(const json::value& v);
+};
 
 // How a JSON value is named in mismatch texts: `string "x"`, `integer 5`,
 // `floating point 1.5`, `boolean true`, `null`, `map`, `sequence`.
 [[nodiscard]] std::string describe(const json::value& v);
 [[nodiscard]] Error invalid_type(const json::value& got, std::string_view expected);
+
+// A JSON array whose elements each convert to T; the first element that does
+// not gives the error.
+template <class T>
+struct FromJson<std::vector<T>> {
+  static Result<std::vector<T>> convert(const json::value& v) {
+    const auto* array = v.if_array();
+    if (array == nullptr) return invalid_type(v, "a sequence");
+    std::vector<T> out;
+    out.reserve(array->size());
+    for (const auto& element : *array) {
+      auto converted = FromJson<T>::convert(element);
+      if (!converted) return std::move(converted).error();
+      out.push_back(std::move(converted).value());
+    }
+    return out;
+  }
+};
 
 class Args {
  public:

@@ -175,8 +175,19 @@ void App::forget_window(const WindowPtr& window) {
     std::lock_guard lock(windows_mutex_);
     windows_.erase(window->label);
   }
-  std::lock_guard lock(webviews_mutex_);
-  std::erase_if(webviews_, [&](const auto& entry) { return entry.second->window_label == window->label; });
+  std::vector<WebviewPtr> gone;
+  {
+    std::lock_guard lock(webviews_mutex_);
+    std::erase_if(webviews_, [&](const auto& entry) {
+      if (entry.second->window_label != window->label) return false;
+      gone.push_back(entry.second);
+      return true;
+    });
+  }
+  // The window's and its web views' objects go with them, even while a command
+  // in flight still holds the window or web view itself.
+  for (const auto& view : gone) view->resources.clear();
+  window->resources.clear();
 }
 
 // ---------------------------------------------------------------- menus

@@ -4,16 +4,22 @@
 
 namespace morvel::shell {
 
+Error invalid_resource_id(ResourceId id) {
+  return err("The resource id " + std::to_string(id) + " is invalid.");
+}
+
 ResourceTable::ResourceTable() : ResourceTable(util::os_random_u32) {}
 ResourceTable::ResourceTable(RandomSource random) : random_(std::move(random)) {}
 
 Result<ResourceId> ResourceTable::add(std::shared_ptr<Resource> resource) {
-  while (true) {
+  for (int draw = 0; draw < kMaxDraws; ++draw) {
     auto id = random_();
-    if (!id) return std::move(id).error();
+    if (!id) return err("could not draw a resource id: " + id.error().text);
     std::lock_guard lock(mutex_);
-    if (objects_.try_emplace(*id, resource).second) return *id;
+    // try_emplace leaves `resource` untouched when the id is taken.
+    if (objects_.try_emplace(*id, std::move(resource)).second) return *id;
   }
+  return err("could not draw a resource id: the random source keeps repeating ids already in use");
 }
 
 std::shared_ptr<Resource> ResourceTable::get(ResourceId id) const {

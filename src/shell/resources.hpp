@@ -1,12 +1,13 @@
 #pragma once
 // Resource tables: native objects a page holds by number. One table per web
 // view, per window and for the application; each behind its own lock, held for
-// one insertion, lookup or removal.
+// one insertion, lookup or removal, and never while another table's lock is
+// held.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "util/result.hpp"
@@ -19,22 +20,38 @@ class Resource {
 };
 using ResourceId = std::uint32_t;
 
+// "The resource id {} is invalid.": the answer for a number that names no
+// object of the wanted type.
+[[nodiscard]] Error invalid_resource_id(ResourceId id);
+
 class ResourceTable {
  public:
   // Ids come from the OS random source; a drawn id already in use is drawn
-  // again, so an id never replaces another object.
+  // again, so an id never replaces another object. Tests pass their own source.
   using RandomSource = std::function<Result<std::uint32_t>()>;
+  // Draws in a row that may all hit taken ids before `add` gives up. With a
+  // working source this never happens; it stops a stuck one from spinning.
+  static constexpr int kMaxDraws = 64;
+
   ResourceTable();
   explicit ResourceTable(RandomSource random);
+  ResourceTable(const ResourceTable&) = delete;
+  ResourceTable& operator=(const ResourceTable&) = delete;
 
+  // Stores the object under a new id. When the random source fails, nothing is
+  // stored and the failure's text says why.
   [[nodiscard]] Result<ResourceId> add(std::shared_ptr<Resource> resource);
+  // The object under `id`, or nothing.
   [[nodiscard]] std::shared_ptr<Resource> get(ResourceId id) const;
+  // The object under `id` if it is a T; otherwise the invalid-id error.
   template <class T>
-  [[nodiscard]] std::shared_ptr<T> get_as(ResourceId id) const {
-    return std::dynamic_pointer_cast<T>(get(id));
+  [[nodiscard]] Result<std::shared_ptr<T>> lookup(ResourceId id) const {
+    if (auto found = std::dynamic_pointer_cast<T>(get(id))) return found;
+    return invalid_resource_id(id);
   }
-  // The removed object, or nothing when the id is unknown.
+  // Removes and returns the object under `id`; nothing when the id is unknown.
   std::shared_ptr<Resource> take(ResourceId id);
+  // Removes every object (they are destroyed outside the lock).
   void clear();
   [[nodiscard]] std::size_t size() const;
 

@@ -1,5 +1,6 @@
 #include "shell/window_spec.hpp"
 
+#include "shell/image.hpp"
 #include "util/names.hpp"
 
 namespace morvel::shell {
@@ -57,7 +58,10 @@ platform::WindowSpec window_spec(const WindowRecord& r, const std::optional<cont
   s.hidden_title = r.hidden_title;
   if (r.theme) s.theme = *r.theme == context::Theme::Dark ? platform::Theme::Dark : platform::Theme::Light;
   s.background = rgba(r.background_color);
-  if (icon) s.icon = platform::ImageView{icon->rgba, icon->width, icon->height};
+  // An icon whose pixels do not match its size is left out rather than read past.
+  if (icon) {
+    if (auto pixels = checked_pixels(icon->rgba, icon->width, icon->height)) s.icon = *pixels;
+  }
   return s;
 }
 

@@ -323,6 +323,30 @@ TEST(Lifecycle, ExitReleasesEveryResourceTable) {
   EXPECT_EQ(h.exits, 1) << "the exit event runs once";
 }
 
+TEST(Lifecycle, ClosingAWindowReleasesItsTablesAndItsWebViewsWhileOthersStillHoldThem) {
+  struct Thing : shell::Resource {
+    explicit Thing(int& released) : released(released) {}
+    ~Thing() override { ++released; }
+    int& released;
+  };
+  Harness h;
+  int released = 0;
+  shell::WindowPtr window;
+  shell::WebviewPtr view;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 window = h.app->window("main");  // as a command in flight would
+                 view = h.app->webview("main");
+                 ASSERT_TRUE(h.app->resources().add(std::make_shared<Thing>(released)).ok());
+                 ASSERT_TRUE(window->resources.add(std::make_shared<Thing>(released)).ok());
+                 ASSERT_TRUE(view->resources.add(std::make_shared<Thing>(released)).ok());
+                 ASSERT_TRUE(view->resources.add(std::make_shared<Thing>(released)).ok());
+                 f.user_requests_close(h.main_window());
+                 EXPECT_EQ(released, 3) << "the window's and its web view's objects";
+                 EXPECT_EQ(h.app->resources().size(), 1u) << "the application's table lives on until exit";
+               }).ok());
+  EXPECT_EQ(released, 4);
+}
+
 TEST(Lifecycle, OnlyRealChangesAreReported) {
   Harness h;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {

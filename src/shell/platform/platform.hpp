@@ -270,6 +270,20 @@ struct MenuSnapshot {
   std::optional<std::string> help_menu_id;
 };
 
+// ---------------------------------------------------------------- user folders
+
+// Folders as the system reports them, as absolute paths; an empty text where
+// it reports none. The core turns them into the base directories of the path
+// commands; a backend only asks the system.
+struct UserFolders {
+  std::string home;
+  std::string temporary;
+  std::string executable;  // the running program's own file, symbolic links resolved
+  // The freedesktop.org base folders and user folders (Linux; empty elsewhere).
+  std::string config, data, cache, state, runtime;
+  std::string music, documents, downloads, pictures, public_share, videos, desktop, templates;
+};
+
 // ---------------------------------------------------------------- interfaces
 
 class PlatformDelegate {
@@ -360,6 +374,10 @@ class Platform {
   // Where persistent data of the user lives (WebKitGTK's default data store
   // goes under it).
   [[nodiscard]] virtual std::filesystem::path user_data_dir() const = 0;
+
+  // ---- user folders
+  // Safe from any thread (the path commands ask on the thread that delivers the call).
+  [[nodiscard]] virtual UserFolders user_folders() const = 0;
 };
 
 }  // namespace morvel::platform

@@ -3,7 +3,7 @@
 // (Objective-C++, ARC). One source per concern: the application and its loop
 // (cocoa_app.mm), windows (cocoa_window.mm), web views (cocoa_webview.mm),
 // scheme requests (cocoa_scheme.mm), menus (cocoa_menu.mm), screens
-// (cocoa_screens.mm). A new seam call goes to the source of its concern.
+// (cocoa_screens.mm), the user's folders (cocoa_folders.mm). A new seam call goes to the source of its concern.
 #import <AppKit/AppKit.h>
 #import <WebKit/WebKit.h>
 #include <dispatch/dispatch.h>
@@ -156,6 +156,7 @@ class CocoaPlatform final : public Platform {
   void evaluate_script(WebviewId webview, std::string script) override;
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
+  [[nodiscard]] UserFolders user_folders() const override;  // cocoa_folders.mm
 
   // ---- the backend's own callbacks
   [[nodiscard]] PlatformDelegate* delegate() const { return delegate_; }

@@ -40,6 +40,14 @@ class FakePlatform final : public Platform {
   // Test seams: failures a real toolkit could report.
   bool fail_create_window = false;
   bool fail_create_webview = false;
+  // What `user_folders` reports (set it on the loop's thread once running).
+  UserFolders folders = [] {
+    UserFolders f;
+    f.home = "/fake/home";
+    f.temporary = "/fake/tmp";
+    f.executable = "/fake/bin/morvel";
+    return f;
+  }();
   // Runs right after `launched()` returns, inside the loop.
   std::function<void(FakePlatform&)> on_launched;
 
@@ -63,6 +71,7 @@ class FakePlatform final : public Platform {
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
+  [[nodiscard]] UserFolders user_folders() const override { return folders; }
 
   // The user and the system (call on the loop's thread, e.g. inside a post).
   void user_requests_close(WindowId window);

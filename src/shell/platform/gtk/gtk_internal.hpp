@@ -150,6 +150,9 @@ class GtkPlatform final : public Platform {
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
 
+  // ---- user folders (gtk_folders.cpp)
+  [[nodiscard]] UserFolders user_folders() const override;
+
   // ---- used by the backend's own callbacks
   PlatformDelegate* delegate() const { return delegate_; }
   GtkApplication* app() const { return app_; }

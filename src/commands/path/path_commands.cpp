@@ -1,0 +1,143 @@
+#include "commands/path/path_commands.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/path/base_directory.hpp"
+#include "commands/path/path_text.hpp"
+
+namespace morvel::commands {
+
+namespace {
+
+using bridge::Invocation;
+using bridge::InvokeResponse;
+
+InvokeResponse answer(const Result<std::string>& text) {
+  if (!text) return bridge::error_reply(text.error().text);
+  return bridge::json_reply(json::string(*text));
+}
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// The "directory" argument: an integer from 1 to 23.
+Result<std::uint32_t> directory_code(const bridge::Args& args) {
+  auto value = args.required<json::value>("directory");
+  if (!value) return std::move(value).error();
+  const std::string expected = path::expected_code_text();
+  if (!value->is_int64() && !value->is_uint64())
+    return args.wrap("directory", bridge::invalid_type(*value, expected).text);
+  const bool in_range = value->is_int64()
+                            ? value->get_int64() >= path::kFirstCode && value->get_int64() <= path::kLastCode
+                            : value->get_uint64() <= path::kLastCode;
+  if (!in_range) {
+    const std::string number =
+        value->is_int64() ? std::to_string(value->get_int64()) : std::to_string(value->get_uint64());
+    return args.wrap("directory", "invalid value: integer `" + number + "`, expected " + expected);
+  }
+  return static_cast<std::uint32_t>(value->is_int64() ? value->get_int64() : value->get_uint64());
+}
+
+Result<std::string> current_folder() {
+  std::error_code ec;
+  auto folder = std::filesystem::current_path(ec);
+  if (ec) {
+    return err(std::string(path::kCurrentDirFailed) + ec.message() + " (os error " +
+               std::to_string(ec.value()) + ")");
+  }
+  return folder.string();
+}
+
+}  // namespace
+
+void register_path(bridge::Family& family) {
+  // Pure arithmetic on short texts, and a question to the platform that
+  // never blocks: answered at once on the delivering (main) thread.
+  constexpr auto at_once = bridge::Runs::AtOnce;
+
+  family.command(
+      "resolve_directory",
+      [](const Invocation& c) -> InvokeResponse {
+        auto args = c.args();
+        auto code = directory_code(args);
+        if (!code) return bridge::error_reply(code.error().text);
+        auto sub = args.optional<std::string>("path");
+        if (!sub) return bridge::error_reply(sub.error().text);
+        const path::FolderSources sources{c.app.platform().user_folders(), c.app.context().config.identifier};
+        return answer(path::resolve_directory(*code, view(*sub), sources));
+      },
+      at_once);
+
+  family.command(
+      "resolve",
+      [](const Invocation& c) -> InvokeResponse {
+        auto paths = c.args().required<std::vector<std::string>>("paths");
+        if (!paths) return bridge::error_reply(paths.error().text);
+        auto current = current_folder();
+        if (!current) return bridge::error_reply(current.error().text);
+        return answer(path::resolve(*current, *paths));
+      },
+      at_once);
+
+  family.command(
+      "normalize",
+      [](const Invocation& c) -> InvokeResponse {
+        auto p = c.args().required<std::string>("path");
+        if (!p) return bridge::error_reply(p.error().text);
+        return answer(path::normalize(*p));
+      },
+      at_once);
+
+  family.command(
+      "join",
+      [](const Invocation& c) -> InvokeResponse {
+        auto paths = c.args().required<std::vector<std::string>>("paths");
+        if (!paths) return bridge::error_reply(paths.error().text);
+        return answer(path::join(*paths));
+      },
+      at_once);
+
+  family.command(
+      "dirname",
+      [](const Invocation& c) -> InvokeResponse {
+        auto p = c.args().required<std::string>("path");
+        if (!p) return bridge::error_reply(p.error().text);
+        return answer(path::dirname(*p));
+      },
+      at_once);
+
+  family.command(
+      "extname",
+      [](const Invocation& c) -> InvokeResponse {
+        auto p = c.args().required<std::string>("path");
+        if (!p) return bridge::error_reply(p.error().text);
+        return answer(path::extname(*p));
+      },
+      at_once);
+
+  family.command(
+      "basename",
+      [](const Invocation& c) -> InvokeResponse {
+        auto args = c.args();
+        auto p = args.required<std::string>("path");
+        if (!p) return bridge::error_reply(p.error().text);
+        auto ext = args.optional<std::string>("ext");
+        if (!ext) return bridge::error_reply(ext.error().text);
+        return answer(path::basename(*p, view(*ext)));
+      },
+      at_once);
+
+  family.command(
+      "is_absolute",
+      [](const Invocation& c) -> InvokeResponse {
+        auto p = c.args().required<std::string>("path");
+        if (!p) return bridge::error_reply(p.error().text);
+        return bridge::json_reply(path::is_absolute(*p));
+      },
+      at_once);
+}
+
+}  // namespace morvel::commands
