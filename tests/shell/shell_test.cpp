@@ -331,6 +331,7 @@ TEST(Lifecycle, ClosingAWindowReleasesItsTablesAndItsWebViewsWhileOthersStillHol
   };
   Harness h;
   int released = 0;
+  bool checked = false;
   shell::WindowPtr window;
   shell::WebviewPtr view;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
@@ -340,10 +341,17 @@ TEST(Lifecycle, ClosingAWindowReleasesItsTablesAndItsWebViewsWhileOthersStillHol
                  ASSERT_TRUE(window->resources.add(std::make_shared<Thing>(released)).ok());
                  ASSERT_TRUE(view->resources.add(std::make_shared<Thing>(released)).ok());
                  ASSERT_TRUE(view->resources.add(std::make_shared<Thing>(released)).ok());
+                 // The destruction is reported on a later turn; the exit that
+                 // follows it sees the window's tables released, not yet the
+                 // application's.
+                 h.app->hooks().exit = [&] {
+                   checked = true;
+                   EXPECT_EQ(released, 3) << "the window's and its web view's objects";
+                   EXPECT_EQ(h.app->resources().size(), 1u) << "the application's table lives on until exit";
+                 };
                  f.user_requests_close(h.main_window());
-                 EXPECT_EQ(released, 3) << "the window's and its web view's objects";
-                 EXPECT_EQ(h.app->resources().size(), 1u) << "the application's table lives on until exit";
                }).ok());
+  EXPECT_TRUE(checked);
   EXPECT_EQ(released, 4);
 }
 
