@@ -17,27 +17,25 @@ if(NOT kind_length EQUAL 3)
   message(FATAL_ERROR "packaging marker: the kind must be three letters, not '${kind}'")
 endif()
 
-# Offsets of the marker in the program's bytes (hex text: two digits a byte).
-function(marker_offsets path marker out)
-  file(READ "${path}" bytes HEX)
-  string(HEX "${marker}" pattern)
+# The byte offset of the one occurrence of `text` in the file; empty when it
+# does not occur, "several" when it occurs more than once.
+function(offset_of_once path text out)
+  file(READ "${path}" bytes HEX)  # two hex digits a byte
+  string(HEX "${text}" pattern)
   string(FIND "${bytes}" "${pattern}" first)
   string(FIND "${bytes}" "${pattern}" last REVERSE)
-  if(first EQUAL -1)
+  math(EXPR odd "${first} % 2")
+  if(first EQUAL -1 OR odd)  # a match across byte boundaries is no match
     set(${out} "" PARENT_SCOPE)
   elseif(first EQUAL last)
     math(EXPR offset "${first} / 2")
-    math(EXPR odd "${first} % 2")
-    if(odd)  # a match across byte boundaries is no match
-      set(offset "")
-    endif()
     set(${out} "${offset}" PARENT_SCOPE)
   else()
     set(${out} "several" PARENT_SCOPE)
   endif()
 endfunction()
 
-marker_offsets("${program}" "${CPACK_MORVEL_MARKER}" at)
+offset_of_once("${program}" "${CPACK_MORVEL_MARKER}" at)
 if(at STREQUAL "" OR at STREQUAL "several")
   if(at STREQUAL "")
     set(found "not found")
@@ -47,8 +45,10 @@ if(at STREQUAL "" OR at STREQUAL "several")
   message(FATAL_ERROR "packaging marker: '${CPACK_MORVEL_MARKER}' ${found} in ${program}")
 endif()
 
-string(SUBSTRING "${CPACK_MORVEL_MARKER}" 0 24 prefix)
-math(EXPR kind_at "${at} + 24")
+string(LENGTH "${CPACK_MORVEL_MARKER}" marker_length)
+math(EXPR prefix_length "${marker_length} - 3")
+string(SUBSTRING "${CPACK_MORVEL_MARKER}" 0 ${prefix_length} prefix)
+math(EXPR kind_at "${at} + ${prefix_length}")
 set(kind_file "${CPACK_TOPLEVEL_DIRECTORY}/morvel-package-kind")
 file(WRITE "${kind_file}" "${kind}")
 execute_process(
@@ -56,7 +56,7 @@ execute_process(
   INPUT_FILE "${kind_file}"
   RESULT_VARIABLE status)
 file(REMOVE "${kind_file}")
-marker_offsets("${program}" "${prefix}${kind}" now)
+offset_of_once("${program}" "${prefix}${kind}" now)
 if(NOT status EQUAL 0 OR NOT now STREQUAL "${at}")
   message(FATAL_ERROR "packaging marker: could not write '${kind}' into ${program}")
 endif()

@@ -138,7 +138,7 @@ $(diff <(echo "$want") <(echo "$got") || true)"
 
   # The packaging marker: the kind "DEB" in the packaged program, the marker as
   # built in the build's own program.
-  local prefix="${marker:0:24}"
+  local prefix="${marker:0:${#marker}-3}"
   local packaged="$root/usr/bin/morvel" built="$work/build/src/morvel"
   [ "$(count_in "${prefix}DEB" "$packaged")" = 1 ] || fail "the packaged program does not carry ${prefix}DEB once"
   [ "$(count_in "$marker" "$packaged")" = 0 ] || fail "the packaged program still carries $marker"

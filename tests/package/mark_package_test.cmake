@@ -3,7 +3,9 @@
 # The marking step on staged programs that hold the marker once, never, twice,
 # and for a generator that names no kind.
 set(marker "${MARKER}")
-string(SUBSTRING "${marker}" 0 24 prefix)
+string(LENGTH "${marker}" length)
+math(EXPR length "${length} - 3")
+string(SUBSTRING "${marker}" 0 ${length} prefix)
 set(marked "${prefix}DEB")
 
 # Stages a program with `content`, runs the step for `generator`; sets
