@@ -36,7 +36,9 @@ struct GtkPlatformOptions {
   // The GApplication identifier, for example "com.morvel.desktop".
   std::string application_id;
   // Folder holding the web-process extension that carries the message handler.
-  // Empty: a folder next to the executable if present, else the build's folder.
+  // Empty: the installed place relative to the executable ("../lib/morvel/webext"
+  // from "<prefix>/bin") if present, else the build's folder for a program
+  // inside the build folder.
   std::filesystem::path web_extension_dir;
   // Writes the pages' console messages to standard output (diagnostics only).
   bool console_to_stdout = false;

@@ -10,15 +10,22 @@ namespace morvel::platform::gtk {
 
 namespace {
 
+// The folder of the web-process extension. An installed or unpacked tree keeps
+// it at a fixed place relative to the executable; a program inside the build
+// folder uses the build's folder. An installed copy never looks into the build
+// folder, whose path it carries. Empty: no extension (the bridge scheme still
+// serves the page).
 std::filesystem::path extension_dir(const std::filesystem::path& configured) {
   if (!configured.empty()) return configured;
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = exe.parent_path() / "webext";
-    if (std::filesystem::is_directory(beside, ec)) return beside;
-  }
-  return MORVEL_WEBEXT_BUILD_DIR;
+  if (ec) return {};
+  const auto installed = (exe.parent_path() / MORVEL_WEBEXT_FROM_EXE_DIR).lexically_normal();
+  if (std::filesystem::is_directory(installed, ec)) return installed;
+  const auto build_root = std::filesystem::weakly_canonical(MORVEL_BUILD_ROOT, ec);
+  const auto inside = exe.lexically_relative(build_root);
+  if (!ec && !inside.empty() && *inside.begin() != "..") return MORVEL_WEBEXT_BUILD_DIR;
+  return {};
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -354,8 +361,10 @@ void GtkPlatform::ensure_web_context() {
   // The extension that carries the message handler must be known before the
   // first web process starts.
   const std::string dir = extension_dir(options_.web_extension_dir).string();
-  webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
-  webkit_web_context_add_path_to_sandbox(context, dir.c_str(), TRUE);
+  if (!dir.empty()) {
+    webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
+    webkit_web_context_add_path_to_sandbox(context, dir.c_str(), TRUE);
+  }
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const std::string& scheme : schemes_) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
