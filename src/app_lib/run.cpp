@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "commands/app/app_commands.hpp"
+#include "commands/webview/webview_commands.hpp"
+#include "commands/window/window_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -106,8 +108,8 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
   // Families whose commands are not built yet keep their place in the order.
   family("path", nullptr);
   family("event", [parts](bridge::Family& f) { parts->events->register_family(f); });
-  family("window", nullptr);
-  family("webview", nullptr);
+  family("window", commands::register_window);
+  family("webview", commands::register_webview);
   family("app", commands::register_app);
   family("resources", nullptr);
   family("image", nullptr);
