@@ -50,8 +50,15 @@ bridge::Command position_query(bool outer) {
 
 bridge::Command size_query(bool outer) {
   return window_query([outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
-    const Placed p = placed(app, w, outer);
-    return to_json(shell::physical(platform::LogicalSize{p.rect.width, p.rect.height}, p.scale));
+    const double scale = app.platform().scale_factor(w.native);
+    // The content size needs no position: the backend answers it without
+    // asking the window system.
+    platform::LogicalSize size = app.platform().inner_size(w.native);
+    if (outer) {
+      const auto frame = app.platform().window_frame(w.native).outer;
+      size = {frame.width, frame.height};
+    }
+    return to_json(shell::physical(size, scale));
   });
 }
 
