@@ -123,7 +123,8 @@ void BM_InlineVersion(benchmark::State& state) {
     }
     bridge::InvokeRequest* read = &head->request;
     const util::UrlView page = read->page_address;
-    permissions::Call call{read->command, view->window_label, view->label, &page};
+    const std::string window_label = view->window_label();
+    permissions::Call call{read->command, window_label, view->label, &page};
     auto route = permissions::authorise(s.app->context().permission_set, s.registry, call);
     if (!route) {
       state.SkipWithError("call refused");

@@ -270,6 +270,27 @@ class WatchedPlatform final : public platform::Platform {
   }
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return inner_->user_data_dir(); }
   [[nodiscard]] platform::UserFolders user_folders() const override { return inner_->user_folders(); }
+  [[nodiscard]] std::string_view name() const override { return inner_->name(); }
+  [[nodiscard]] std::optional<platform::Desktop> desktop() const override { return inner_->desktop(); }
+  [[nodiscard]] std::optional<platform::LogicalPosition> pointer_position() const override {
+    return inner_->pointer_position();
+  }
+  [[nodiscard]] platform::WindowFrame window_frame(platform::WindowId w) const override { return inner_->window_frame(w); }
+  [[nodiscard]] platform::WindowState window_state(platform::WindowId w) const override { return inner_->window_state(w); }
+  [[nodiscard]] platform::Rect webview_bounds(platform::WebviewId v) const override { return inner_->webview_bounds(v); }
+  [[nodiscard]] bool supports(const platform::WindowChange& c) const override { return inner_->supports(c); }
+  [[nodiscard]] bool supports(const platform::WebviewChange& c) const override { return inner_->supports(c); }
+  [[nodiscard]] bool supports(const platform::AppChange& c) const override { return inner_->supports(c); }
+  void change_window(platform::WindowId w, const platform::WindowChange& c) override { inner_->change_window(w, c); }
+  void change_webview(platform::WebviewId v, const platform::WebviewChange& c) override { inner_->change_webview(v, c); }
+  void change_app(const platform::AppChange& c) override { inner_->change_app(c); }
+  [[nodiscard]] bool has_identified_data_stores() const override { return inner_->has_identified_data_stores(); }
+  void data_store_identifiers(std::function<void(std::vector<platform::DataStoreId>)> done) override {
+    inner_->data_store_identifiers(std::move(done));
+  }
+  void remove_data_store(const platform::DataStoreId& id, std::function<void(Status)> done) override {
+    inner_->remove_data_store(id, std::move(done));
+  }
 
  private:
   std::unique_ptr<platform::Platform> inner_;

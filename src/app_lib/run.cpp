@@ -14,6 +14,8 @@
 #include "commands/image/image_commands.hpp"
 #include "commands/path/path_commands.hpp"
 #include "commands/resources/resources_commands.hpp"
+#include "commands/webview/webview_commands.hpp"
+#include "commands/window/window_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -114,8 +116,8 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
   // Families whose commands are not built yet keep their place in the order.
   family("path", commands::register_path);
   family("event", [parts](bridge::Family& f) { parts->events->register_family(f); });
-  family("window", nullptr);
-  family("webview", nullptr);
+  family("window", commands::register_window);
+  family("webview", commands::register_webview);
   family("app", commands::register_app);
   family("resources", commands::register_resources);
   family("image", commands::register_image);

@@ -143,7 +143,8 @@ void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Repl
 void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool) {
   reply = once(std::move(reply));
   const util::UrlView page = request.page_address;
-  permissions::Call call{request.command, view->window_label, view->label, &page};
+  const std::string window_label = view->window_label();
+  permissions::Call call{request.command, window_label, view->label, &page};
   auto route = permissions::authorise(app_.context().permission_set, registry_, call);
   if (!route) return reply(error_reply(route.error().text));
 

@@ -32,7 +32,7 @@ struct Invocation {
   permissions::GrantList grants;  // the grants that admitted the call
 
   [[nodiscard]] Args args() const { return Args(command, request.body); }
-  [[nodiscard]] const std::string& window_label() const { return webview->window_label; }
+  [[nodiscard]] std::string window_label() const { return webview->window_label(); }
 };
 
 // Sends the answer of one call; usable once, from any thread.

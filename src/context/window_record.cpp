@@ -519,4 +519,16 @@ Result<WindowRecord> read_window_record(const json::value& value) {
   return record;
 }
 
+Result<Color> read_color(const json::value& value) {
+  Color c;
+  if (auto s = read_value(value, c); !s) return std::move(s).error();
+  return c;
+}
+
+Result<std::array<std::uint8_t, 16>> read_data_store_identifier(const json::value& value) {
+  std::array<std::uint8_t, 16> id{};
+  if (auto s = read_value(value, id); !s) return std::move(s).error();
+  return id;
+}
+
 }  // namespace morvel::context

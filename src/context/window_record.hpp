@@ -134,4 +134,10 @@ struct WindowRecord {
 // Reads a window record from any JSON value: a record, or the error text.
 [[nodiscard]] Result<WindowRecord> read_window_record(const json::value& value);
 
+// The colour and data-store identifier forms of the record, for commands that
+// take the same values: a hex text, [r, g, b(, a)] or {red, green, blue(,
+// alpha)}; an array of 16 bytes.
+[[nodiscard]] Result<Color> read_color(const json::value& value);
+[[nodiscard]] Result<std::array<std::uint8_t, 16>> read_data_store_identifier(const json::value& value);
+
 }  // namespace morvel::context

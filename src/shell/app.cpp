@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "shell/desktop.hpp"
 #include "shell/own_scheme.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/platform/geometry.hpp"
@@ -54,6 +55,15 @@ Status App::run() {
   auto status = platform_->run(*this);
   finish();
   return status;
+}
+
+Status App::post_to_main(std::function<void()> f) {
+  if (!post(std::move(f))) return unposted();
+  return ok_status();
+}
+
+Error App::unposted() const {
+  return err(std::string(ending() ? kEventLoopClosed : kFailedToSend));
 }
 
 void App::finish() {
@@ -127,8 +137,7 @@ Status App::evaluate_script(const WebviewPtr& view, std::string script) {
     run();
     return ok_status();
   }
-  if (!post(std::move(run))) return err(std::string(kEventLoopClosed));
-  return ok_status();
+  return post_to_main(std::move(run));
 }
 
 Status App::evaluate_script(std::string_view webview_label, std::string script) {
@@ -170,6 +179,45 @@ Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
   return win;
 }
 
+Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::WindowRecord& record) {
+  if (window(record.label) || webview(record.label)) return err("a web view labelled `" + record.label + "` exists");
+  std::vector<platform::UserScript> scripts;
+  if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
+  auto options = webview_spec(record, record.label, std::move(scripts));
+  auto native = platform_->create_webview(host->native, options);
+  if (!native) return std::move(native).error();
+  // A web view added to a window has the bounds of its record, in the
+  // window's content area; it does not follow the window's size.
+  const auto axis = platform_->desktop().value_or(platform::Desktop{}).axis;
+  const double content_height = platform_->window_frame(host->native).content.height;
+  const platform::Rect bounds{record.x.value_or(0), record.y.value_or(0), record.width, record.height};
+  platform_->change_webview(*native, platform::webview_change::SetAutoResize{false});
+  platform_->change_webview(*native, platform::webview_change::SetBounds{flip_within(bounds, content_height, axis)});
+  auto view = std::make_shared<Webview>(record.label, host->label, *native);
+  {
+    std::lock_guard lock(webviews_mutex_);
+    webviews_.emplace(view->label, view);
+  }
+  raise({.kind = ShellEvent::Kind::WebviewCreated, .window_label = host->label, .webview_label = view->label});
+  return view;
+}
+
+void App::close_webview(const WebviewPtr& view) {
+  {
+    std::lock_guard lock(webviews_mutex_);
+    auto it = webviews_.find(view->label);
+    if (it == webviews_.end() || it->second != view) return;
+    webviews_.erase(it);
+  }
+  platform_->change_webview(view->native, platform::webview_change::Close{});
+  view->resources.clear();
+}
+
+void App::move_webview(const WebviewPtr& view, const WindowPtr& window) {
+  platform_->change_webview(view->native, platform::webview_change::MoveTo{window->native});
+  view->set_window_label(window->label);
+}
+
 void App::forget_window(const WindowPtr& window) {
   {
     std::lock_guard lock(windows_mutex_);
@@ -179,7 +227,7 @@ void App::forget_window(const WindowPtr& window) {
   {
     std::lock_guard lock(webviews_mutex_);
     std::erase_if(webviews_, [&](const auto& entry) {
-      if (entry.second->window_label != window->label) return false;
+      if (entry.second->window_label() != window->label) return false;
       gone.push_back(entry.second);
       return true;
     });
@@ -239,8 +287,7 @@ Status App::ready() {
 
 void App::request_exit() {
   // Nothing in this application cancels an exit request.
-  if (exit_requested_) return;
-  exit_requested_ = true;
+  if (exit_requested_.exchange(true)) return;
   platform_->stop();
 }
 
@@ -372,7 +419,7 @@ void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {
     case platform::DragKind::Drop: e.kind = ShellEvent::Kind::DragDrop; break;
     case platform::DragKind::Leave: e.kind = ShellEvent::Kind::DragLeave; break;
   }
-  e.window_label = view->window_label;
+  e.window_label = view->window_label();
   e.webview_label = view->label;
   e.paths = drag.paths;
   e.drag_position = {std::round(drag.position.x), std::round(drag.position.y)};

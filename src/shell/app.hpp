@@ -4,6 +4,8 @@
 // resource tables and the task pool, and it answers the platform's callbacks
 // (it is the platform delegate). The bridge reaches it through `Hooks`.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <map>
@@ -25,7 +27,10 @@
 
 namespace morvel::shell {
 
+// What a command that needs the main thread answers when it cannot get there.
 inline constexpr std::string_view kEventLoopClosed = "runtime error: the event loop has been closed";
+inline constexpr std::string_view kFailedToReceive = "runtime error: failed to receive message from webview";
+inline constexpr std::string_view kFailedToSend = "runtime error: failed to send message to the webview";
 
 class Window {
  public:
@@ -43,10 +48,19 @@ class Window {
 class Webview {
  public:
   Webview(std::string label, std::string window_label, platform::WebviewId native)
-      : label(std::move(label)), window_label(std::move(window_label)), native(native) {}
+      : label(std::move(label)), native(native), window_label_(std::move(window_label)) {}
   const std::string label;
-  const std::string window_label;
   const platform::WebviewId native;
+  // The label of the window that holds it (any thread); it changes only when
+  // the web view is moved into another window.
+  [[nodiscard]] std::string window_label() const {
+    std::lock_guard lock(mutex_);
+    return window_label_;
+  }
+  void set_window_label(std::string label) {
+    std::lock_guard lock(mutex_);
+    window_label_ = std::move(label);
+  }
   ResourceTable resources;
 
   // Main thread only. Scripts handed over before the first page committed run
@@ -54,6 +68,10 @@ class Webview {
   bool committed = false;
   bool loading = false;
   std::vector<std::string> pending_scripts;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string window_label_;
 };
 using WindowPtr = std::shared_ptr<Window>;
 using WebviewPtr = std::shared_ptr<Webview>;
@@ -109,12 +127,24 @@ class App final : public platform::PlatformDelegate {
   [[nodiscard]] bool on_main_thread() const { return platform_->on_main_thread(); }
 
   // Runs `f` on the main thread and waits for its result; at once when called
-  // there. Fails with "runtime error: the event loop has been closed" when the
-  // loop no longer runs.
+  // there. Fails, without running `f`, with the text of `unposted()` when the
+  // loop refuses the task, and with "runtime error: failed to receive message
+  // from webview" when the loop drops it unrun or has not started it within
+  // `main_thread_wait()`. A task that has started is waited for, so `f` may
+  // refer to the caller's locals.
   template <class F>
   auto run_on_main(F&& f) -> Result<std::invoke_result_t<F&>>;
   // Posts `f` to the main thread; false when the loop no longer runs.
   bool post(std::function<void()> f) { return platform_->post(std::move(f)); }
+  // The same with the page-visible failure: see `unposted()`.
+  [[nodiscard]] Status post_to_main(std::function<void()> f);
+  // Why the loop refused a task: "the event loop has been closed" once the
+  // application is ending, "failed to send message to the webview" before.
+  [[nodiscard]] Error unposted() const;
+  // The application is ending: the exit was requested or the loop has ended.
+  [[nodiscard]] bool ending() const { return exit_requested_.load() || finished_.load(); }
+  [[nodiscard]] std::chrono::milliseconds main_thread_wait() const { return main_thread_wait_.load(); }
+  void set_main_thread_wait(std::chrono::milliseconds wait) { main_thread_wait_ = wait; }
 
   // Tables (any thread).
   [[nodiscard]] WindowPtr window(std::string_view label) const;
@@ -145,6 +175,20 @@ class App final : public platform::PlatformDelegate {
 
   // Raises the exit request; the loop stops unless something cancels it.
   void request_exit();
+
+  // Window and web-view actions that keep the tables right (main thread).
+  // The close request as the user's close button makes it: unless a page
+  // holds it, the window is then destroyed.
+  void request_close(const WindowPtr& window) {
+    if (window_close_requested(window->native)) platform_->destroy_window(window->native);
+  }
+  // Adds a web view, made from `record` (its label, address, bounds and web
+  // view settings), to an open window.
+  Result<WebviewPtr> open_webview(const WindowPtr& window, const context::WindowRecord& record);
+  // Destroys a web view and forgets it.
+  void close_webview(const WebviewPtr& webview);
+  // Moves a web view into another open window.
+  void move_webview(const WebviewPtr& webview, const WindowPtr& window);
 
   // PlatformDelegate.
   void launched() override;
@@ -199,8 +243,9 @@ class App final : public platform::PlatformDelegate {
   std::shared_ptr<Menu> app_menu_;
   std::vector<std::shared_ptr<Menu>> known_menus_;
   bool menu_on_system_ = false;  // the installed menu has been handed to the system
-  bool exit_requested_ = false;
+  std::atomic<bool> exit_requested_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<std::chrono::milliseconds> main_thread_wait_{std::chrono::seconds(10)};
 
   std::unique_ptr<TaskPool> tasks_;  // last: see above
 };
@@ -210,17 +255,55 @@ auto App::run_on_main(F&& f) -> Result<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   static_assert(!std::is_void_v<R>, "return a value (Unit for none)");
   if (on_main_thread()) return f();
-  auto promise = std::make_shared<std::promise<R>>();
-  auto future = promise->get_future();
-  // A task that the loop drops without running destroys the promise, which
-  // the waiting side sees as a broken promise.
-  bool posted = post([promise, &f]() mutable { promise->set_value(f()); });
-  if (!posted) return err(std::string(kEventLoopClosed));
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return err(std::string(kEventLoopClosed));
+  enum class Stage : std::uint8_t { Queued, Running, Done, Dropped, Abandoned };
+  struct Call {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Stage stage = Stage::Queued;
+    std::optional<R> value;
+  };
+  // Destroyed with the last copy of the task: a task the loop drops unrun
+  // marks the call dropped.
+  struct Ticket {
+    std::shared_ptr<Call> call;
+    ~Ticket() {
+      if (!call) return;
+      std::lock_guard lock(call->mutex);
+      if (call->stage != Stage::Queued) return;
+      call->stage = Stage::Dropped;
+      call->changed.notify_all();
+    }
+  };
+  auto call = std::make_shared<Call>();
+  auto ticket = std::make_shared<Ticket>();
+  ticket->call = call;
+  auto* fn = &f;
+  bool posted = post([ticket, fn] {
+    Call& c = *ticket->call;
+    {
+      std::lock_guard lock(c.mutex);
+      if (c.stage != Stage::Queued) return;  // the caller gave up waiting
+      c.stage = Stage::Running;
+    }
+    R r = (*fn)();
+    std::lock_guard lock(c.mutex);
+    c.value.emplace(std::move(r));
+    c.stage = Stage::Done;
+    c.changed.notify_all();
+  });
+  ticket.reset();
+  if (!posted) return unposted();
+  std::unique_lock lock(call->mutex);
+  auto settled = [&] { return call->stage == Stage::Done || call->stage == Stage::Dropped; };
+  if (!call->changed.wait_for(lock, main_thread_wait(), settled)) {
+    if (call->stage == Stage::Queued) {
+      call->stage = Stage::Abandoned;
+      return err(std::string(kFailedToReceive));
+    }
+    call->changed.wait(lock, settled);  // running: it ends
   }
+  if (call->stage == Stage::Dropped) return err(std::string(kFailedToReceive));
+  return std::move(*call->value);
 }
 
 }  // namespace morvel::shell

@@ -62,13 +62,16 @@ struct BridgeHarness {
   std::thread loop;
   std::promise<void> launched;
 
-  explicit BridgeHarness(std::function<void(app_lib::BridgeParts&)> extra = {}) {
+  explicit BridgeHarness(std::function<void(app_lib::BridgeParts&)> extra = {},
+                         std::function<void(context::AppContext&)> adjust = {}) {
     auto platform = std::make_unique<platform::FakePlatform>();
     fake = platform.get();
     auto builder = shell::Builder::create();
     builder->setup(app_lib::setup);
     for (auto& p : app_lib::bridge_plugins(parts, std::move(extra))) builder->plugin(std::move(p));
-    auto built = std::move(*builder).build(context::build_context(context::assets_from_map({})), std::move(platform));
+    auto context = context::build_context(context::assets_from_map({}));
+    if (adjust) adjust(context);
+    auto built = std::move(*builder).build(std::move(context), std::move(platform));
     app = std::move(built).value();
     fake->on_launched = [this](platform::FakePlatform& f) {
       f.page_commits(main_webview());
@@ -79,8 +82,9 @@ struct BridgeHarness {
   }
 
   ~BridgeHarness() {
-    on_loop([this] { fake->stop(); });
-    loop.join();
+    // The loop may have ended already (a test that ends the application).
+    (void)fake->post([this] { fake->stop(); });
+    if (loop.joinable()) loop.join();
   }
 
   // Runs `f` on the loop thread and waits for it.

@@ -140,10 +140,9 @@ TEST(BridgeLocalPage, DragRegionsAskForDraggingAndMaximisingAndZoomKeysAskForNot
   EXPECT_EQ(clicks("drag", 1), dragging) << "a press on the marked element asks to drag (refused)";
   EXPECT_EQ(clicks("child", 1), json::array()) << "its children are not examined";
   EXPECT_EQ(clicks("nodrag", 1), json::array()) << "the value \"false\" unmarks";
-  // A double click asks to toggle maximisation; the window family has no such
-  // command yet, so the answer is the unknown-command text.
-  EXPECT_EQ(clicks("drag", 2), (json::array{"Command plugin:window|start_dragging not allowed by ACL",
-                                            "Command internal_toggle_maximize not found"}));
+  // A double click asks to toggle maximisation, which a local page may: only
+  // the first click's drag is refused. (window_e2e sees the window maximised.)
+  EXPECT_EQ(clicks("drag", 2), dragging);
   // Zoom keys are off: no zoom script asks for anything.
   run.key("ctrl+plus ctrl+equal ctrl+minus ctrl+0");
   std::this_thread::sleep_for(600ms);

@@ -8,6 +8,33 @@
 
 namespace morvel::e2e {
 
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+WindowManager::WindowManager() {
+  auto running = [] { return run("wmctrl -m >/dev/null 2>&1") == 0; };
+  if ((ready_ = running())) return;  // one runs already
+  // Xvfb resets itself when its last client leaves, and refuses connections
+  // meanwhile: a window manager that could not connect is started again.
+  for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
+    child_ = std::make_unique<Child>(std::vector<std::string>{"openbox"});
+    ready_ = eventually([&] { return running() || !child_->running(); }, 30s) && child_->running() && running();
+  }
+}
+
+std::string WindowManager::err() const {
+  if (!child_) return {};
+  std::string out;
+  while (auto l = child_->line(100ms)) out += *l + "\n";  // GLib writes its messages to stdout
+  return out + child_->err();
+}
+
 std::filesystem::path temp_dir(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) std::abort();

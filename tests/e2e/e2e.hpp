@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -71,6 +72,24 @@ class HostRun {
   // Reads one REPORT line and files it; false when none came in time.
   bool read_report(std::chrono::steady_clock::time_point deadline, std::string* name = nullptr);
 };
+
+// A window manager for the tests that need one (full screen, minimize,
+// maximize, the close the window manager sends, the work area). Uses one that
+// already runs on the display, or starts openbox.
+class WindowManager {
+ public:
+  WindowManager();
+  [[nodiscard]] bool ready() const { return ready_; }
+  // Why it is not ready.
+  [[nodiscard]] std::string err() const;
+
+ private:
+  std::unique_ptr<Child> child_;
+  bool ready_ = false;
+};
+
+// Polls `done` until it holds; a guard against a hang, not a timing check.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
 
 // A fresh temporary folder.
 std::filesystem::path temp_dir(const std::string& prefix);

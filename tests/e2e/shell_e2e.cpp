@@ -77,16 +77,6 @@ void click(int x, int y, int button = 1) {
       std::to_string(button));
 }
 
-// Polls `done` until it holds; a guard against a hang, not a timing check.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 // The page's place on the screen: the window's, below the menu bar.
 struct View {
   Geometry window;
@@ -127,34 +117,6 @@ std::optional<json::value> report_until(HostRun& run, const std::string& name,
 std::function<bool(const json::value&)> sized(int width, int height) {
   return [=](const json::value& v) { return as_int(v.at("width")) == width && as_int(v.at("height")) == height; };
 }
-
-// A window manager for the tests that need one (full screen, minimize, the
-// close the window manager sends). Uses one that already runs on the display.
-class WindowManager {
- public:
-  WindowManager() {
-    auto running = [] { return sh("wmctrl -m >/dev/null 2>&1") == 0; };
-    if ((ready_ = running())) return;  // one runs already
-    // Xvfb resets itself when its last client leaves, and refuses connections
-    // meanwhile: a window manager that could not connect is started again.
-    for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
-      child_ = std::make_unique<Child>(std::vector<std::string>{"openbox"});
-      ready_ = eventually([&] { return running() || !child_->running(); }, 30s) && child_->running() && running();
-    }
-  }
-  [[nodiscard]] bool ready() const { return ready_; }
-  // Why it is not ready.
-  [[nodiscard]] std::string err() const {
-    if (!child_) return {};
-    std::string out;
-    while (auto l = child_->line(100ms)) out += *l + "\n";  // GLib writes its messages to stdout
-    return out + child_->err();
-  }
-
- private:
-  std::unique_ptr<Child> child_;
-  bool ready_ = false;
-};
 
 // ---- screenshots: the menu has no accessibility bus to ask under Xvfb, so its
 // entries are counted from the pixels: runs of dark text along a line.

@@ -7,7 +7,7 @@
 #include "shell/platform/geometry.hpp"
 
 using namespace morvel::platform;
-using geometry::Rect;
+using morvel::platform::Rect;
 
 namespace {
 

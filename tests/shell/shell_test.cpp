@@ -84,7 +84,7 @@ TEST(Startup, LaunchActivatesThenOpensTheMainWindowThenInstallsTheMenu) {
   EXPECT_EQ(h.kinds(), (std::vector{ShellEvent::Kind::WindowCreated, ShellEvent::Kind::WebviewCreated}));
   EXPECT_EQ(h.app->windows().size(), 1u);
   EXPECT_EQ(h.app->windows()[0]->label, "main");
-  EXPECT_EQ(h.app->webview("main")->window_label, "main");
+  EXPECT_EQ(h.app->webview("main")->window_label(), "main");
   EXPECT_EQ(h.fake->schemes, (std::vector<std::string>{"morvel", "ipc"}));
 }
 

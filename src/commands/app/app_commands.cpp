@@ -1,7 +1,12 @@
 #include "commands/app/app_commands.hpp"
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
+#include "commands/window/window_access.hpp"
+#include "shell/image.hpp"
 #include "util/names.hpp"
 
 namespace morvel::commands {
@@ -16,6 +21,37 @@ extern "C" {
 static_assert(sizeof morvel_packaging_marker == 28);
 
 bridge::InvokeResponse text(std::string_view value) { return bridge::json_reply(json::string(value)); }
+
+// Starts an asynchronous platform call on the main thread and waits, as long
+// as a query waits, for its answer (given once, on the main thread).
+template <class T>
+Result<T> await_platform(shell::App& app, std::function<void(std::function<void(T)>)> start) {
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<T> value;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto started = app.run_on_main([&] {
+    start([answer](T value) {
+      std::lock_guard lock(answer->mutex);
+      answer->value.emplace(std::move(value));
+      answer->arrived.notify_all();
+    });
+    return Unit{};
+  });
+  if (!started) return std::move(started).error();
+  std::unique_lock lock(answer->mutex);
+  if (!answer->arrived.wait_for(lock, app.main_thread_wait(), [&] { return answer->value.has_value(); }))
+    return err(std::string(shell::kFailedToReceive));
+  return std::move(*answer->value);
+}
+
+json::value bytes_json(const platform::DataStoreId& id) {
+  json::array a;
+  for (auto b : id) a.push_back(b);
+  return a;
+}
 
 }  // namespace
 
@@ -52,6 +88,50 @@ void register_app(bridge::Family& family) {
   family.command("bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); }, at_once);
   // register_listener and remove_listener have no handler on this platform:
   // they are answered "Command {} not found".
+
+  namespace ac = platform::app_change;
+  family.command("app_show", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{true}); });
+  family.command("app_hide", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); });
+  family.command("set_app_theme", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto theme = c.args().optional<platform::Theme>("theme");
+    if (!theme) return bridge::error_reply(theme.error().text);
+    return change_app(c, ac::SetTheme{*theme});
+  });
+  family.command("set_dock_visibility", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto visible = c.args().required<bool>("visible");
+    if (!visible) return bridge::error_reply(visible.error().text);
+    return change_app(c, ac::SetDockVisible{*visible});
+  });
+  family.command("default_window_icon", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    const auto& icon = c.app.context().default_window_icon;
+    if (!icon) return bridge::json_reply(nullptr);
+    auto image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()),
+                                                icon->width, icon->height);
+    auto rid = c.webview->resources.add(std::move(image));
+    if (!rid) return bridge::error_reply(rid.error().text);
+    return bridge::json_reply(*rid);
+  });
+  family.command("fetch_data_store_identifiers", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto& platform = c.app.platform();
+    if (!platform.has_identified_data_stores()) return bridge::error_reply(unsupported(c.command, platform.name()));
+    auto ids = await_platform<std::vector<platform::DataStoreId>>(
+        c.app, [&platform](auto done) { platform.data_store_identifiers(std::move(done)); });
+    if (!ids) return bridge::error_reply(ids.error().text);
+    json::array all;
+    for (const auto& id : *ids) all.push_back(bytes_json(id));
+    return bridge::json_reply(all);
+  });
+  family.command("remove_data_store", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    auto id = c.args().required<platform::DataStoreId>("uuid");
+    if (!id) return bridge::error_reply(id.error().text);
+    auto& platform = c.app.platform();
+    if (!platform.has_identified_data_stores()) return bridge::error_reply(unsupported(c.command, platform.name()));
+    auto removed = await_platform<Status>(
+        c.app, [&platform, id = *id](auto done) { platform.remove_data_store(id, std::move(done)); });
+    if (!removed) return bridge::error_reply(removed.error().text);
+    if (!*removed) return bridge::error_reply(removed->error().text);
+    return bridge::json_reply(nullptr);
+  });
 }
 
 }  // namespace morvel::commands

@@ -17,15 +17,8 @@
 
 namespace morvel::platform::geometry {
 
-// A rectangle in points: its origin corner (top-left in a top-down space,
-// bottom-left in a bottom-up one) and its size.
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// Rectangles are platform::Rect in points: the origin corner (top-left in a
+// top-down space, bottom-left in a bottom-up one) and the size.
 
 // Points to physical pixels: times the scale, rounded to the nearest integer
 // (halves away from zero), held within the range of the pixel type.

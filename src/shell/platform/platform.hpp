@@ -25,6 +25,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <array>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -284,6 +286,172 @@ struct UserFolders {
   std::string music, documents, downloads, pictures, public_share, videos, desktop, templates;
 };
 
+// ---------------------------------------------------------------- desktop, window state and changes
+//
+// Geometry crosses the seam in points, in the backend's own desktop
+// coordinates; `Desktop::axis` says which. With `YAxis::Down` (X11) y grows
+// downward from the top-left corner of the primary screen and a rectangle's
+// origin is its top-left corner; with `YAxis::Up` (AppKit) y grows upward from
+// the bottom-left corner of the primary screen and a rectangle's origin is its
+// bottom-left corner. The core converts to physical pixels and to top-down
+// coordinates (shell/desktop.hpp); backends pass their toolkit's values as
+// they are.
+
+enum class YAxis : std::uint8_t { Down, Up };
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Screen {
+  std::optional<std::string> name;  // absent when the system gives none
+  Rect frame;                       // the whole screen
+  Rect visible_frame;               // without the system's bars (menu bar, Dock, panels)
+  double scale = 1.0;               // physical pixels per point
+};
+
+struct Desktop {
+  YAxis axis = YAxis::Down;
+  std::vector<Screen> screens;  // the primary screen first
+};
+
+struct WindowFrame {
+  Rect outer;    // the whole window, title bar and borders included
+  Rect content;  // the area its web views fill
+};
+
+struct WindowState {
+  bool visible = true;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;  // the maximise (zoom) control is enabled
+  bool minimizable = true;
+  bool closable = true;
+  bool enabled = true;      // the window accepts input
+  bool always_on_top = false;
+};
+
+enum class ResizeEdge : std::uint8_t { East, North, NorthEast, NorthWest, South, SouthEast, SouthWest, West };
+enum class AttentionKind : std::uint8_t { Critical, Informational };
+enum class ProgressStatus : std::uint8_t { None, Normal, Indeterminate, Paused, Error };
+struct ProgressState {
+  std::optional<ProgressStatus> status;   // absent: unchanged
+  std::optional<std::uint32_t> progress;  // 0 to 100; absent: unchanged
+};
+
+// Pointer shapes, as the CSS cursor keywords name them.
+enum class CursorIcon : std::uint8_t {
+  Default, Crosshair, Hand, Arrow, Move, Text, Wait, Help, Progress, NotAllowed, ContextMenu, Cell,
+  VerticalText, Alias, Copy, NoDrop, Grab, Grabbing, AllScroll, ZoomIn, ZoomOut, EResize, NResize,
+  NeResize, NwResize, SResize, SeResize, SwResize, WResize, EwResize, NsResize, NeswResize, NwseResize,
+  ColResize, RowResize,
+};
+
+// Materials of the visual effect behind a window's content (NSVisualEffectMaterial).
+enum class EffectMaterial : std::uint8_t {
+  AppearanceBased, Light, Dark, MediumLight, UltraDark, Titlebar, Selection, Menu, Popover, Sidebar,
+  HeaderView, Sheet, WindowBackground, HudWindow, FullScreenUI, Tooltip, ContentBackground,
+  UnderWindowBackground, UnderPageBackground,
+};
+enum class EffectState : std::uint8_t { FollowsWindowActiveState, Active, Inactive };
+struct Effects {
+  std::vector<EffectMaterial> materials;  // the first one is used
+  std::optional<EffectState> state;
+  std::optional<double> radius;  // corner radius, points
+  std::optional<Rgba> color;
+};
+
+// Pixels the backend keeps (a change may run after its command has answered).
+struct OwnedImage {
+  std::vector<std::uint8_t> rgba;  // 8-bit RGBA, straight alpha, top row first; width * height * 4 bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+enum class WindowFlag : std::uint8_t {
+  Resizable, Maximizable, Minimizable, Closable, Decorations, AlwaysOnTop, AlwaysOnBottom,
+  VisibleOnAllWorkspaces, ContentProtected, Shadow, SkipTaskbar, CursorGrab, CursorVisible,
+  IgnoreCursorEvents, Focusable, Enabled,
+};
+
+// Changes of a window, computed by the core.
+namespace window_change {
+struct SetTitle { std::string title; };
+struct SetVisible { bool visible = true; };
+struct SetMaximized { bool maximized = true; };
+struct SetMinimized { bool minimized = true; };
+struct SetFullscreen { bool fullscreen = true; };
+struct SetSimpleFullscreen { bool fullscreen = true; };  // without a space of its own (pre-Lion style)
+struct Focus {};
+struct SetContentSize { LogicalSize size; };
+struct SetOrigin { LogicalPosition origin; };  // of the outer frame, desktop coordinates
+struct SetMinSize { std::optional<LogicalSize> size; };  // absent: none; a dimension of 0: none in it
+struct SetMaxSize { std::optional<LogicalSize> size; };
+struct SetFlag { WindowFlag flag = WindowFlag::Resizable; bool on = true; };
+struct StartDrag {};  // with the pressed pointer
+struct StartResizeDrag { ResizeEdge edge = ResizeEdge::East; };
+struct RequestAttention { std::optional<AttentionKind> kind; };  // absent: cancel the request
+struct SetCursorIcon { CursorIcon icon = CursorIcon::Default; };
+struct SetTheme { std::optional<Theme> theme; };  // absent: follow the system
+struct SetBackgroundColor { std::optional<Rgba> color; };  // absent: the toolkit's default
+struct SetEffects { std::optional<Effects> effects; };  // absent: none
+struct SetIcon { std::optional<OwnedImage> icon; };  // absent: the default icon
+struct SetBadgeCount { std::optional<std::uint64_t> count; };  // absent: no badge
+struct SetBadgeLabel { std::optional<std::string> label; };  // absent: no badge
+struct SetProgress { ProgressState state; };
+struct SetTitleBarStyle { TitleBarStyle style = TitleBarStyle::Visible; };
+}  // namespace window_change
+using WindowChange = std::variant<
+    window_change::SetTitle, window_change::SetVisible, window_change::SetMaximized, window_change::SetMinimized,
+    window_change::SetFullscreen, window_change::SetSimpleFullscreen, window_change::Focus,
+    window_change::SetContentSize, window_change::SetOrigin, window_change::SetMinSize, window_change::SetMaxSize,
+    window_change::SetFlag, window_change::StartDrag, window_change::StartResizeDrag,
+    window_change::RequestAttention, window_change::SetCursorIcon, window_change::SetTheme,
+    window_change::SetBackgroundColor, window_change::SetEffects, window_change::SetIcon,
+    window_change::SetBadgeCount, window_change::SetBadgeLabel, window_change::SetProgress,
+    window_change::SetTitleBarStyle>;
+
+// Changes of a web view, computed by the core.
+namespace webview_change {
+struct Close {};  // the web view is destroyed; no callback follows
+struct SetVisible { bool visible = true; };
+struct Focus {};
+struct SetBounds { Rect bounds; };  // in the window's content area, points, the desktop's axis
+struct SetZoom { double factor = 1.0; };
+struct SetBackgroundColor { std::optional<Rgba> color; };  // absent: the engine's default
+struct SetAutoResize { bool on = true; };  // follows the content area's size
+struct MoveTo { WindowId window{}; };  // into another window's content area
+struct ClearBrowsingData {};
+struct Print {};  // the print dialog
+}  // namespace webview_change
+using WebviewChange =
+    std::variant<webview_change::Close, webview_change::SetVisible, webview_change::Focus, webview_change::SetBounds,
+                 webview_change::SetZoom, webview_change::SetBackgroundColor, webview_change::SetAutoResize,
+                 webview_change::MoveTo, webview_change::ClearBrowsingData, webview_change::Print>;
+
+// Changes of the whole application, computed by the core.
+namespace app_change {
+struct SetVisible { bool visible = true; };  // hide or show every window of the application
+struct SetTheme { std::optional<Theme> theme; };  // absent: follow the system
+struct SetDockVisible { bool visible = true; };
+// Top-left origin of the primary screen, y down, points, whatever the
+// desktop's axis (the coordinates CGWarpMouseCursorPosition takes).
+struct SetPointerPosition { LogicalPosition position; };
+}  // namespace app_change
+using AppChange = std::variant<app_change::SetVisible, app_change::SetTheme, app_change::SetDockVisible,
+                               app_change::SetPointerPosition>;
+
+// Identifier of a web view data store (a UUID's 16 bytes).
+using DataStoreId = std::array<std::uint8_t, 16>;
+
 // ---------------------------------------------------------------- interfaces
 
 class PlatformDelegate {
@@ -378,6 +546,33 @@ class Platform {
   // ---- user folders
   // Safe from any thread (the path commands ask on the thread that delivers the call).
   [[nodiscard]] virtual UserFolders user_folders() const = 0;
+
+  // ---- desktop, window state and changes (main thread unless said otherwise)
+
+  // The toolkit's name in texts that say what it cannot do ("GTK", "macOS"); any thread.
+  [[nodiscard]] virtual std::string_view name() const = 0;
+  // The screens; nothing when the system could not say.
+  [[nodiscard]] virtual std::optional<Desktop> desktop() const = 0;
+  // The pointer's position in desktop coordinates; nothing when it is unknown.
+  [[nodiscard]] virtual std::optional<LogicalPosition> pointer_position() const = 0;
+  [[nodiscard]] virtual WindowFrame window_frame(WindowId window) const = 0;
+  [[nodiscard]] virtual WindowState window_state(WindowId window) const = 0;
+  // The web view's frame in its window's content area, points, the desktop's axis.
+  [[nodiscard]] virtual Rect webview_bounds(WebviewId webview) const = 0;
+  // Whether the toolkit can carry a change out at all; any thread. The core
+  // asks before it posts a change, and never posts one that is not supported.
+  [[nodiscard]] virtual bool supports(const WindowChange& change) const = 0;
+  [[nodiscard]] virtual bool supports(const WebviewChange& change) const = 0;
+  [[nodiscard]] virtual bool supports(const AppChange& change) const = 0;
+  virtual void change_window(WindowId window, const WindowChange& change) = 0;
+  virtual void change_webview(WebviewId webview, const WebviewChange& change) = 0;
+  virtual void change_app(const AppChange& change) = 0;
+  // Web view data stores named by identifier; any thread. Without them the
+  // two calls below are never made.
+  [[nodiscard]] virtual bool has_identified_data_stores() const = 0;
+  // Each answer is given once, on the main thread.
+  virtual void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) = 0;
+  virtual void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) = 0;
 };
 
 }  // namespace morvel::platform

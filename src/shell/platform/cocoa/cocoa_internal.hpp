@@ -207,7 +207,7 @@ class CocoaPlatform final : public Platform {
 
 // ---------------------------------------------------------------- screens (cocoa_screens.mm)
 
-[[nodiscard]] geometry::Rect to_rect(NSRect rect);
+[[nodiscard]] Rect to_rect(NSRect rect);
 // The height of the primary screen (the first one), against which AppKit's
 // bottom-up desktop is flipped.
 [[nodiscard]] double primary_height();

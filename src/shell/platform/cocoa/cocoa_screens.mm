@@ -4,7 +4,7 @@
 
 namespace morvel::platform::cocoa {
 
-geometry::Rect to_rect(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
+Rect to_rect(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
 
 double primary_height() {
   NSArray<NSScreen*>* screens = [NSScreen screens];

@@ -52,7 +52,7 @@ char title_context;  // tells our title observations from others
   e.buttons = morvel::platform::appkit::dom_buttons(NSEvent.pressedMouseButtons);
   e.click_count = static_cast<int>(event.clickCount);
   e.position = [self pointInView:event.locationInWindow];
-  const geometry::Rect frame =
+  const Rect frame =
       geometry::flip(morvel::platform::cocoa::to_rect(self.window.frame), morvel::platform::cocoa::primary_height());
   e.window_screen_origin = {frame.x, frame.y};
   const auto keys = morvel::platform::appkit::modifier_states(event.modifierFlags);

@@ -124,7 +124,7 @@ Result<WindowId> CocoaPlatform::create_window(const WindowSpec& options) {
   } else {
     NSScreen* screen = screen_for_new_window();
     origin = geometry::centred_origin({frame.size.width, frame.size.height},
-                                      screen != nil ? to_rect(screen.visibleFrame) : geometry::Rect{});
+                                      screen != nil ? to_rect(screen.visibleFrame) : Rect{});
   }
   [window setFrameOrigin:NSMakePoint(origin.x, origin.y)];
 

@@ -1,5 +1,7 @@
 #include "shell/platform/fake/fake_platform.hpp"
 
+#include <algorithm>
+
 namespace morvel::platform {
 
 Status FakePlatform::run(PlatformDelegate& delegate) {
@@ -67,7 +69,7 @@ void FakePlatform::perform_action(StandardAction action) {
   // Close Window goes the way of the close button.
   if (action == StandardAction::CloseWindow) {
     for (auto& [id, w] : windows)
-      if (w.alive && w.focused) return user_requests_close(id);
+      if (w.alive && w.state.focused) return user_requests_close(id);
     for (auto& [id, w] : windows)
       if (w.alive) return user_requests_close(id);
   }
@@ -77,7 +79,22 @@ Result<WindowId> FakePlatform::create_window(const WindowSpec& options) {
   calls.push_back("create_window");
   if (fail_create_window) return err("the fake platform refused to create a window");
   WindowId id{next_id_++};
-  windows[id] = FakeWindow{options, true, options.focus, options.size, 1.0, Theme::Light};
+  FakeWindow w;
+  w.options = options;
+  const LogicalPosition at = options.position.value_or(LogicalPosition{100, 100});
+  w.frame.outer = {at.x, at.y, options.size.width, options.size.height + kTitleBarHeight};
+  w.frame.content = {at.x, at.y + kTitleBarHeight, options.size.width, options.size.height};
+  w.state.visible = options.visible;
+  w.state.focused = options.focus;
+  w.state.maximized = options.maximized;
+  w.state.fullscreen = options.fullscreen;
+  w.state.decorated = options.decorations;
+  w.state.resizable = options.resizable;
+  w.state.maximizable = options.maximizable;
+  w.state.minimizable = options.minimizable;
+  w.state.closable = options.closable;
+  w.state.always_on_top = options.always_on_top;
+  windows[id] = std::move(w);
   return id;
 }
 
@@ -94,10 +111,13 @@ void FakePlatform::close_natively(WindowId window) {
 }
 
 std::string FakePlatform::window_title(WindowId window) const { return windows.at(window).options.title; }
-LogicalSize FakePlatform::inner_size(WindowId window) const { return windows.at(window).inner; }
+LogicalSize FakePlatform::inner_size(WindowId window) const {
+  const Rect& c = windows.at(window).frame.content;
+  return {c.width, c.height};
+}
 double FakePlatform::scale_factor(WindowId window) const { return windows.at(window).scale; }
 Theme FakePlatform::theme(WindowId window) const { return windows.at(window).theme; }
-bool FakePlatform::is_focused(WindowId window) const { return windows.at(window).focused; }
+bool FakePlatform::is_focused(WindowId window) const { return windows.at(window).state.focused; }
 
 void FakePlatform::register_schemes(std::span<const std::string> list) {
   calls.push_back("register_schemes");
@@ -108,7 +128,12 @@ Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpe
   calls.push_back("create_webview");
   if (fail_create_webview) return err("the fake platform refused to create a web view");
   WebviewId id{next_id_++};
-  webviews[id] = FakeWebview{window, options, {}};
+  FakeWebview v;
+  v.window = window;
+  v.options = options;
+  const Rect& content = windows.at(window).frame.content;
+  v.bounds = {0, 0, content.width, content.height};
+  webviews[id] = std::move(v);
   return id;
 }
 
@@ -116,12 +141,92 @@ void FakePlatform::evaluate_script(WebviewId webview, std::string script) {
   webviews.at(webview).scripts.push_back(std::move(script));
 }
 
+std::optional<Desktop> FakePlatform::desktop() const {
+  if (desktop_unavailable) return std::nullopt;
+  return desktop_model;
+}
+
+namespace {
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+}  // namespace
+
+void FakePlatform::change_window(WindowId window, const WindowChange& change) {
+  FakeWindow& w = windows.at(window);
+  w.changes.push_back(change);
+  namespace c = window_change;
+  std::visit(Overload{
+                 [&](const c::SetTitle& v) { w.options.title = v.title; },
+                 [&](const c::SetVisible& v) { w.state.visible = v.visible; },
+                 [&](const c::SetMaximized& v) { w.state.maximized = v.maximized; },
+                 [&](const c::SetMinimized& v) { w.state.minimized = v.minimized; },
+                 [&](const c::SetFullscreen& v) { w.state.fullscreen = v.fullscreen; },
+                 [&](const c::SetSimpleFullscreen& v) { w.state.fullscreen = v.fullscreen; },
+                 [&](const c::Focus&) { w.state.focused = true; },
+                 [&](const c::SetContentSize& v) {
+                   w.frame.outer.width += v.size.width - w.frame.content.width;
+                   w.frame.outer.height += v.size.height - w.frame.content.height;
+                   w.frame.content.width = v.size.width;
+                   w.frame.content.height = v.size.height;
+                 },
+                 [&](const c::SetOrigin& v) {
+                   w.frame.content.x += v.origin.x - w.frame.outer.x;
+                   w.frame.content.y += v.origin.y - w.frame.outer.y;
+                   w.frame.outer.x = v.origin.x;
+                   w.frame.outer.y = v.origin.y;
+                 },
+                 [&](const c::SetMinSize& v) { w.options.min_size = v.size; },
+                 [&](const c::SetMaxSize& v) { w.options.max_size = v.size; },
+                 [&](const c::SetFlag& v) {
+                   switch (v.flag) {
+                     case WindowFlag::Resizable: w.state.resizable = v.on; break;
+                     case WindowFlag::Maximizable: w.state.maximizable = v.on; break;
+                     case WindowFlag::Minimizable: w.state.minimizable = v.on; break;
+                     case WindowFlag::Closable: w.state.closable = v.on; break;
+                     case WindowFlag::Decorations: w.state.decorated = v.on; break;
+                     case WindowFlag::AlwaysOnTop: w.state.always_on_top = v.on; break;
+                     case WindowFlag::Enabled: w.state.enabled = v.on; break;
+                     default: break;  // only recorded
+                   }
+                 },
+                 [&](const c::SetTheme& v) {
+                   if (v.theme) w.theme = *v.theme;
+                 },
+                 [](const auto&) {},  // only recorded
+             },
+             change);
+}
+
+void FakePlatform::change_webview(WebviewId webview, const WebviewChange& change) {
+  FakeWebview& v = webviews.at(webview);
+  v.changes.push_back(change);
+  namespace c = webview_change;
+  std::visit(Overload{
+                 [&](const c::Close&) { v.closed = true; },
+                 [&](const c::SetBounds& b) { v.bounds = b.bounds; },
+                 [&](const c::MoveTo& m) { v.window = m.window; },
+                 [](const auto&) {},  // only recorded
+             },
+             change);
+}
+
+void FakePlatform::remove_data_store(const DataStoreId& id, std::function<void(Status)> done) {
+  auto it = std::find(data_stores.begin(), data_stores.end(), id);
+  if (it == data_stores.end()) return done(err("the fake platform has no data store with that identifier"));
+  data_stores.erase(it);
+  done(ok_status());
+}
+
 void FakePlatform::user_requests_close(WindowId window) {
   if (delegate_->window_close_requested(window)) close_natively(window);
 }
 
 void FakePlatform::user_focuses(WindowId window, bool focused) {
-  windows.at(window).focused = focused;
+  windows.at(window).state.focused = focused;
   delegate_->window_focus_changed(window, focused);
 }
 
@@ -130,7 +235,11 @@ void FakePlatform::system_moves(WindowId window, PhysicalPosition position) {
 }
 
 void FakePlatform::user_resizes(WindowId window, LogicalSize size) {
-  windows.at(window).inner = size;
+  auto& f = windows.at(window).frame;
+  f.outer.width += size.width - f.content.width;
+  f.outer.height += size.height - f.content.height;
+  f.content.width = size.width;
+  f.content.height = size.height;
   delegate_->window_resized(window, size);
 }
 
@@ -142,7 +251,7 @@ void FakePlatform::theme_becomes(WindowId window, Theme theme) {
 void FakePlatform::scale_becomes(WindowId window, double scale) {
   auto& w = windows.at(window);
   w.scale = scale;
-  delegate_->window_scale_changed(window, scale, w.inner);
+  delegate_->window_scale_changed(window, scale, inner_size(window));
 }
 
 void FakePlatform::page_commits(WebviewId webview, const std::string& url) {

@@ -26,16 +26,22 @@ class FakePlatform final : public Platform {
   struct FakeWindow {
     WindowSpec options;
     bool alive = true;
-    bool focused = false;
-    LogicalSize inner;
     double scale = 1.0;
     Theme theme = Theme::Light;
+    WindowFrame frame;  // desktop coordinates of `desktop_model`
+    WindowState state;
+    std::vector<WindowChange> changes;  // applied, in order
   };
   struct FakeWebview {
     WindowId window{};
     WebviewSpec options;
     std::vector<std::string> scripts;  // evaluated, in order
+    Rect bounds;  // in the window's content area
+    bool closed = false;
+    std::vector<WebviewChange> changes;  // applied, in order
   };
+  // Height of the title bar a new window gets above its content.
+  static constexpr double kTitleBarHeight = 28;
 
   // Test seams: failures a real toolkit could report.
   bool fail_create_window = false;
@@ -48,6 +54,17 @@ class FakePlatform final : public Platform {
     f.executable = "/fake/bin/morvel";
     return f;
   }();
+  // The desktop; `desktop()` reports nothing while `desktop_unavailable`.
+  Desktop desktop_model{YAxis::Down,
+                        {Screen{"Fake Screen", {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}}};
+  bool desktop_unavailable = false;
+  std::optional<LogicalPosition> pointer = LogicalPosition{100, 100};
+  // Which changes the fake can carry out (unset: all).
+  std::function<bool(const WindowChange&)> window_support;
+  std::function<bool(const WebviewChange&)> webview_support;
+  std::function<bool(const AppChange&)> app_support;
+  bool identified_data_stores = true;
+  std::vector<DataStoreId> data_stores;
   // Runs right after `launched()` returns, inside the loop.
   std::function<void(FakePlatform&)> on_launched;
 
@@ -72,6 +89,21 @@ class FakePlatform final : public Platform {
   void evaluate_script(WebviewId webview, std::string script) override;
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
   [[nodiscard]] UserFolders user_folders() const override { return folders; }
+  [[nodiscard]] std::string_view name() const override { return "Fake"; }
+  [[nodiscard]] std::optional<Desktop> desktop() const override;
+  [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override { return pointer; }
+  [[nodiscard]] WindowFrame window_frame(WindowId window) const override { return windows.at(window).frame; }
+  [[nodiscard]] WindowState window_state(WindowId window) const override { return windows.at(window).state; }
+  [[nodiscard]] Rect webview_bounds(WebviewId webview) const override { return webviews.at(webview).bounds; }
+  [[nodiscard]] bool supports(const WindowChange& c) const override { return !window_support || window_support(c); }
+  [[nodiscard]] bool supports(const WebviewChange& c) const override { return !webview_support || webview_support(c); }
+  [[nodiscard]] bool supports(const AppChange& c) const override { return !app_support || app_support(c); }
+  void change_window(WindowId window, const WindowChange& change) override;
+  void change_webview(WebviewId webview, const WebviewChange& change) override;
+  void change_app(const AppChange& change) override { app_changes.push_back(change); }
+  [[nodiscard]] bool has_identified_data_stores() const override { return identified_data_stores; }
+  void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done(data_stores); }
+  void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
 
   // The user and the system (call on the loop's thread, e.g. inside a post).
   void user_requests_close(WindowId window);
@@ -101,6 +133,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> schemes;
   std::optional<MenuSnapshot> menu;  // the installed menu bar
   std::vector<StandardAction> actions;
+  std::vector<AppChange> app_changes;
 
   [[nodiscard]] PlatformDelegate& delegate() { return *delegate_; }
 

@@ -99,6 +99,11 @@ struct WindowRec {
   bool placed = false;
   bool destroying = false;
   gulong frame_handler = 0;
+  // Set by changes; applied again when the window is realized.
+  std::optional<OwnedImage> icon;
+  CursorIcon cursor = CursorIcon::Default;
+  bool cursor_hidden = false;
+  Ref<GtkCssProvider> background;
 };
 
 struct WebviewRec {
@@ -152,6 +157,25 @@ class GtkPlatform final : public Platform {
 
   // ---- user folders (gtk_folders.cpp)
   [[nodiscard]] UserFolders user_folders() const override;
+  // Desktop, window state and changes (gtk_desktop.cpp).
+  [[nodiscard]] std::string_view name() const override { return "GTK"; }
+  [[nodiscard]] std::optional<Desktop> desktop() const override;
+  [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override;
+  [[nodiscard]] WindowFrame window_frame(WindowId window) const override;
+  [[nodiscard]] WindowState window_state(WindowId window) const override;
+  [[nodiscard]] Rect webview_bounds(WebviewId webview) const override;
+  [[nodiscard]] bool supports(const WindowChange& change) const override;
+  [[nodiscard]] bool supports(const WebviewChange& change) const override;
+  [[nodiscard]] bool supports(const AppChange& change) const override;
+  void change_window(WindowId window, const WindowChange& change) override;
+  void change_webview(WebviewId webview, const WebviewChange& change) override;
+  void change_app(const AppChange& change) override;
+  // WebKitGTK keeps data in folders, never in stores named by identifier.
+  [[nodiscard]] bool has_identified_data_stores() const override { return false; }
+  void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done({}); }
+  void remove_data_store(const DataStoreId&, std::function<void(Status)> done) override {
+    done(err("GTK has no data stores named by identifier"));
+  }
 
   // ---- used by the backend's own callbacks
   PlatformDelegate* delegate() const { return delegate_; }
@@ -180,6 +204,8 @@ class GtkPlatform final : public Platform {
   // Web views (gtk_webview.cpp).
   void webview_gone(WebviewRec* rec);
   [[nodiscard]] std::filesystem::path store_folder(const DataStore& store) const;
+  // Applies the pointer shape of a window to it and its web views.
+  void apply_cursor(WindowRec* rec);
 
   // Scheme requests (gtk_scheme.cpp).
   void handle_scheme_request(WebKitURISchemeRequest* request);
@@ -198,6 +224,8 @@ class GtkPlatform final : public Platform {
   PlatformDelegate* delegate_ = nullptr;
   bool launched_ = false;
   bool running_ = false;
+  std::atomic<bool> x11_{true};  // the display is an X11 one (known once started)
+  std::optional<gboolean> system_prefers_dark_;  // before the application set a theme
   guint sigterm_source_ = 0;
 
   std::uint64_t next_id_ = 1;
@@ -252,6 +280,27 @@ void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height)
 // Returns the handler to disconnect from the display (0 when not X11).
 gulong watch_configure(GdkDisplay* display, std::function<void(unsigned long)> moved,
                        std::function<void(unsigned long)> hints);
+
+// ---- desktop, window state and changes; device pixels, root coordinates.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The window manager's frame around the toplevel (the toplevel itself without one).
+std::optional<PixelRect> frame_rect(GdkDisplay* display, unsigned long xid);
+// The top-left corner of the toplevel's own area.
+std::optional<PhysicalPosition> client_origin(GdkDisplay* display, unsigned long xid);
+void clear_max_size(GdkDisplay* display, unsigned long xid);
+// The _NET_WM_STATE atom `state` ("_NET_WM_STATE_ABOVE") of a toplevel:
+// asked of the window manager, read from the property.
+void set_wm_state(GdkDisplay* display, unsigned long xid, const char* state, bool on);
+bool has_wm_state(GdkDisplay* display, unsigned long xid, const char* state);
+void set_urgency(GdkDisplay* display, unsigned long xid, bool urgent);
+// _NET_WM_ICON from straight RGBA pixels; nothing removes it.
+void set_icon(GdkDisplay* display, unsigned long xid, const OwnedImage* icon);
+std::optional<PhysicalPosition> pointer(GdkDisplay* display);
+void warp_pointer(GdkDisplay* display, int x, int y);
+// Confines the pointer to the toplevel, or releases it.
+void confine_pointer(GdkDisplay* display, unsigned long xid, bool on);
 }  // namespace x11
 
 // Editing commands and window actions of the standard items.

@@ -102,6 +102,7 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     // The loop belongs to the core: it ends with `stop`, not with the last window.
     g_application_hold(app);
     auto* p = static_cast<GtkPlatform*>(self);
+    p->x11_ = x11::is_x11(gdk_display_get_default());
     if (p->deferred_menu_) {
       const MenuSnapshot menu = std::move(*p->deferred_menu_);
       p->deferred_menu_.reset();

@@ -21,7 +21,12 @@
 //   which come before the page.
 // - Position, moves and the maximum size work on X11 only (GTK 4 has no move
 //   API, move signal or maximum size; the backend uses the X server directly).
-// - Window icons, always-on-top, shadow and the per-window theme are not applied.
+// - Shadow and the per-window theme are not applied; window icons go into
+//   _NET_WM_ICON, always-on-top and its kin into _NET_WM_STATE (X11).
+// - Window changes without a GTK counterpart are not supported (`supports`
+//   answers false): maximizable, minimizable, content protection, shadow,
+//   focusability, the per-window theme, effects, badges, progress and title-bar
+//   styles, the Dock's visibility and data stores named by identifier.
 //
 // This header names no toolkit type; only the backend's sources include GTK.
 #include <filesystem>

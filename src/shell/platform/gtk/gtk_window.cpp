@@ -37,9 +37,13 @@ void GtkPlatform::apply_max_size(WindowRec* rec) {
   GtkWindow* window = rec->window;
   const double scale = surface_scale(window);
   const int extra = menubar_height(menubar_of(window));
-  x11::set_max_size(gtk_widget_get_display(GTK_WIDGET(window)), rec->xid,
-                    static_cast<int>(std::lround(rec->max_size->width * scale)),
-                    static_cast<int>(std::lround((rec->max_size->height + extra) * scale)));
+  // A dimension of 0 has no limit of its own.
+  constexpr int kNoLimit = 32767;  // the X protocol's largest window size
+  const auto limit = [&](double points, int more) {
+    return points > 0 ? static_cast<int>(std::lround((points + more) * scale)) : kNoLimit;
+  };
+  x11::set_max_size(gtk_widget_get_display(GTK_WIDGET(window)), rec->xid, limit(rec->max_size->width, 0),
+                    limit(rec->max_size->height, extra));
 }
 
 namespace {
@@ -51,6 +55,7 @@ void place_window(WindowRec* rec) {
   rec->xid = x11::surface_xid(surface);
   if (rec->xid == 0) return;  // not X11: the compositor places the window
   rec->platform->apply_max_size(rec);
+  if (rec->icon) x11::set_icon(display, rec->xid, &*rec->icon);
   const double scale = surface_scale(window);
   double x = 0, y = 0;
   if (rec->position) {
@@ -147,6 +152,9 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   rec->fixed_theme = options.theme;
   rec->position = options.position;
   rec->max_size = options.max_size;
+  if (options.icon && options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4)
+    rec->icon = OwnedImage{{options.icon->rgba.begin(), options.icon->rgba.end()}, options.icon->width,
+                           options.icon->height};
 
   GtkWidget* widget = gtk_application_window_new(app_);
   auto* window = GTK_WINDOW(widget);
