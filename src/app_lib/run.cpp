@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "commands/app/app_commands.hpp"
+#include "commands/menu/menu_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -111,7 +112,7 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
   family("app", commands::register_app);
   family("resources", nullptr);
   family("image", nullptr);
-  family("menu", nullptr);
+  family("menu", [parts](bridge::Family& f) { commands::register_menu(f, *parts->channels); });
   family(std::string(names::kChannelFamily), [parts](bridge::Family& f) { parts->channels->register_family(f); });
   if (extra_families)
     plugins.push_back({"extra", [parts, extra_families](shell::App&) {

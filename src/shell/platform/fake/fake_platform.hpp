@@ -61,6 +61,11 @@ class FakePlatform final : public Platform {
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
+  void update_menu_node(const MenuNode& node) override;
+  void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
+  void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
+  void show_about_panel(const AboutPanel& panel) override;
 
   // The user and the system (call on the loop's thread, e.g. inside a post).
   void user_requests_close(WindowId window);
@@ -74,7 +79,8 @@ class FakePlatform final : public Platform {
   void side_button(WebviewId webview, const SideButtonEvent& event);
   void file_drag(WebviewId webview, const DragEvent& event);
   void system_terminates();
-  void menu_item_chosen(const std::string& id);
+  // The user chooses the entry of that key (MenuNode::key).
+  void menu_item_chosen(std::uint64_t key);
   // A scheme request; the response is stored when the core answers.
   std::shared_ptr<std::optional<SchemeResponse>> request(WebviewId webview, SchemeRequest request);
   void post_message(WebviewId webview, std::string frame_url, std::string text);
@@ -84,8 +90,20 @@ class FakePlatform final : public Platform {
   std::map<WindowId, FakeWindow> windows;
   std::map<WebviewId, FakeWebview> webviews;
   std::vector<std::string> schemes;
-  std::optional<MenuSnapshot> menu;  // the installed menu bar
+  std::optional<MenuSnapshot> menu;  // the installed menu bar, kept up to date by the changes in place
   std::vector<StandardAction> actions;
+  struct Popup {
+    WindowId window{};
+    MenuNode menu;  // kept up to date by the changes in place
+    std::optional<LogicalPosition> at;
+  };
+  std::optional<Popup> popup;  // the open context menu
+  std::vector<std::pair<SystemMenu, std::uint64_t>> system_menus;
+  std::vector<AboutPanel> about_panels;
+  // Every shown node of that key (in the bar and the context menu).
+  [[nodiscard]] std::vector<const MenuNode*> shown(std::uint64_t key) const;
+  // The first shown node with that label.
+  [[nodiscard]] const MenuNode* shown_labelled(std::string_view label) const;
 
   [[nodiscard]] PlatformDelegate& delegate() { return *delegate_; }
 

@@ -7,9 +7,14 @@
 //   tasks still queued are dropped unrun.
 // - `window_destroyed` is reported on the loop turn after `destroy_window`, never
 //   from inside the call, so the core is not re-entered.
-// - Standard actions without a GTK counterpart (Hide others, Show all,
-//   Services, About) do nothing; Hide minimizes every window; Quit reports
-//   `will_terminate` and stops the loop.
+// - Standard entries perform their action here (not reported), except About,
+//   which is reported. Standard actions without a GTK counterpart (Hide others,
+//   Show all, Services) do nothing; Hide minimizes every window; Quit reports
+//   `will_terminate` and stops the loop. The about panel is GTK's about dialog.
+// - Context menus are popovers on the window's content; there is no system
+//   windows, help or services menu (`register_system_menu` does nothing).
+// - Native image names map to freedesktop icon names (gtk_menu.cpp); IChatTheater,
+//   MobileMe and Path have no counterpart and show no image.
 // - Every title-bar style gets the window manager's ordinary title bar. The
 //   menu bar sits inside the window above the content; the content keeps the
 //   requested size (the window grows by the menu bar's height).
