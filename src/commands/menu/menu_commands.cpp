@@ -1,5 +1,8 @@
 #include "commands/menu/menu_commands.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "commands/menu/menu_payload.hpp"
 #include "shell/accelerator.hpp"
 #include "shell/image_resource.hpp"
@@ -17,11 +20,6 @@ bridge::ChannelPtr MenuChannels::find(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = channels_.find(id);
   return it == channels_.end() ? nullptr : it->second;
-}
-
-std::size_t MenuChannels::size() const {
-  std::lock_guard lock(mutex_);
-  return channels_.size();
 }
 
 void MenuChannels::clear() {

@@ -17,7 +17,6 @@ class MenuChannels {
  public:
   void set(const std::string& id, bridge::ChannelPtr channel);
   [[nodiscard]] bridge::ChannelPtr find(const std::string& id) const;
-  [[nodiscard]] std::size_t size() const;
   // At the end of the application: every channel ends.
   void clear();
 

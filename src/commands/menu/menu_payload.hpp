@@ -10,6 +10,7 @@
 // null, have the right types; other keys are ignored. So an object with "text",
 // "icon" and "items" is an icon item.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>

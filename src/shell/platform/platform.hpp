@@ -233,11 +233,11 @@ struct MenuNode {
 
 // A menu bar as the backend renders it: its submenus in order.
 struct MenuSnapshot {
-  std::uint64_t key = 0;  // of the menu bar itself (see MenuNode::key)
   std::string id;
   std::vector<MenuNode> submenus;
   std::optional<std::string> windows_menu_id;  // submenu registered as the system's windows menu
   std::optional<std::string> help_menu_id;
+  std::uint64_t key = 0;  // of the menu bar itself (see MenuNode::key)
 };
 
 // ---------------------------------------------------------------- page menus

@@ -180,9 +180,6 @@ void on_action(GSimpleAction* action, GVariant*, gpointer self) {
   static_cast<GtkPlatform*>(self)->activate_menu_node(std::strtoull(name + 1, nullptr, 10));
 }
 
-// A submenu's action tracks whether it is open; its enabled flag greys it out.
-void on_submenu_state(GSimpleAction* action, GVariant* state, gpointer) { g_simple_action_set_state(action, state); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- shown menus
@@ -213,16 +210,18 @@ void each_menu(const std::shared_ptr<ShownMenu>& menu, const F& f) {
     for (auto& entry : section.entries) each_menu(entry.sub, f);
 }
 
-GMenuItem* menu_item(const ShownMenu::Entry& entry) {
+// The GMenu item of one entry. GTK cannot grey out a submenu: a disabled one
+// inside a menu shows as a disabled plain entry (it cannot be opened); in the
+// bar, where only submenus show, it stays a submenu.
+GMenuItem* menu_item(const ShownMenu::Entry& entry, bool in_bar) {
   const MenuNode& node = entry.node;
   const std::string detailed = "app." + action_name(node.key);
   GMenuItem* item = nullptr;
-  if (entry.sub) {
+  if (entry.sub && (node.enabled || in_bar)) {
     item = g_menu_item_new_submenu(node.label.c_str(), G_MENU_MODEL(entry.sub->model.get()));
-    g_menu_item_set_attribute(item, "submenu-action", "s", detailed.c_str());
   } else {
     item = g_menu_item_new(node.label.c_str(), detailed.c_str());
-    if (node.accelerator) {
+    if (node.accelerator && !entry.sub) {
       const std::string accel = accel_string(*node.accelerator);
       if (!accel.empty()) g_menu_item_set_attribute(item, "accel", "s", accel.c_str());  // shown in the menu
     }
@@ -258,7 +257,7 @@ void GtkPlatform::fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes)
       entry.sub->model = Ref<GMenu>(g_menu_new());
       fill_menu(*entry.sub, node.children);
     }
-    GMenuItem* item = menu_item(entry);
+    GMenuItem* item = menu_item(entry, menu.is_bar);
     g_menu_append_item(menu.sections.back().menu.get(), item);
     g_object_unref(item);
     menu.sections.back().entries.push_back(std::move(entry));
@@ -292,14 +291,10 @@ void GtkPlatform::sync_menu_actions() {
     GAction* existing = g_action_map_lookup_action(G_ACTION_MAP(app_), name.c_str());
     GSimpleAction* action = existing != nullptr ? G_SIMPLE_ACTION(existing) : nullptr;
     if (action == nullptr) {
-      const bool stateful = node->kind == MenuNode::Kind::Check || node->kind == MenuNode::Kind::Submenu;
-      action = stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
-                        : g_simple_action_new(name.c_str(), nullptr);
-      if (node->kind == MenuNode::Kind::Submenu) {
-        connect(action, "change-state", &on_submenu_state, this);
-      } else {
-        connect(action, "activate", &on_action, this);
-      }
+      action = node->kind == MenuNode::Kind::Check
+                   ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
+                   : g_simple_action_new(name.c_str(), nullptr);
+      connect(action, "activate", &on_action, this);
       g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
       g_object_unref(action);  // the map holds it
     }
@@ -378,7 +373,7 @@ void GtkPlatform::update_menu_node(const MenuNode& node) {
         found = true;
         entry.node = node;
         entry.node.children.clear();
-        GMenuItem* item = menu_item(entry);
+        GMenuItem* item = menu_item(entry, menu.is_bar);
         g_menu_remove(section.menu.get(), static_cast<int>(i));
         g_menu_insert_item(section.menu.get(), static_cast<int>(i), item);
         g_object_unref(item);

@@ -14,7 +14,10 @@
 // - Context menus are popovers on the window's content; there is no system
 //   windows, help or services menu (`register_system_menu` does nothing).
 // - Native image names map to freedesktop icon names (gtk_menu.cpp); IChatTheater,
-//   MobileMe and Path have no counterpart and show no image.
+//   MobileMe and Path have no counterpart. GTK 4 menus draw no image beside a
+//   labelled entry, so images are handed to GTK but not seen.
+// - A disabled submenu inside a menu shows as a disabled entry without its
+//   arrow; in the menu bar GTK cannot grey one out, so it stays usable.
 // - Every title-bar style gets the window manager's ordinary title bar. The
 //   menu bar sits inside the window above the content; the content keeps the
 //   requested size (the window grows by the menu bar's height).
