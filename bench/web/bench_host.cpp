@@ -191,7 +191,7 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   void window_scale_changed(platform::WindowId w, double s, platform::LogicalSize z) override {
     inner_.window_scale_changed(w, s, z);
   }
-  void menu_item_activated(const std::string& id) override { inner_.menu_item_activated(id); }
+  void menu_item_activated(std::uint64_t key) override { inner_.menu_item_activated(key); }
   void scheme_request(platform::WebviewId v, platform::SchemeRequest r, platform::SchemeResponderPtr p) override {
     std::string kind = kind_of_request(r);
     inner_.scheme_request(v, std::move(r),
@@ -291,6 +291,18 @@ class WatchedPlatform final : public platform::Platform {
   void remove_data_store(const platform::DataStoreId& id, std::function<void(Status)> done) override {
     inner_->remove_data_store(id, std::move(done));
   }
+  void update_menu_node(const platform::MenuNode& node) override { inner_->update_menu_node(node); }
+  void set_menu_children(std::uint64_t key, const std::vector<platform::MenuNode>& children) override {
+    inner_->set_menu_children(key, children);
+  }
+  void popup_menu(platform::WindowId w, const platform::MenuNode& menu,
+                  std::optional<platform::LogicalPosition> at) override {
+    inner_->popup_menu(w, menu, at);
+  }
+  void register_system_menu(platform::SystemMenu role, std::uint64_t key) override {
+    inner_->register_system_menu(role, key);
+  }
+  void show_about_panel(const platform::AboutPanel& panel) override { inner_->show_about_panel(panel); }
 
  private:
   std::unique_ptr<platform::Platform> inner_;

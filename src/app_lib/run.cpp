@@ -16,6 +16,7 @@
 #include "commands/resources/resources_commands.hpp"
 #include "commands/webview/webview_commands.hpp"
 #include "commands/window/window_commands.hpp"
+#include "commands/menu/menu_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -121,7 +122,7 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
   family("app", commands::register_app);
   family("resources", commands::register_resources);
   family("image", commands::register_image);
-  family("menu", nullptr);
+  family("menu", [parts](bridge::Family& f) { commands::register_menu(f, *parts->channels); });
   family(std::string(names::kChannelFamily), [parts](bridge::Family& f) { parts->channels->register_family(f); });
   if (extra_families)
     plugins.push_back({"extra", [parts, extra_families](shell::App&) {

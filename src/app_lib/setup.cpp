@@ -5,7 +5,7 @@ namespace morvel::app_lib {
 
 Status setup(shell::App& app) {
   using K = shell::PredefinedKind;
-  const std::string name = app.context().config.product_name.value_or(app.context().package_info.name);
+  const std::string name = app.app_name();
   auto edit = shell::standard_submenu("Edit", {K::Undo, K::Redo, K::Separator, K::Cut, K::Copy, K::Paste, K::SelectAll},
                                       name);
   auto window = shell::standard_submenu("Window", {K::Minimize, K::CloseWindow, K::Separator, K::Fullscreen}, name);

@@ -23,8 +23,12 @@ unsigned pool_size() {
   return n < 2 ? 2 : n;
 }
 
-std::string app_name(const context::AppContext& c) {
+std::string product_name(const context::AppContext& c) {
   return c.config.product_name.value_or(c.package_info.name);
+}
+
+std::string app_version(const context::AppContext& c) {
+  return c.config.version.value_or(c.package_info.version.to_string());
 }
 
 }  // namespace
@@ -42,7 +46,7 @@ App::~App() { tasks_->shutdown(); }
 Status App::build(const std::vector<Plugin>& plugins) {
   // The standard menu stands in as the application menu until the setup hook
   // installs the real one; it reaches the system only if nothing replaces it.
-  set_app_menu(standard_menu(app_name(context_)));
+  set_app_menu(standard_menu(app_name(), default_about()));
   platform_->register_schemes(std::vector<std::string>{std::string(names::kOwnScheme),
                                                        std::string(names::kBridgeScheme)});
   for (const auto& plugin : plugins) {
@@ -261,6 +265,50 @@ void App::refresh_app_menu() {
   menu_on_system_ = true;
 }
 
+std::string App::app_name() const {
+  // The name as the system shows it: without surrounding spaces.
+  std::string name = product_name(context_);
+  const auto first = name.find_first_not_of(" \t");
+  const auto last = name.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+}
+
+AboutRecord App::default_about() const {
+  AboutRecord about;
+  about.name = app_name();
+  about.version = app_version(context_);
+  about.copyright = context_.config.bundle.copyright;
+  if (context_.config.bundle.publisher) about.authors = std::vector<std::string>{*context_.config.bundle.publisher};
+  return about;
+}
+
+bool App::menu_shown(const MenuObject& object) const {
+  auto is = [&](const MenuObjectPtr& o) { return o.get() == &object; };
+  return walk_shown(app_menu_, is) || walk_shown(context_menu_, is);
+}
+
+void App::menu_item_changed(const MenuObject& object) {
+  if (!platform_->on_main_thread() || !menu_shown(object)) return;
+  platform_->update_menu_node(item_node(object));
+}
+
+void App::menu_items_changed(const MenuContainer& container) {
+  if (!platform_->on_main_thread() || !menu_shown(container)) return;
+  platform_->set_menu_children(container.key(), child_nodes(container));
+}
+
+void App::popup_menu(platform::WindowId window, std::shared_ptr<MenuContainer> menu,
+                     std::optional<platform::LogicalPosition> at) {
+  context_menu_ = std::move(menu);
+  platform_->popup_menu(window, container_node(*context_menu_), at);
+}
+
+bool App::register_system_menu(platform::SystemMenu role, const Submenu& submenu) {
+  if (!walk_shown(app_menu_, [&](const MenuObjectPtr& o) { return o.get() == &submenu; })) return false;
+  platform_->register_system_menu(role, submenu.key());
+  return true;
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void App::launched() {
@@ -346,8 +394,36 @@ void App::window_scale_changed(platform::WindowId id, double scale, platform::Lo
          .scale_factor = scale});
 }
 
-void App::menu_item_activated(const std::string& id) {
-  if (on_menu_item) on_menu_item(id);
+void App::menu_item_activated(std::uint64_t key) {
+  MenuObjectPtr object = find_shown(app_menu_, key);
+  if (!object) object = find_shown(context_menu_, key);
+  if (!object) return;
+  switch (object->kind()) {
+    case ItemKind::Predefined: {
+      const auto& item = static_cast<const PredefinedItem&>(*object);
+      if (item.predefined() != PredefinedKind::About) return platform_->perform_action(item.action());
+      std::optional<platform::SharedImage> icon;
+      if (const auto& i = context_.default_window_icon)
+        icon = platform::SharedImage{std::make_shared<const std::vector<std::uint8_t>>(i->rgba.begin(), i->rgba.end()),
+                                     i->width, i->height};
+      platform_->show_about_panel(about_panel(item.about, app_name(), app_version(context_), std::move(icon)));
+      return;
+    }
+    case ItemKind::Check: {
+      // The mark changes first, everywhere it shows; then the page hears of it.
+      auto& item = static_cast<MenuItem&>(*object);
+      item.checked = !item.checked;
+      menu_item_changed(item);
+      [[fallthrough]];
+    }
+    case ItemKind::MenuItem:
+    case ItemKind::Icon:
+      if (on_menu_item) on_menu_item(object->id());
+      return;
+    case ItemKind::Menu:
+    case ItemKind::Submenu:
+      return;
+  }
 }
 
 void App::urls_opened(std::vector<std::string> urls) {

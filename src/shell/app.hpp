@@ -43,6 +43,8 @@ class Window {
   std::optional<platform::Theme> theme;
   double scale_factor = 1.0;
   std::optional<platform::PhysicalPosition> position;
+  // The window's own menu, as a page recorded it (nothing shows it on macOS).
+  std::shared_ptr<Menu> menu;
 };
 
 class Webview {
@@ -173,6 +175,22 @@ class App final : public platform::PlatformDelegate {
   // Re-renders the installed menu after a change of the model.
   void refresh_app_menu();
 
+  // Page menus (main thread). After a change of the model, what is shown of it
+  // (the installed bar, the open context menu) changes in place.
+  void menu_item_changed(const MenuObject& object);
+  void menu_items_changed(const MenuContainer& container);
+  // Shows `menu` as a context menu over the window (see Platform::popup_menu).
+  void popup_menu(platform::WindowId window, std::shared_ptr<MenuContainer> menu,
+                  std::optional<platform::LogicalPosition> at);
+  // Registers `submenu` as the system's windows or help menu if the installed
+  // bar shows it; whether it did.
+  bool register_system_menu(platform::SystemMenu role, const Submenu& submenu);
+  // Whether the installed bar or the open context menu shows `object`.
+  [[nodiscard]] bool menu_shown(const MenuObject& object) const;
+  // The application's name and the About record of the standard menu.
+  [[nodiscard]] std::string app_name() const;
+  [[nodiscard]] AboutRecord default_about() const;
+
   // Raises the exit request; the loop stops unless something cancels it.
   void request_exit();
 
@@ -201,7 +219,7 @@ class App final : public platform::PlatformDelegate {
   void window_resized(platform::WindowId, platform::LogicalSize) override;
   void window_theme_changed(platform::WindowId, platform::Theme) override;
   void window_scale_changed(platform::WindowId, double scale, platform::LogicalSize) override;
-  void menu_item_activated(const std::string& id) override;
+  void menu_item_activated(std::uint64_t key) override;
   void scheme_request(platform::WebviewId, platform::SchemeRequest, platform::SchemeResponderPtr) override;
   void script_message(platform::WebviewId, std::string frame_url, std::string text) override;
   void page_load(platform::WebviewId, platform::LoadEvent, const std::string& url) override;
@@ -209,7 +227,8 @@ class App final : public platform::PlatformDelegate {
   void file_drag(platform::WebviewId, const platform::DragEvent&) override;
   void urls_opened(std::vector<std::string> urls) override;
 
-  // Menu item activations of page items go here (the menu family listens).
+  // Choices of page items (normal, check, icon) go here with the item's
+  // identifier, after a check item toggled its mark (the menu family listens).
   std::function<void(const std::string& id)> on_menu_item;
   // URLs the system handed to the application. Nothing in this application
   // listens: they are reported and nothing is opened.
@@ -241,6 +260,7 @@ class App final : public platform::PlatformDelegate {
 
   // Main thread only.
   std::shared_ptr<Menu> app_menu_;
+  std::shared_ptr<MenuContainer> context_menu_;  // the last one shown
   std::vector<std::shared_ptr<Menu>> known_menus_;
   bool menu_on_system_ = false;  // the installed menu has been handed to the system
   std::atomic<bool> exit_requested_{false};

@@ -16,6 +16,9 @@ namespace morvel::shell {
 // reads past the buffer or draws a short one. The view borrows `rgba`.
 [[nodiscard]] Result<platform::ImageView> checked_pixels(std::span<const std::uint8_t> rgba,
                                                          std::uint32_t width, std::uint32_t height);
+// The same check for pixels a backend keeps.
+[[nodiscard]] Result<platform::SharedImage> checked_shared_pixels(std::vector<std::uint8_t> rgba, std::uint32_t width,
+                                                                  std::uint32_t height);
 
 // An image as a page gave it: the bytes, width and height are kept exactly as
 // passed, unchecked, so that they read back unchanged. Immutable, so any thread
@@ -33,6 +36,8 @@ class Image final : public Resource {
   // window icons): the checked view above. Keep the image alive while the view
   // is in use.
   [[nodiscard]] Result<platform::ImageView> pixels() const { return checked_pixels(rgba_, width_, height_); }
+  // The same pixels, checked, as a copy that a backend may keep (menu icons).
+  [[nodiscard]] Result<platform::SharedImage> shared_pixels() const;
 
  private:
   const std::vector<std::uint8_t> rgba_;

@@ -1,16 +1,19 @@
 #pragma once
 // The menu model: menu bars, submenus, standard ("predefined") items, normal,
 // check and icon items. It lives in the shell core; backends only render a
-// snapshot of it. Objects are created and changed on the main thread.
+// snapshot of it. Objects are created and changed on the main thread. A page
+// holds them in its resource table, so every object is a Resource.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "shell/platform/platform.hpp"
+#include "shell/resources.hpp"
 #include "util/result.hpp"
 
 namespace morvel::shell {
@@ -23,6 +26,9 @@ enum class PredefinedKind : std::uint8_t {
   Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Fullscreen,
   Hide, HideOthers, ShowAll, CloseWindow, Quit, Services, About,
 };
+[[nodiscard]] std::string_view to_string(PredefinedKind kind);
+// The kinds named by a plain text ("Copy"); About is not one of them.
+[[nodiscard]] std::optional<PredefinedKind> predefined_kind_from(std::string_view text);
 
 // Identifiers: one process-wide counter, written in decimal.
 [[nodiscard]] std::string next_menu_id();
@@ -32,26 +38,43 @@ enum class PredefinedKind : std::uint8_t {
 inline constexpr std::string_view kWindowMenuId = "__morvel_window_menu__";
 inline constexpr std::string_view kHelpMenuId = "__morvel_help_menu__";
 
-// A native image name or pixels.
-struct MenuIcon {
-  std::variant<std::string, std::vector<std::uint8_t>> source;  // name, or RGBA bytes
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+// The system's standard images that an item may show by name (AppKit's image
+// names without their prefix and "Template" suffix).
+[[nodiscard]] std::span<const std::string_view> native_image_names();
+[[nodiscard]] bool is_native_image_name(std::string_view name);
+
+using MenuIcon = platform::MenuImage;
+
+// What the about panel of an `About` item shows; every field optional.
+struct AboutRecord {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> short_version;
+  std::optional<std::vector<std::string>> authors;
+  std::optional<std::string> comments;
+  std::optional<std::string> copyright;
+  std::optional<std::string> license;
+  std::optional<std::string> website;
+  std::optional<std::string> website_label;
+  std::optional<std::string> credits;
+  std::optional<platform::SharedImage> icon;
 };
 
-class MenuObject : public std::enable_shared_from_this<MenuObject> {
+class MenuObject : public Resource, public std::enable_shared_from_this<MenuObject> {
  public:
-  MenuObject(ItemKind kind, std::string id) : kind_(kind), id_(std::move(id)) {}
-  virtual ~MenuObject() = default;
+  MenuObject(ItemKind kind, std::string id);
   MenuObject(const MenuObject&) = delete;
   MenuObject& operator=(const MenuObject&) = delete;
 
   [[nodiscard]] ItemKind kind() const { return kind_; }
   [[nodiscard]] const std::string& id() const { return id_; }
+  // Unique in the process: what backends report back (MenuNode::key).
+  [[nodiscard]] std::uint64_t key() const { return key_; }
 
  private:
   ItemKind kind_;
   std::string id_;
+  std::uint64_t key_;
 };
 using MenuObjectPtr = std::shared_ptr<MenuObject>;
 
@@ -88,7 +111,7 @@ class Submenu final : public MenuContainer {
   std::optional<MenuIcon> icon;
 };
 
-// A normal item; Check and Icon items extend it.
+// A normal item; Check and Icon items are the same object with their own kind.
 class MenuItem : public MenuObject {
  public:
   MenuItem(std::string label, bool is_enabled, std::optional<platform::Accelerator> shortcut,
@@ -98,8 +121,8 @@ class MenuItem : public MenuObject {
   std::string text;
   bool enabled = true;
   std::optional<platform::Accelerator> accelerator;
-  bool checked = false;            // Check items
-  std::optional<MenuIcon> icon;    // Icon items
+  bool checked = false;          // Check items
+  std::optional<MenuIcon> icon;  // Icon items
 };
 
 class PredefinedItem final : public MenuObject {
@@ -111,6 +134,7 @@ class PredefinedItem final : public MenuObject {
   [[nodiscard]] PredefinedKind predefined() const { return predefined_; }
   std::string text;  // as defined, mnemonic markers included
   std::optional<platform::Accelerator> accelerator;
+  AboutRecord about;  // About items
   [[nodiscard]] platform::StandardAction action() const;
 
  private:
@@ -127,13 +151,43 @@ class PredefinedItem final : public MenuObject {
                                                         std::string_view app_name,
                                                         std::string id = next_menu_id());
 
-// The shell's standard menu: the application's submenu (About, Services, Hide,
-// Hide Others, Quit), File, Edit, View, Window (reserved window-menu id) and an
-// empty Help (reserved help-menu id).
-[[nodiscard]] std::shared_ptr<Menu> standard_menu(std::string_view app_name);
+// The shell's standard menu: the application's submenu (About from `about`,
+// Services, Hide, Hide Others, Quit), File, Edit, View, Window (reserved
+// window-menu id) and an empty Help (reserved help-menu id).
+[[nodiscard]] std::shared_ptr<Menu> standard_menu(std::string_view app_name, AboutRecord about = {});
+
+// Whether `item` may become a child of `container`: no container may end up
+// inside itself. The refusal text otherwise.
+[[nodiscard]] Status check_can_hold(const MenuContainer& container, const MenuObject& item);
+
+// ---------------------------------------------------------------- rendering
+
+// How much of a menu is shown: deeper levels and nodes past the budget are left
+// out, so that no menu a page builds (objects may be shared between containers)
+// can make rendering deep or large.
+inline constexpr std::size_t kMaxMenuDepth = 16;
+inline constexpr std::size_t kMaxShownNodes = 10000;
 
 // What a backend renders: labels with mnemonics stripped, standard actions,
 // platform conventions such as F11 for full screen.
 [[nodiscard]] platform::MenuSnapshot snapshot(const Menu& menu);
+// A container as one Submenu node with its children (a context menu).
+[[nodiscard]] platform::MenuNode container_node(const MenuContainer& container);
+// The children of a container, as `set_menu_children` takes them.
+[[nodiscard]] std::vector<platform::MenuNode> child_nodes(const MenuContainer& container);
+// One object without its children, as `update_menu_node` takes it.
+[[nodiscard]] platform::MenuNode item_node(const MenuObject& object);
+
+// Walks what the renderer shows of `root` (root included), each object once:
+// `visit` returns true to stop. Whether it stopped.
+bool walk_shown(const MenuObjectPtr& root, const std::function<bool(const MenuObjectPtr&)>& visit);
+// The shown object of that key under `root`, or nothing.
+[[nodiscard]] MenuObjectPtr find_shown(const MenuObjectPtr& root, std::uint64_t key);
+
+// The panel of an About item: its record, with the application's name, version
+// and icon where the record has none.
+[[nodiscard]] platform::AboutPanel about_panel(const AboutRecord& record, std::string_view app_name,
+                                               std::string_view app_version,
+                                               std::optional<platform::SharedImage> app_icon);
 
 }  // namespace morvel::shell

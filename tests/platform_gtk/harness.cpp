@@ -161,7 +161,8 @@ void Harness::window_theme_changed(pt::WindowId, pt::Theme theme) {
   if (on_log) on_log(log.back());
 }
 
-void Harness::menu_item_activated(const std::string& id) {
+void Harness::menu_item_activated(std::uint64_t key) {
+  const std::string id = std::to_string(key);
   log.emplace_back("menu " + id);
   menu_items.push_back(id);
   if (on_menu) on_menu(id);

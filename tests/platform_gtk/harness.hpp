@@ -96,7 +96,7 @@ class Harness : public pt::PlatformDelegate {
   void window_resized(pt::WindowId, pt::LogicalSize size) override;
   void window_theme_changed(pt::WindowId, pt::Theme theme) override;
   void window_scale_changed(pt::WindowId, double, pt::LogicalSize) override {}
-  void menu_item_activated(const std::string& id) override;
+  void menu_item_activated(std::uint64_t key) override;
   void scheme_request(pt::WebviewId, pt::SchemeRequest, pt::SchemeResponderPtr) override;
   void script_message(pt::WebviewId, std::string frame_url, std::string text) override;
   void page_load(pt::WebviewId, pt::LoadEvent, const std::string& url) override;

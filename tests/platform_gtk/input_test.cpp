@@ -14,7 +14,9 @@ namespace {
 
 pt::MenuNode standard(pt::StandardAction action, const char* label, std::uint8_t mods,
                       const char* key) {
+  static std::uint64_t keys = 1;  // each shown object has a key of its own
   pt::MenuNode node{pt::MenuNode::Kind::Standard, label, label};
+  node.key = keys++;
   node.action = action;
   node.accelerator = pt::Accelerator{mods, key};
   return node;
@@ -30,12 +32,17 @@ pt::MenuSnapshot edit_menu() {
                    standard(pt::StandardAction::Copy, "Copy", pt::kCommand, "c"),
                    standard(pt::StandardAction::Paste, "Paste", pt::kCommand, "v"),
                    standard(pt::StandardAction::SelectAll, "Select All", pt::kCommand, "a")};
+  edit.key = 201;
   pt::MenuNode custom{pt::MenuNode::Kind::Submenu, "more", "More"};
+  custom.key = 202;
   pt::MenuNode item{pt::MenuNode::Kind::Item, "custom", "Custom"};
+  item.key = 101;
   item.accelerator = pt::Accelerator{pt::kCommand | pt::kShift, "k"};
   pt::MenuNode check{pt::MenuNode::Kind::Check, "check", "Check"};
+  check.key = 102;
   check.accelerator = pt::Accelerator{pt::kControl, "j"};  // Control is Super on GTK
   pt::MenuNode off{pt::MenuNode::Kind::Item, "disabled", "Disabled"};
+  off.key = 103;
   off.enabled = false;
   off.accelerator = pt::Accelerator{pt::kCommand | pt::kShift, "l"};
   custom.children = {item, check, off};
@@ -104,7 +111,7 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
   for (const auto& m : h.messages)
     if (m.text.find("value") != std::string::npos) result = m.text;
   EXPECT_EQ(parse_object(result), parse_object(R"({"value": "helloZ", "pastes": 1})")) << result;
-  EXPECT_EQ(h.menu_items, (std::vector<std::string>{"custom", "check"}));
+  EXPECT_EQ(h.menu_items, (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(std::count_if(h.messages.begin(), h.messages.end(),
                           [](const Message& m) { return m.text == "k-blocked"; }),
             1);

@@ -183,7 +183,9 @@ TEST(GtkWindow, CloseRequestsAreDecidedAtOnce) {
   h.page("localhost/index.html", "<!doctype html><p>close</p>");
   pt::MenuSnapshot menu;
   pt::MenuNode window_menu{pt::MenuNode::Kind::Submenu, "w", "Window"};
+  window_menu.key = 1;
   pt::MenuNode close{pt::MenuNode::Kind::Standard, "c", "Close Window"};
+  close.key = 2;
   close.accelerator = pt::Accelerator{pt::kCommand, "w"};
   close.action = pt::StandardAction::CloseWindow;
   window_menu.children.push_back(close);

@@ -243,14 +243,29 @@ enum Modifier : std::uint8_t { kCommand = 1, kShift = 2, kOption = 4, kControl =
 
 struct Accelerator {
   std::uint8_t modifiers = 0;  // Modifier bits
-  std::string key;             // lower-case character ("z") or a key name ("F11")
+  std::string key;             // lower-case character ("z") or a key name ("F11", see kNamedKeys)
   friend bool operator==(const Accelerator&, const Accelerator&) = default;
+};
+
+// Pixels a backend may keep: 8-bit RGBA, straight alpha, top row first, exactly
+// width × height × 4 bytes (checked by the core), shared and never changed.
+struct SharedImage {
+  std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The image of a menu entry: one of the system's standard images by name (the
+// 56 names of shell/menu.hpp), or pixels.
+struct MenuImage {
+  std::string native_name;  // empty: `pixels`
+  std::optional<SharedImage> pixels;
 };
 
 struct MenuNode {
   enum class Kind : std::uint8_t { Submenu, Separator, Standard, Item, Check, Icon };
   Kind kind = Kind::Item;
-  std::string id;     // the model's identifier, reported back on activation
+  std::string id;     // the model's identifier (pages choose it; not unique)
   std::string label;  // mnemonics already stripped
   bool enabled = true;
   bool checked = false;
@@ -262,6 +277,11 @@ struct MenuNode {
   std::vector<Accelerator> extra_accelerators;
   StandardAction action = StandardAction::None;
   std::vector<MenuNode> children;  // Submenu only
+  std::optional<MenuImage> icon;   // Submenu and Icon
+  // The model object this node shows, unique in the process; one object may be
+  // shown by several nodes. Reported back on activation and used by the
+  // in-place changes of page menus.
+  std::uint64_t key = 0;
 };
 
 // A menu bar as the backend renders it: its submenus in order.
@@ -270,6 +290,7 @@ struct MenuSnapshot {
   std::vector<MenuNode> submenus;
   std::optional<std::string> windows_menu_id;  // submenu registered as the system's windows menu
   std::optional<std::string> help_menu_id;
+  std::uint64_t key = 0;  // of the menu bar itself (see MenuNode::key)
 };
 
 // ---------------------------------------------------------------- user folders
@@ -452,6 +473,36 @@ using AppChange = std::variant<app_change::SetVisible, app_change::SetTheme, app
 // Identifier of a web view data store (a UUID's 16 bytes).
 using DataStoreId = std::array<std::uint8_t, 16>;
 
+// ---------------------------------------------------------------- page menus
+
+// The key names an Accelerator may carry; every other key is one character.
+inline constexpr std::string_view kNamedKeys[] = {
+    "Enter", "Tab", "Backspace", "Delete", "Escape", "Insert", "Home", "End", "PageUp", "PageDown",
+    "Up", "Down", "Left", "Right", "CapsLock", "NumLock", "ScrollLock", "PrintScreen", "Pause",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24",
+    "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9",
+    "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide", "NumpadDecimal", "NumpadEnter",
+    "NumpadEqual", "AudioVolumeUp", "AudioVolumeDown", "AudioVolumeMute",
+};
+
+// What the about panel shows; absent fields are left out.
+struct AboutPanel {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> short_version;
+  std::vector<std::string> authors;
+  std::optional<std::string> comments;
+  std::optional<std::string> copyright;
+  std::optional<std::string> license;
+  std::optional<std::string> website;
+  std::optional<std::string> website_label;
+  std::optional<std::string> credits;
+  std::optional<SharedImage> icon;
+};
+
+enum class SystemMenu : std::uint8_t { Windows, Help };
+
 // ---------------------------------------------------------------- interfaces
 
 class PlatformDelegate {
@@ -482,8 +533,12 @@ class PlatformDelegate {
   virtual void window_theme_changed(WindowId, Theme) = 0;
   virtual void window_scale_changed(WindowId, double scale_factor, LogicalSize inner_size) = 0;
 
-  // A page item of the installed or popped-up menu was chosen (not a standard item).
-  virtual void menu_item_activated(const std::string& id) = 0;
+  // An entry of the installed or popped-up menu was chosen, by the pointer or
+  // by its shortcut: the node's key. A backend may send a standard node's
+  // action natively instead (AppKit sends it to the first responder), except
+  // `StandardAction::About`, which is always reported: the core shows the panel.
+  // A check mark is never toggled natively: the core changes it.
+  virtual void menu_item_activated(std::uint64_t key) = 0;
 
   virtual void scheme_request(WebviewId, SchemeRequest, SchemeResponderPtr) = 0;
   // A text posted to the "ipc" message handler, with the address of the frame
@@ -573,6 +628,27 @@ class Platform {
   // Each answer is given once, on the main thread.
   virtual void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) = 0;
   virtual void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) = 0;
+
+  // ---- page menus: changes in place, context menus, the about panel
+  // Menus already shown (the installed bar and the open context menu) change in
+  // place: nothing else is rebuilt, so a menu the user has open stays open.
+  // Keys that nothing shown carries are ignored.
+
+  // Every shown node of `node.key` takes the node's label, enabled and checked
+  // flags, shortcut and image (its children are left as they are).
+  virtual void update_menu_node(const MenuNode& node) = 0;
+  // Every shown copy of the container `key` (the bar, a submenu, the context
+  // menu) gets these entries in place of its own.
+  virtual void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) = 0;
+  // Shows `menu` (a Submenu node) as a context menu over the window, its
+  // top-left corner at `at` (points from the top-left corner of the window's
+  // content area), or at the pointer when absent. Closes a context menu that is
+  // open; returns at once (the choice arrives as `menu_item_activated`).
+  virtual void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) = 0;
+  // Registers a submenu of the installed bar as the system's windows or help menu.
+  virtual void register_system_menu(SystemMenu role, std::uint64_t submenu_key) = 0;
+  // Shows the system's standard about panel (one at a time).
+  virtual void show_about_panel(const AboutPanel& panel) = 0;
 };
 
 }  // namespace morvel::platform

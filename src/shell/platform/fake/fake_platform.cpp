@@ -274,7 +274,71 @@ bool FakePlatform::system_reopens(bool has_visible_windows) { return delegate_->
 
 void FakePlatform::system_opens_urls(std::vector<std::string> urls) { delegate_->urls_opened(std::move(urls)); }
 
-void FakePlatform::menu_item_chosen(const std::string& id) { delegate_->menu_item_activated(id); }
+void FakePlatform::menu_item_chosen(std::uint64_t key) { delegate_->menu_item_activated(key); }
+
+namespace {
+
+// Every node under `nodes` (at any depth) for which `pick` holds.
+template <class Nodes, class Pick, class Out>
+void collect(Nodes& nodes, const Pick& pick, Out& out) {
+  for (auto& n : nodes) {
+    if (pick(n)) out.push_back(&n);
+    collect(n.children, pick, out);
+  }
+}
+
+// Every node of the bar and the context menu for which `pick` holds.
+template <class Fake, class Pick>
+auto shown_where(Fake& fake, const Pick& pick) {
+  std::vector<decltype(&fake.popup->menu)> out;
+  if (fake.menu) collect(fake.menu->submenus, pick, out);
+  if (fake.popup) {
+    if (pick(fake.popup->menu)) out.push_back(&fake.popup->menu);
+    collect(fake.popup->menu.children, pick, out);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<const MenuNode*> FakePlatform::shown(std::uint64_t key) const {
+  return shown_where(*this, [key](const MenuNode& n) { return n.key == key; });
+}
+
+const MenuNode* FakePlatform::shown_labelled(std::string_view label) const {
+  auto found = shown_where(*this, [label](const MenuNode& n) { return n.label == label; });
+  return found.empty() ? nullptr : found.front();
+}
+
+void FakePlatform::update_menu_node(const MenuNode& node) {
+  calls.push_back("update_menu_node");
+  for (MenuNode* n : shown_where(*this, [&](const MenuNode& m) { return m.key == node.key; })) {
+    auto children = std::move(n->children);
+    *n = node;
+    n->children = std::move(children);
+  }
+}
+
+void FakePlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
+  calls.push_back("set_menu_children");
+  if (menu && menu->key == key) menu->submenus = children;
+  for (MenuNode* n : shown_where(*this, [key](const MenuNode& m) { return m.key == key; })) n->children = children;
+}
+
+void FakePlatform::popup_menu(WindowId window, const MenuNode& node, std::optional<LogicalPosition> at) {
+  calls.push_back("popup_menu");
+  popup = Popup{window, node, at};
+}
+
+void FakePlatform::register_system_menu(SystemMenu role, std::uint64_t submenu_key) {
+  calls.push_back("register_system_menu");
+  system_menus.emplace_back(role, submenu_key);
+}
+
+void FakePlatform::show_about_panel(const AboutPanel& panel) {
+  calls.push_back("show_about_panel");
+  about_panels.push_back(panel);
+}
 
 namespace {
 class StoringResponder final : public SchemeResponder {

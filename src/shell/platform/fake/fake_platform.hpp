@@ -104,6 +104,11 @@ class FakePlatform final : public Platform {
   [[nodiscard]] bool has_identified_data_stores() const override { return identified_data_stores; }
   void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done(data_stores); }
   void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
+  void update_menu_node(const MenuNode& node) override;
+  void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
+  void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
+  void show_about_panel(const AboutPanel& panel) override;
 
   // The user and the system (call on the loop's thread, e.g. inside a post).
   void user_requests_close(WindowId window);
@@ -120,7 +125,8 @@ class FakePlatform final : public Platform {
   // A Dock click; returns the core's answer to the system.
   bool system_reopens(bool has_visible_windows);
   void system_opens_urls(std::vector<std::string> urls);
-  void menu_item_chosen(const std::string& id);
+  // The user chooses the entry of that key (MenuNode::key).
+  void menu_item_chosen(std::uint64_t key);
   // A scheme request; the response is stored when the core answers (status 0
   // when it ends the request with a network error).
   std::shared_ptr<std::optional<SchemeResponse>> request(WebviewId webview, SchemeRequest request);
@@ -131,9 +137,21 @@ class FakePlatform final : public Platform {
   std::map<WindowId, FakeWindow> windows;
   std::map<WebviewId, FakeWebview> webviews;
   std::vector<std::string> schemes;
-  std::optional<MenuSnapshot> menu;  // the installed menu bar
+  std::optional<MenuSnapshot> menu;  // the installed menu bar, kept up to date by the changes in place
   std::vector<StandardAction> actions;
   std::vector<AppChange> app_changes;
+  struct Popup {
+    WindowId window{};
+    MenuNode menu;  // kept up to date by the changes in place
+    std::optional<LogicalPosition> at;
+  };
+  std::optional<Popup> popup;  // the open context menu
+  std::vector<std::pair<SystemMenu, std::uint64_t>> system_menus;
+  std::vector<AboutPanel> about_panels;
+  // Every shown node of that key (in the bar and the context menu).
+  [[nodiscard]] std::vector<const MenuNode*> shown(std::uint64_t key) const;
+  // The first shown node with that label.
+  [[nodiscard]] const MenuNode* shown_labelled(std::string_view label) const;
 
   [[nodiscard]] PlatformDelegate& delegate() { return *delegate_; }
 

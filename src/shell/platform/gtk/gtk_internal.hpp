@@ -82,6 +82,7 @@ class TaskQueue {
 };
 
 class GtkPlatform;
+struct ShownMenu;  // gtk_menu.cpp
 
 struct WindowRec {
   GtkPlatform* platform = nullptr;
@@ -176,6 +177,11 @@ class GtkPlatform final : public Platform {
   void remove_data_store(const DataStoreId&, std::function<void(Status)> done) override {
     done(err("GTK has no data stores named by identifier"));
   }
+  void update_menu_node(const MenuNode& node) override;
+  void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
+  void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
+  void show_about_panel(const AboutPanel& panel) override;
 
   // ---- used by the backend's own callbacks
   PlatformDelegate* delegate() const { return delegate_; }
@@ -199,7 +205,8 @@ class GtkPlatform final : public Platform {
   void apply_max_size(WindowRec* rec);
 
   // Menus (gtk_menu.cpp).
-  void activate_menu_node(const std::string& action_name);
+  void activate_menu_node(std::uint64_t key);
+  void close_popup();
 
   // Web views (gtk_webview.cpp).
   void webview_gone(WebviewRec* rec);
@@ -215,7 +222,10 @@ class GtkPlatform final : public Platform {
 
  private:
   void ensure_web_context();
-  void clear_menu_actions();
+  // Menus (gtk_menu.cpp).
+  void fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes);
+  void sync_menu_actions();
+  void sync_shortcuts();
 
   GtkPlatformOptions options_;
   std::thread::id main_thread_;
@@ -249,20 +259,19 @@ class GtkPlatform final : public Platform {
   std::uint64_t next_token_ = 1;
   std::unordered_map<std::uint64_t, Pending> pending_;
 
-  // The installed menu: one action per actionable node.
-  struct MenuAction {
-    std::string id;
-    MenuNode::Kind kind = MenuNode::Kind::Item;
-    StandardAction action = StandardAction::None;
-  };
-  Ref<GMenu> menubar_;
-  // The menu's keyboard shortcuts, shared by every window's shortcut controller.
+  // Menus: the installed bar and the open context menu as shown, one
+  // application action per shown object ("m<key>").
+  std::shared_ptr<ShownMenu> bar_;
+  std::shared_ptr<ShownMenu> popup_;
+  GtkWidget* popover_ = nullptr;  // weak: the open context menu
+  GtkWindow* about_ = nullptr;    // weak: the about dialog
+  Ref<GMenu> menubar_;            // bar_'s model, given to every window
+  std::map<std::uint64_t, StandardAction> menu_actions_;  // None: not a standard entry
+  // The bar's keyboard shortcuts, shared by every window's shortcut controller.
   Ref<GListStore> shortcuts_;
   Ref<GListStore> text_shortcuts_;  // ones that would type text: before the page
+  std::vector<std::pair<std::string, std::uint64_t>> shortcut_list_;  // what the stores hold
   std::optional<MenuSnapshot> deferred_menu_;  // set before the application started
-  std::map<std::string, MenuAction> menu_actions_;  // by action name (without "app.")
-
-  friend struct MenuBuilder;
 };
 
 // X11 helpers (gtk_x11.cpp); all are no-ops on other GDK backends.

@@ -1,44 +1,125 @@
-// The application menu: a GMenu model with one application action per entry,
-// keyboard shortcuts as application accelerators, and the standard actions.
+// Menus: the menu bar and context menus as GMenu models, one application
+// action per shown model object ("app.m<key>"), keyboard shortcuts of the bar
+// as shortcut controllers on every window, in-place changes, and the about
+// dialog.
+//
+// A shown container (the bar, a submenu, a context menu) keeps its GMenu and
+// the nodes it shows. Entries between separators form one section (GTK draws
+// the separator lines between sections). A change of one node replaces only its
+// GMenu items; a change of a container's children refills only its own GMenu,
+// so an open menu stays open.
+//
+// Native image names map to freedesktop icon names (symbolic first, then the
+// full-colour name); see kNativeIcons.
 #include "shell/platform/gtk/gtk_internal.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace morvel::platform::gtk {
 
 namespace {
 
-// Key names that differ between the model's spelling and GDK's.
+// Named keys of the model (kNamedKeys) and GDK's names for them.
 constexpr std::pair<std::string_view, std::string_view> kKeyNames[] = {
-    {"enter", "Return"},       {"return", "Return"},     {"backspace", "BackSpace"},
-    {"delete", "Delete"},      {"escape", "Escape"},     {"esc", "Escape"},
-    {"tab", "Tab"},            {"space", "space"},       {"up", "Up"},
-    {"down", "Down"},          {"left", "Left"},         {"right", "Right"},
-    {"arrowup", "Up"},         {"arrowdown", "Down"},    {"arrowleft", "Left"},
-    {"arrowright", "Right"},   {"pageup", "Page_Up"},    {"pagedown", "Page_Down"},
-    {"home", "Home"},          {"end", "End"},           {"insert", "Insert"},
-    {"plus", "plus"},          {"minus", "minus"},       {"equal", "equal"},
+    {"Enter", "Return"},           {"Tab", "Tab"},
+    {"Backspace", "BackSpace"},    {"Delete", "Delete"},
+    {"Escape", "Escape"},          {"Insert", "Insert"},
+    {"Home", "Home"},              {"End", "End"},
+    {"PageUp", "Page_Up"},         {"PageDown", "Page_Down"},
+    {"Up", "Up"},                  {"Down", "Down"},
+    {"Left", "Left"},              {"Right", "Right"},
+    {"CapsLock", "Caps_Lock"},     {"NumLock", "Num_Lock"},
+    {"ScrollLock", "Scroll_Lock"}, {"PrintScreen", "Print"},
+    {"Pause", "Pause"},            {"Numpad0", "KP_0"},
+    {"Numpad1", "KP_1"},           {"Numpad2", "KP_2"},
+    {"Numpad3", "KP_3"},           {"Numpad4", "KP_4"},
+    {"Numpad5", "KP_5"},           {"Numpad6", "KP_6"},
+    {"Numpad7", "KP_7"},           {"Numpad8", "KP_8"},
+    {"Numpad9", "KP_9"},           {"NumpadAdd", "KP_Add"},
+    {"NumpadSubtract", "KP_Subtract"}, {"NumpadMultiply", "KP_Multiply"},
+    {"NumpadDivide", "KP_Divide"}, {"NumpadDecimal", "KP_Decimal"},
+    {"NumpadEnter", "KP_Enter"},   {"NumpadEqual", "KP_Equal"},
+    {"AudioVolumeUp", "XF86AudioRaiseVolume"}, {"AudioVolumeDown", "XF86AudioLowerVolume"},
+    {"AudioVolumeMute", "XF86AudioMute"},
+    // F1..F24 have the same names in GDK.
 };
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+// The system's standard images (AppKit's names) and the closest freedesktop
+// icon names. Empty: no counterpart, the entry shows no image.
+constexpr std::pair<std::string_view, std::string_view> kNativeIcons[] = {
+    {"Add", "list-add"},
+    {"Advanced", "preferences-system"},
+    {"Bluetooth", "bluetooth"},
+    {"Bookmarks", "user-bookmarks"},
+    {"Caution", "dialog-warning"},
+    {"ColorPanel", "preferences-color"},
+    {"ColumnView", "view-dual"},
+    {"Computer", "computer"},
+    {"EnterFullScreen", "view-fullscreen"},
+    {"Everyone", "system-users"},
+    {"ExitFullScreen", "view-restore"},
+    {"FlowView", "view-app-grid"},
+    {"Folder", "folder"},
+    {"FolderBurnable", "media-optical"},
+    {"FolderSmart", "folder-saved-search"},
+    {"FollowLinkFreestanding", "go-jump"},
+    {"FontPanel", "preferences-desktop-font"},
+    {"GoLeft", "go-previous"},
+    {"GoRight", "go-next"},
+    {"Home", "user-home"},
+    {"IChatTheater", ""},
+    {"IconView", "view-grid"},
+    {"Info", "dialog-information"},
+    {"InvalidDataFreestanding", "dialog-error"},
+    {"LeftFacingTriangle", "pan-start"},
+    {"ListView", "view-list"},
+    {"LockLocked", "changes-prevent"},
+    {"LockUnlocked", "changes-allow"},
+    {"MenuMixedState", "checkbox-mixed"},
+    {"MenuOnState", "object-select"},
+    {"MobileMe", ""},
+    {"MultipleDocuments", "folder-documents"},
+    {"Network", "network-workgroup"},
+    {"Path", ""},
+    {"PreferencesGeneral", "preferences-system"},
+    {"QuickLook", "view-reveal"},
+    {"RefreshFreestanding", "view-refresh"},
+    {"Refresh", "view-refresh"},
+    {"Remove", "list-remove"},
+    {"RevealFreestanding", "edit-find"},
+    {"RightFacingTriangle", "pan-end"},
+    {"Share", "send-to"},
+    {"Slideshow", "x-office-presentation"},
+    {"SmartBadge", "emblem-system"},
+    {"StatusAvailable", "user-available"},
+    {"StatusNone", "user-offline"},
+    {"StatusPartiallyAvailable", "user-away"},
+    {"StatusUnavailable", "user-busy"},
+    {"StopProgressFreestanding", "process-stop"},
+    {"StopProgress", "process-stop"},
+    {"TrashEmpty", "user-trash"},
+    {"TrashFull", "user-trash-full"},
+    {"User", "avatar-default"},
+    {"UserAccounts", "system-users"},
+    {"UserGroup", "system-users"},
+    {"UserGuest", "avatar-default"},
+};
+static_assert(std::size(kNativeIcons) == 56);
 
 // "<Control><Shift>z" from the model's accelerator, or empty when GDK cannot parse it.
 std::string accel_string(const Accelerator& accel) {
   std::string key;
   const char* text = accel.key.c_str();
-  if (!accel.key.empty() && g_utf8_validate(text, -1, nullptr) &&
-      g_utf8_strlen(text, -1) == 1) {
+  if (!accel.key.empty() && g_utf8_validate(text, -1, nullptr) && g_utf8_strlen(text, -1) == 1) {
     const gunichar ch = g_unichar_tolower(g_utf8_get_char(text));
     const char* name = gdk_keyval_name(gdk_unicode_to_keyval(ch));
     if (name != nullptr) key = name;
   } else {
-    const std::string l = lower(accel.key);
     for (const auto& [from, to] : kKeyNames)
-      if (l == from) key = to;
-    if (key.empty()) key = accel.key;  // F1..F24 and GDK's own names
+      if (accel.key == from) key = to;
+    if (key.empty()) key = accel.key;  // F1..F24
   }
   if (key.empty()) return {};
   std::string out;
@@ -61,103 +142,215 @@ bool types_text(const std::string& accel) {
   return (mods & (GDK_CONTROL_MASK | GDK_ALT_MASK)) == 0 && gdk_keyval_to_unicode(keyval) != 0;
 }
 
+std::string action_name(std::uint64_t key) { return "m" + std::to_string(key); }
+
+Ref<GdkTexture> texture(const SharedImage& image) {
+  GBytes* bytes = g_bytes_new(image.rgba->data(), image.rgba->size());
+  GdkTexture* t = gdk_memory_texture_new(static_cast<int>(image.width), static_cast<int>(image.height),
+                                         GDK_MEMORY_R8G8B8A8, bytes, std::size_t{image.width} * 4);
+  g_bytes_unref(bytes);
+  return Ref<GdkTexture>(t);
+}
+
+// A GIcon for a menu entry, or nothing. Menus serialise their icons, so
+// pixels travel as PNG bytes.
+Ref<GIcon> icon_of(const MenuImage& image) {
+  if (image.pixels) {
+    if (image.pixels->width == 0 || image.pixels->height == 0) return {};
+    Ref<GdkTexture> t = texture(*image.pixels);
+    GBytes* png = gdk_texture_save_to_png_bytes(t.get());
+    Ref<GIcon> icon(g_bytes_icon_new(png));
+    g_bytes_unref(png);
+    return icon;
+  }
+  for (const auto& [name, freedesktop] : kNativeIcons) {
+    if (name != image.native_name || freedesktop.empty()) continue;
+    const std::string symbolic = std::string(freedesktop) + "-symbolic";
+    const std::string full(freedesktop);
+    const char* names[] = {symbolic.c_str(), full.c_str()};
+    return Ref<GIcon>(g_themed_icon_new_from_names(const_cast<char**>(names), 2));
+  }
+  return {};
+}
+
+bool is_action_node(const MenuNode& n) { return n.kind != MenuNode::Kind::Separator; }
+
 void on_action(GSimpleAction* action, GVariant*, gpointer self) {
-  static_cast<GtkPlatform*>(self)->activate_menu_node(g_action_get_name(G_ACTION(action)));
+  const char* name = g_action_get_name(G_ACTION(action));
+  static_cast<GtkPlatform*>(self)->activate_menu_node(std::strtoull(name + 1, nullptr, 10));
 }
 
 }  // namespace
 
-struct MenuBuilder {
-  GtkPlatform& p;
-  std::uint64_t& counter;
+// ---------------------------------------------------------------- shown menus
 
-  GMenu* build_submenu(const std::vector<MenuNode>& nodes) {
-    GMenu* menu = g_menu_new();
-    GMenu* section = g_menu_new();
-    auto flush = [&] {
-      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
-        g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
-      g_object_unref(section);
-      section = g_menu_new();
-    };
-    for (const MenuNode& node : nodes) {
-      if (node.kind == MenuNode::Kind::Separator) {
-        flush();
-        continue;
-      }
-      if (node.kind == MenuNode::Kind::Submenu) {
-        GMenu* sub = build_submenu(node.children);
-        g_menu_append_submenu(section, node.label.c_str(), G_MENU_MODEL(sub));
-        g_object_unref(sub);
-        continue;
-      }
-      const std::string name = "m" + std::to_string(counter++);
-      GSimpleAction* action =
-          node.kind == MenuNode::Kind::Check
-              ? g_simple_action_new_stateful(name.c_str(), nullptr,
-                                             g_variant_new_boolean(node.checked ? TRUE : FALSE))
-              : g_simple_action_new(name.c_str(), nullptr);
-      g_simple_action_set_enabled(action, node.enabled ? TRUE : FALSE);
-      connect(action, "activate", &on_action, &p);
-      g_action_map_add_action(G_ACTION_MAP(p.app_), G_ACTION(action));
-      g_object_unref(action);
-      p.menu_actions_[name] = GtkPlatform::MenuAction{node.id, node.kind, node.action};
-
-      std::vector<std::string> accels;
-      if (node.accelerator) accels.push_back(accel_string(*node.accelerator));
-      for (const Accelerator& extra : node.extra_accelerators) accels.push_back(accel_string(extra));
-      const std::string detailed = "app." + name;
-      GMenuItem* item = g_menu_item_new(node.label.c_str(), detailed.c_str());
-      bool shown = false;
-      for (const std::string& a : accels) {
-        if (a.empty()) continue;
-        if (!shown) {
-          g_menu_item_set_attribute(item, "accel", "s", a.c_str());  // shown in the menu
-          shown = true;
-        }
-        GtkShortcut* shortcut = gtk_shortcut_new(gtk_shortcut_trigger_parse_string(a.c_str()),
-                                                 gtk_named_action_new(detailed.c_str()));
-        g_list_store_append(types_text(a) ? p.text_shortcuts_.get() : p.shortcuts_.get(),
-                            shortcut);
-        g_object_unref(shortcut);
-      }
-      g_menu_append_item(section, item);
-      g_object_unref(item);
-    }
-    flush();
-    g_object_unref(section);
-    return menu;
-  }
+struct ShownMenu {
+  struct Entry {
+    MenuNode node;  // without its children (they are in `sub`)
+    std::shared_ptr<ShownMenu> sub;
+  };
+  struct Section {
+    Ref<GMenu> menu;
+    std::vector<Entry> entries;
+  };
+  std::uint64_t key = 0;
+  bool is_bar = false;  // entries straight in `model`, no sections or separators
+  Ref<GMenu> model;
+  std::vector<Section> sections;
 };
 
-void GtkPlatform::clear_menu_actions() {
-  for (const auto& [name, entry] : menu_actions_)
-    g_action_map_remove_action(G_ACTION_MAP(app_), name.c_str());
-  menu_actions_.clear();
+namespace {
+
+// Calls `f` on `menu` and every shown container under it.
+template <class F>
+void each_menu(const std::shared_ptr<ShownMenu>& menu, const F& f) {
+  if (!menu) return;
+  f(*menu);
+  for (auto& section : menu->sections)
+    for (auto& entry : section.entries) each_menu(entry.sub, f);
+}
+
+// The GMenu item of one entry. GTK cannot grey out a submenu: a disabled one
+// inside a menu shows as a disabled plain entry (it cannot be opened); in the
+// bar, where only submenus show, it stays a submenu.
+GMenuItem* menu_item(const ShownMenu::Entry& entry, bool in_bar) {
+  const MenuNode& node = entry.node;
+  const std::string detailed = "app." + action_name(node.key);
+  GMenuItem* item = nullptr;
+  if (entry.sub && (node.enabled || in_bar)) {
+    item = g_menu_item_new_submenu(node.label.c_str(), G_MENU_MODEL(entry.sub->model.get()));
+  } else {
+    item = g_menu_item_new(node.label.c_str(), detailed.c_str());
+    if (node.accelerator && !entry.sub) {
+      const std::string accel = accel_string(*node.accelerator);
+      if (!accel.empty()) g_menu_item_set_attribute(item, "accel", "s", accel.c_str());  // shown in the menu
+    }
+  }
+  if (node.icon) {
+    if (Ref<GIcon> icon = icon_of(*node.icon)) g_menu_item_set_icon(item, icon.get());
+  }
+  return item;
+}
+
+}  // namespace
+
+void GtkPlatform::fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes) {
+  g_menu_remove_all(menu.model.get());
+  menu.sections.clear();
+  auto open_section = [&] {
+    ShownMenu::Section section;
+    section.menu = menu.is_bar ? Ref<GMenu>::retain(menu.model.get()) : Ref<GMenu>(g_menu_new());
+    menu.sections.push_back(std::move(section));
+  };
+  open_section();
+  for (const MenuNode& node : nodes) {
+    if (!is_action_node(node)) {
+      if (!menu.is_bar && !menu.sections.back().entries.empty()) open_section();
+      continue;
+    }
+    ShownMenu::Entry entry;
+    entry.node = node;
+    entry.node.children.clear();
+    if (node.kind == MenuNode::Kind::Submenu) {
+      entry.sub = std::make_shared<ShownMenu>();
+      entry.sub->key = node.key;
+      entry.sub->model = Ref<GMenu>(g_menu_new());
+      fill_menu(*entry.sub, node.children);
+    }
+    GMenuItem* item = menu_item(entry, menu.is_bar);
+    g_menu_append_item(menu.sections.back().menu.get(), item);
+    g_object_unref(item);
+    menu.sections.back().entries.push_back(std::move(entry));
+  }
+  if (menu.sections.back().entries.empty()) menu.sections.pop_back();
+  if (!menu.is_bar)
+    for (const auto& section : menu.sections)
+      g_menu_append_section(menu.model.get(), nullptr, G_MENU_MODEL(section.menu.get()));
+}
+
+// Brings the application's actions in line with what is shown: one per shown
+// object, enabled and checked as its node says; the others go.
+void GtkPlatform::sync_menu_actions() {
+  std::map<std::uint64_t, const MenuNode*> wanted;
+  auto collect = [&](ShownMenu& menu) {
+    for (auto& section : menu.sections)
+      for (auto& entry : section.entries) wanted[entry.node.key] = &entry.node;
+  };
+  each_menu(bar_, collect);
+  each_menu(popup_, collect);
+  for (auto it = menu_actions_.begin(); it != menu_actions_.end();) {
+    if (wanted.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    g_action_map_remove_action(G_ACTION_MAP(app_), action_name(it->first).c_str());
+    it = menu_actions_.erase(it);
+  }
+  for (const auto& [key, node] : wanted) {
+    const std::string name = action_name(key);
+    GAction* existing = g_action_map_lookup_action(G_ACTION_MAP(app_), name.c_str());
+    GSimpleAction* action = existing != nullptr ? G_SIMPLE_ACTION(existing) : nullptr;
+    if (action == nullptr) {
+      action = node->kind == MenuNode::Kind::Check
+                   ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
+                   : g_simple_action_new(name.c_str(), nullptr);
+      connect(action, "activate", &on_action, this);
+      g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
+      g_object_unref(action);  // the map holds it
+    }
+    menu_actions_[key] = node->kind == MenuNode::Kind::Standard ? node->action : StandardAction::None;
+    g_simple_action_set_enabled(action, node->enabled ? TRUE : FALSE);
+    if (node->kind == MenuNode::Kind::Check)
+      g_simple_action_set_state(action, g_variant_new_boolean(node->checked ? TRUE : FALSE));
+  }
+}
+
+// The bar's shortcuts, renewed only when they changed (a shortcut may be the
+// one being handled).
+void GtkPlatform::sync_shortcuts() {
+  std::vector<std::pair<std::string, std::uint64_t>> wanted;  // accelerator, key
+  each_menu(bar_, [&](ShownMenu& menu) {
+    for (auto& section : menu.sections)
+      for (auto& entry : section.entries) {
+        if (entry.sub) continue;
+        const MenuNode& n = entry.node;
+        if (n.accelerator) wanted.emplace_back(accel_string(*n.accelerator), n.key);
+        for (const Accelerator& extra : n.extra_accelerators) wanted.emplace_back(accel_string(extra), n.key);
+      }
+  });
+  std::erase_if(wanted, [](const auto& w) { return w.first.empty(); });
+  if (wanted == shortcut_list_) return;
+  shortcut_list_ = wanted;
   g_list_store_remove_all(shortcuts_.get());
   g_list_store_remove_all(text_shortcuts_.get());
+  for (const auto& [accel, key] : wanted) {
+    const std::string detailed = "app." + action_name(key);
+    GtkShortcut* shortcut = gtk_shortcut_new(gtk_shortcut_trigger_parse_string(accel.c_str()),
+                                             gtk_named_action_new(detailed.c_str()));
+    g_list_store_append(types_text(accel) ? text_shortcuts_.get() : shortcuts_.get(), shortcut);
+    g_object_unref(shortcut);
+  }
 }
 
 void GtkPlatform::set_application_menu(const MenuSnapshot* menu) {
-  static std::uint64_t counter = 1;
   if (!g_application_get_is_registered(G_APPLICATION(app_))) {
     // GTK takes menus and accelerators only once the application has started.
     deferred_menu_.reset();
     if (menu != nullptr) deferred_menu_ = *menu;
     return;
   }
-  clear_menu_actions();
+  bar_.reset();
   menubar_.reset();
   if (menu != nullptr) {
-    GMenu* bar = g_menu_new();
-    MenuBuilder builder{*this, counter};
-    for (const MenuNode& sub : menu->submenus) {
-      GMenu* model = builder.build_submenu(sub.children);
-      g_menu_append_submenu(bar, sub.label.c_str(), G_MENU_MODEL(model));
-      g_object_unref(model);
-    }
-    menubar_ = Ref<GMenu>(bar);
+    bar_ = std::make_shared<ShownMenu>();
+    bar_->key = menu->key;
+    bar_->is_bar = true;
+    bar_->model = Ref<GMenu>(g_menu_new());
+    fill_menu(*bar_, menu->submenus);
+    menubar_ = Ref<GMenu>::retain(bar_->model.get());
   }
+  sync_menu_actions();
+  sync_shortcuts();
   gtk_application_set_menubar(app_, menubar_ ? G_MENU_MODEL(menubar_.get()) : nullptr);
   for (auto& [id, rec] : windows_) {
     GtkWidget* box = gtk_window_get_child(rec->window);
@@ -170,27 +363,170 @@ void GtkPlatform::set_application_menu(const MenuSnapshot* menu) {
   }
 }
 
-void GtkPlatform::activate_menu_node(const std::string& action_name) {
-  auto it = menu_actions_.find(action_name);
-  if (it == menu_actions_.end()) return;
-  const MenuAction entry = it->second;  // the handler may replace the menu
-  if (entry.kind == MenuNode::Kind::Standard) {
-    perform_action(entry.action);
-    return;
-  }
-  if (entry.kind == MenuNode::Kind::Check) {
-    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app_), action_name.c_str());
-    if (action != nullptr) {
-      GVariant* state = g_action_get_state(action);
-      const bool checked = state != nullptr && g_variant_get_boolean(state) != 0;
-      if (state != nullptr) g_variant_unref(state);
-      g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(checked ? FALSE : TRUE));
+void GtkPlatform::update_menu_node(const MenuNode& node) {
+  bool found = false;
+  auto update = [&](ShownMenu& menu) {
+    for (auto& section : menu.sections) {
+      for (std::size_t i = 0; i < section.entries.size(); ++i) {
+        ShownMenu::Entry& entry = section.entries[i];
+        if (entry.node.key != node.key) continue;
+        found = true;
+        entry.node = node;
+        entry.node.children.clear();
+        GMenuItem* item = menu_item(entry, menu.is_bar);
+        g_menu_remove(section.menu.get(), static_cast<int>(i));
+        g_menu_insert_item(section.menu.get(), static_cast<int>(i), item);
+        g_object_unref(item);
+      }
+    }
+  };
+  each_menu(bar_, update);
+  each_menu(popup_, update);
+  if (!found) return;
+  sync_menu_actions();
+  sync_shortcuts();
+}
+
+void GtkPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
+  std::vector<ShownMenu*> targets;
+  auto pick = [&](ShownMenu& menu) {
+    if (menu.key == key) targets.push_back(&menu);
+  };
+  each_menu(bar_, pick);
+  each_menu(popup_, pick);
+  if (targets.empty()) return;
+  // A container never holds itself, so refilling one leaves the others in place.
+  for (ShownMenu* menu : targets) fill_menu(*menu, children);
+  sync_menu_actions();
+  sync_shortcuts();
+}
+
+// ---------------------------------------------------------------- context menus
+
+void GtkPlatform::close_popup() {
+  if (popover_ == nullptr) return;
+  GtkWidget* popover = std::exchange(popover_, nullptr);
+  g_object_remove_weak_pointer(G_OBJECT(popover), reinterpret_cast<gpointer*>(&popover_));
+  g_signal_handlers_disconnect_by_data(popover, this);
+  gtk_popover_popdown(GTK_POPOVER(popover));
+  gtk_widget_unparent(popover);
+  popup_.reset();
+  sync_menu_actions();
+}
+
+void GtkPlatform::popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) {
+  close_popup();
+  WindowRec* rec = find_window(window);
+  if (rec == nullptr || rec->content == nullptr) return;
+  double x = 0, y = 0;
+  if (at) {
+    x = at->x;
+    y = at->y;
+  } else {
+    // The pointer, from the window's surface into the content's coordinates.
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(rec->window));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(rec->window)));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    double sx = 0, sy = 0, tx = 0, ty = 0;
+    if (surface != nullptr && pointer != nullptr) gdk_surface_get_device_position(surface, pointer, &sx, &sy, nullptr);
+    gtk_native_get_surface_transform(GTK_NATIVE(rec->window), &tx, &ty);
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(rec->window), rec->content, sx - tx, sy - ty, &x, &y)) {
+      x = 0;
+      y = 0;
     }
   }
-  if (delegate_ != nullptr) delegate_->menu_item_activated(entry.id);
+  popup_ = std::make_shared<ShownMenu>();
+  popup_->key = menu.key;
+  popup_->model = Ref<GMenu>(g_menu_new());
+  fill_menu(*popup_, menu.children);
+  sync_menu_actions();
+
+  GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(popup_->model.get()));
+  gtk_widget_set_parent(popover, rec->content);
+  gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+  gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
+  gtk_widget_set_halign(popover, GTK_ALIGN_START);
+  const GdkRectangle point{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &point);
+  popover_ = popover;
+  g_object_add_weak_pointer(G_OBJECT(popover), reinterpret_cast<gpointer*>(&popover_));
+  // Closed by a choice, Escape or a click elsewhere: dropped on the next turn,
+  // after the chosen entry's action has run.
+  connect(popover, "closed", +[](GtkPopover* closed, gpointer self) {
+    auto* p = static_cast<GtkPlatform*>(self);
+    Ref<GtkWidget> keep = Ref<GtkWidget>::retain(GTK_WIDGET(closed));
+    (void)p->post([p, keep = std::make_shared<Ref<GtkWidget>>(std::move(keep))] {
+      if (p->popover_ == keep->get()) p->close_popup();
+    });
+  }, this);
+  gtk_popover_popup(GTK_POPOVER(popover));
+}
+
+void GtkPlatform::register_system_menu(SystemMenu, std::uint64_t) {
+  // GTK has no system windows or help menu.
+}
+
+// ---------------------------------------------------------------- activation
+
+void GtkPlatform::activate_menu_node(std::uint64_t key) {
+  // Standard actions go to the focused content or window here, as AppKit sends
+  // them to the first responder; everything else (the about panel, check marks,
+  // page items) is the core's.
+  auto it = menu_actions_.find(key);
+  if (it == menu_actions_.end()) return;
+  if (it->second != StandardAction::None && it->second != StandardAction::About) return perform_action(it->second);
+  if (delegate_ != nullptr) delegate_->menu_item_activated(key);
 }
 
 void GtkPlatform::perform_action(StandardAction action) { perform_standard(*this, action); }
+
+// ---------------------------------------------------------------- about dialog
+
+void GtkPlatform::show_about_panel(const AboutPanel& panel) {
+  if (about_ != nullptr) {  // one panel at a time: the new one replaces it
+    g_object_remove_weak_pointer(G_OBJECT(about_), reinterpret_cast<gpointer*>(&about_));
+    gtk_window_destroy(std::exchange(about_, nullptr));
+  }
+  GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+  auto set = [](const std::optional<std::string>& value, auto setter, GtkAboutDialog* d) {
+    if (value) setter(d, value->c_str());
+  };
+  set(panel.name, gtk_about_dialog_set_program_name, dialog);
+  // AppKit shows "Version <short version> (<version>)".
+  if (panel.short_version && panel.version) {
+    const std::string both = *panel.short_version + " (" + *panel.version + ")";
+    gtk_about_dialog_set_version(dialog, both.c_str());
+  } else {
+    set(panel.short_version ? panel.short_version : panel.version, gtk_about_dialog_set_version, dialog);
+  }
+  set(panel.comments, gtk_about_dialog_set_comments, dialog);
+  set(panel.copyright, gtk_about_dialog_set_copyright, dialog);
+  set(panel.license, gtk_about_dialog_set_license, dialog);
+  set(panel.website, gtk_about_dialog_set_website, dialog);
+  set(panel.website_label, gtk_about_dialog_set_website_label, dialog);
+  if (!panel.authors.empty()) {
+    std::vector<const char*> authors;
+    for (const auto& a : panel.authors) authors.push_back(a.c_str());
+    authors.push_back(nullptr);
+    gtk_about_dialog_set_authors(dialog, authors.data());
+  }
+  if (panel.credits) {
+    const char* people[] = {panel.credits->c_str(), nullptr};
+    gtk_about_dialog_add_credit_section(dialog, "Credits", people);
+  }
+  if (panel.icon && panel.icon->width > 0 && panel.icon->height > 0) {
+    Ref<GdkTexture> logo = texture(*panel.icon);
+    gtk_about_dialog_set_logo(dialog, GDK_PAINTABLE(logo.get()));
+  }
+  auto* window = GTK_WINDOW(dialog);
+  gtk_window_set_hide_on_close(window, FALSE);
+  if (WindowRec* active = active_window()) gtk_window_set_transient_for(window, active->window);
+  about_ = window;
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&about_));
+  gtk_window_present(window);
+}
+
+// ---------------------------------------------------------------- standard actions
 
 void perform_standard(GtkPlatform& p, StandardAction action) {
   WindowRec* win = p.active_window();
@@ -243,7 +579,7 @@ void perform_standard(GtkPlatform& p, StandardAction action) {
     case StandardAction::None:
     case StandardAction::HideOthers:
     case StandardAction::ShowAll:
-    case StandardAction::About:
+    case StandardAction::About:  // the core shows the panel (show_about_panel)
     case StandardAction::Services:
       break;  // no counterpart on GTK
   }

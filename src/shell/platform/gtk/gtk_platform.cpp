@@ -119,6 +119,15 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
 
 GtkPlatform::~GtkPlatform() {
   queue_->end();
+  if (about_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(about_), reinterpret_cast<gpointer*>(&about_));
+    gtk_window_destroy(std::exchange(about_, nullptr));
+  }
+  if (popover_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(popover_), reinterpret_cast<gpointer*>(&popover_));
+    g_signal_handlers_disconnect_by_data(popover_, this);
+    popover_ = nullptr;
+  }
   for (auto& [id, rec] : webviews_) g_signal_handlers_disconnect_by_data(rec->view, rec.get());
   for (auto& [id, rec] : windows_) {
     g_signal_handlers_disconnect_by_data(rec->window, rec.get());

@@ -11,8 +11,22 @@
 //   application is not unique and takes no command line): `urls_opened` and
 //   `reopen` are never reported.
 // - Standard actions without a GTK counterpart (Hide others, Show all,
-//   Services, About) do nothing; Hide minimizes every window; Quit reports
+//   Services) do nothing; Hide minimizes every window; Quit reports
 //   `will_terminate` and stops the loop.
+// - `post` before `run` queues the task; queued tasks run once the loop is up,
+//   after `launched`. Once `run` has returned, `post` answers false and the
+//   tasks still queued are dropped unrun.
+// - `window_destroyed` is reported on the loop turn after `destroy_window`, never
+//   from inside the call, so the core is not re-entered.
+// - Standard entries perform their action here (not reported), except About,
+//   which is reported; the about panel is GTK's about dialog.
+// - Context menus are popovers on the window's content; there is no system
+//   windows, help or services menu (`register_system_menu` does nothing).
+// - Native image names map to freedesktop icon names (gtk_menu.cpp); IChatTheater,
+//   MobileMe and Path have no counterpart. GTK 4 menus draw no image beside a
+//   labelled entry, so images are handed to GTK but not seen.
+// - A disabled submenu inside a menu shows as a disabled entry without its
+//   arrow; in the menu bar GTK cannot grey one out, so it stays usable.
 // - Every title-bar style gets the window manager's ordinary title bar. The
 //   menu bar sits inside the window above the content; the content keeps the
 //   requested size (the window grows by the menu bar's height).
