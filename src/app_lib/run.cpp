@@ -58,7 +58,7 @@ void* build_context_thread(void* arg) {
   } catch (const Fatal&) {
     // The report has been written.
   } catch (const std::exception& e) {
-    write_fatal_report(e.what(), std::source_location::current());
+    write_fatal_report(e.what(), SourceLocation::current());
   }
   return nullptr;
 }

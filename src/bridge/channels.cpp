@@ -25,15 +25,6 @@ std::string byte_array(const Bytes& bytes) {
 
 }  // namespace
 
-Result<std::uint32_t> parse_channel_value(std::string_view value) {
-  const std::string_view prefix = names::kChannelPrefix;
-  if (value.size() > prefix.size() && value.starts_with(prefix)) {
-    if (auto id = parse_decimal_u32(value.substr(prefix.size()))) return *id;
-  }
-  return err("invalid channel value `" + std::string(value) + "`, expected a string in the `" +
-             std::string(prefix) + "ID` format");
-}
-
 Channel::Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview)
     : owner_(owner), callback_(callback), webview_(webview) {}
 

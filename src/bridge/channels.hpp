@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "bridge/bridge.hpp"
+#include "bridge/numbers.hpp"
 
 namespace morvel::bridge {
 
@@ -74,7 +75,5 @@ class Channels {
   std::unordered_map<std::uint32_t, std::variant<std::string, Bytes>> queue_;
 };
 
-// The channel identifier of a channel value, or the refusal text.
-[[nodiscard]] Result<std::uint32_t> parse_channel_value(std::string_view value);
 
 }  // namespace morvel::bridge

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "util/result.hpp"
+
 namespace morvel::bridge {
 
 // A decimal unsigned 32-bit number: ASCII digits with one optional leading "+".
@@ -12,5 +14,9 @@ namespace morvel::bridge {
 // included: the text is taken as it is, never trimmed) or a value above
 // 4294967295. Leading zeros are accepted ("007" is 7).
 [[nodiscard]] std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
+
+// The channel identifier of a channel value ("__CHANNEL__:" and a decimal
+// unsigned 32-bit number), or the refusal text.
+[[nodiscard]] Result<std::uint32_t> parse_channel_value(std::string_view value);
 
 }  // namespace morvel::bridge

@@ -317,7 +317,7 @@ void App::launched() {
   platform_->activate_ignoring_other_apps();
   if (auto s = ready(); !s) {
     // Raised while the launch notification is handled: the process aborts.
-    write_fatal_report("Failed to setup app: " + s.error().text, std::source_location::current());
+    write_fatal_report("Failed to setup app: " + s.error().text, SourceLocation::current());
     std::abort();
   }
 }

@@ -32,7 +32,7 @@ std::string thread_name() {
   return buf;
 }
 
-void write_fatal_report(std::string_view message, std::source_location where) {
+void write_fatal_report(std::string_view message, SourceLocation where) {
   std::string report = "thread '" + thread_name() + "' failed at " + where.file_name() + ":" +
                        std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" +
                        std::string(message) + "\n";
@@ -40,7 +40,7 @@ void write_fatal_report(std::string_view message, std::source_location where) {
   std::fflush(stderr);
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourceLocation where) {
   write_fatal_report(message, where);
   throw Fatal{std::string(message)};
 }
