@@ -88,7 +88,9 @@ void check_expressions(std::string_view json_text) {
   auto a = parse_json(json_text);
   auto b = parse_json(plain);
   check(a.ok() == b.ok());
-  if (a.ok()) check(*a == *b);
+  // Compared as written back: a number the reader makes no finite value of
+  // ("0e999" reads as NaN) is unequal to itself but written as null.
+  if (a.ok()) check(bridge::json_text(*a) == bridge::json_text(*b));
 }
 
 }  // namespace
@@ -154,8 +156,9 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
     check(check_json(std::string_view(script).substr(14, script.size() - 15)).ok());
     return;
   }
-  const std::string payload = json::serialize(message->payload);
-  const bool payload_is_json = check_json(payload).ok();  // not so for infinite numbers
+  const std::string payload = json_text(message->payload);
+  check(check_json(payload).ok());  // numbers that are not finite are written as null
+  const bool payload_is_json = true;
   if (payload_is_json) {
     check_expressions(payload);
     const std::string script = reply_script(message->callback, payload);
