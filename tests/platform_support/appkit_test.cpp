@@ -168,10 +168,11 @@ TEST(AppKitMenu, PageItemsReportTheirKeysAndShowTheirMarksAndImages) {
 }
 
 TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
-  struct Case { std::uint32_t width, height; LogicalSize points; };
-  for (auto c : {Case{16, 16, {16, 16}}, Case{32, 32, {16, 16}}, Case{64, 32, {16, 8}}, Case{10, 20, {8, 16}},
-                 Case{8, 8, {16, 16}}, Case{0, 5, {0, 0}}, Case{5, 0, {0, 0}}}) {
-    EXPECT_EQ(menu_image_size(c.width, c.height), c.points) << c.width << " x " << c.height;
+  struct Case { LogicalSize natural, points; };
+  for (auto c : {Case{{16, 16}, {16, 16}}, Case{{32, 32}, {16, 16}}, Case{{64, 32}, {16, 8}}, Case{{10, 20}, {8, 16}},
+                 Case{{8, 8}, {16, 16}}, Case{{12.5, 25}, {8, 16}}, Case{{0, 5}, {0, 0}}, Case{{5, 0}, {0, 0}},
+                 Case{{-4, 4}, {0, 0}}}) {
+    EXPECT_EQ(menu_image_size(c.natural), c.points) << c.natural.width << " x " << c.natural.height;
   }
 }
 

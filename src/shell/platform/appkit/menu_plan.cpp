@@ -53,10 +53,10 @@ MenuBarPlan plan_menu_bar(const MenuSnapshot& snapshot) {
   return bar;
 }
 
-LogicalSize menu_image_size(std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0) return {};
-  const double scale = kMenuImageSide / static_cast<double>(std::max(width, height));
-  return {width * scale, height * scale};
+LogicalSize menu_image_size(LogicalSize natural) {
+  if (!(natural.width > 0 && natural.height > 0)) return {};
+  const double scale = kMenuImageSide / std::max(natural.width, natural.height);
+  return {natural.width * scale, natural.height * scale};
 }
 
 }  // namespace morvel::platform::appkit

@@ -50,8 +50,9 @@ struct MenuBarPlan {
 // The side of the square, in points, that a menu entry's image fits in (the
 // height of a menu entry's text).
 inline constexpr double kMenuImageSide = 16;
-// The size in points at which an image of these pixels shows in a menu entry:
-// fitted into the square, its proportions kept.
-[[nodiscard]] LogicalSize menu_image_size(std::uint32_t width, std::uint32_t height);
+// The size in points at which an image of `natural` size (pixels, or the
+// points of a system image) shows in a menu entry: fitted into the square,
+// its proportions kept.
+[[nodiscard]] LogicalSize menu_image_size(LogicalSize natural);
 
 }  // namespace morvel::platform::appkit
