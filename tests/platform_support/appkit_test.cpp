@@ -1,8 +1,15 @@
 // What AppKit takes, computed without AppKit: key equivalents, the menu bar
-// plan, window styles, mouse buttons and modifier keys, response headers.
+// plan, window styles and levels, cursors, effects, the Dock tile's progress,
+// the about panel, mouse buttons and modifier keys, response headers.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "shell/menu.hpp"
+#include "shell/platform/appkit/about.hpp"
+#include "shell/platform/appkit/cursors.hpp"
+#include "shell/platform/appkit/dock.hpp"
+#include "shell/platform/appkit/effects.hpp"
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/appkit/keys.hpp"
 #include "shell/platform/appkit/menu_plan.hpp"
@@ -38,31 +45,56 @@ TEST(AppKitKeys, ShortcutsBecomeOneCharacterAndModifierFlags) {
            Case{kCommand, "BracketLeft", "[", cmd},
            Case{kCommand, "KeyQ", "q", cmd},
            Case{kCommand, "Digit5", "5", cmd},
-           Case{kCommand, "Numpad7", "7", cmd},
            Case{kCommand, "\xC3\xA9", "\xC3\xA9", cmd},  // é, one character of two bytes
+           Case{0, "PrintScreen", "\xEF\x9C\xAE", 0},   // NSPrintScreenFunctionKey U+F72E
+           Case{0, "ScrollLock", "\xEF\x9C\xAF", 0},    // NSScrollLockFunctionKey U+F72F
+           Case{kShift, "Pause", "\xEF\x9C\xB0", kShiftFlag},  // NSPauseFunctionKey U+F730
+           // Keypad keys answer only the keypad: the flag tells them from the main keyboard's.
+           Case{kCommand, "Numpad7", "7", cmd | kNumericPadFlag},
+           Case{kCommand, "num0", "0", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadAdd", "+", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadSubtract", "-", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadMultiply", "*", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadDivide", "/", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadDecimal", ".", cmd | kNumericPadFlag},
+           Case{kCommand, "NumpadEqual", "=", cmd | kNumericPadFlag},
+           Case{0, "NumpadEnter", "\x03", kNumericPadFlag},  // NSEnterCharacter
        }) {
     EXPECT_EQ(key_equivalent(Accelerator{c.modifiers, c.key}), (KeyEquivalent{c.characters, c.flags})) << c.key;
   }
-  for (const char* none : {"F25", "F0", "CapsLock", "AudioVolumeUp", "KeyAB", "Digit10", ""})
+  for (const char* none : {"F25", "F0", "CapsLock", "NumLock", "AudioVolumeUp", "AudioVolumeDown", "AudioVolumeMute",
+                           "KeyAB", "Digit10", "Numpad10", "NumpadComma", ""})
     EXPECT_EQ(key_equivalent(Accelerator{kCommand, none}), KeyEquivalent{}) << none;
   EXPECT_EQ(key_equivalent(std::nullopt), KeyEquivalent{});
 }
 
+TEST(AppKitKeys, EveryNamedKeyOfTheModelIsMatchedOrLeftOutOnPurpose) {
+  // AppKit has no key equivalent for the lock keys and the volume keys.
+  const std::set<std::string_view> unmatched = {"CapsLock", "NumLock", "AudioVolumeUp", "AudioVolumeDown",
+                                                "AudioVolumeMute"};
+  for (std::string_view key : kNamedKeys)
+    EXPECT_EQ(key_character(key).empty(), unmatched.contains(key)) << key;
+}
+
 TEST(AppKitMenu, TheStandardMenuBarAsNativeItems) {
-  const MenuBarPlan bar = plan_menu_bar(morvel::shell::snapshot(*morvel::shell::standard_menu("Morvel")));
+  const auto snapshot = morvel::shell::snapshot(*morvel::shell::standard_menu("Morvel"));
+  const MenuBarPlan bar = plan_menu_bar(snapshot);
   ASSERT_EQ(bar.items.size(), 6u);
   for (const auto& item : bar.items) EXPECT_EQ(item.role, ItemRole::Submenu) << item.title;
-  EXPECT_EQ(bar.windows_menu, 4u);
-  EXPECT_EQ(bar.help_menu, 5u);
+  EXPECT_EQ(bar.windows_menu, snapshot.submenus[4].key);
+  EXPECT_EQ(bar.help_menu, snapshot.submenus[5].key);
+  EXPECT_EQ(bar.items[2].node_key, snapshot.submenus[2].key);
 
   const auto& app = bar.items[0].children;
   ASSERT_EQ(app.size(), 8u);
   EXPECT_EQ(app[0].title, "About Morvel");
-  EXPECT_EQ(app[0].role, ItemRole::Standard);
+  EXPECT_EQ(app[0].role, ItemRole::Reported) << "the core shows the about panel";
   EXPECT_EQ(app[0].action, StandardAction::About);
+  EXPECT_EQ(app[0].node_key, snapshot.submenus[0].children[0].key);
   EXPECT_EQ(app[1].role, ItemRole::Separator);
   EXPECT_EQ(app[2].role, ItemRole::Services);
   EXPECT_EQ(app[2].title, "Services");
+  EXPECT_EQ(app[5].role, ItemRole::Standard);
   EXPECT_EQ(app[5].key, (KeyEquivalent{"h", kCommandFlag | kOptionFlag}));
   EXPECT_EQ(app[7].key, (KeyEquivalent{"q", kCommandFlag}));
 
@@ -78,40 +110,70 @@ TEST(AppKitMenu, TheStandardMenuBarAsNativeItems) {
   EXPECT_EQ(edit[3].title, "Cut") << "mnemonic markers are gone";
 }
 
-TEST(AppKitMenu, PageItemsReportTheirIdsAndCheckItemsToggle) {
+TEST(AppKitMenu, PageItemsReportTheirKeysAndShowTheirMarksAndImages) {
   MenuSnapshot snapshot;
   snapshot.id = "bar";
   MenuNode sub{MenuNode::Kind::Submenu, "s1", "Tools"};
+  sub.key = 10;
+  sub.icon = MenuImage{"Folder", std::nullopt};
   MenuNode plain{MenuNode::Kind::Item, "i1", "Run"};
+  plain.key = 11;
   plain.accelerator = Accelerator{kCommand | kShift, "R"};
   plain.extra_accelerators = {Accelerator{0, "F5"}};
   MenuNode check{MenuNode::Kind::Check, "c1", "Wrap"};
+  check.key = 12;
   check.checked = true;
   check.enabled = false;
   MenuNode nested{MenuNode::Kind::Submenu, "s2", "More"};
-  nested.children.push_back(MenuNode{MenuNode::Kind::Icon, "k1", "Picture"});
+  nested.key = 13;
+  MenuNode picture{MenuNode::Kind::Icon, "k1", "Picture"};
+  picture.key = 14;
+  picture.icon = MenuImage{{}, SharedImage{std::make_shared<const std::vector<std::uint8_t>>(16, 0), 2, 2}};
+  nested.children.push_back(picture);
   sub.children = {plain, check, MenuNode{MenuNode::Kind::Separator}, nested};
-  snapshot.submenus = {sub, MenuNode{MenuNode::Kind::Item, "top", "Loose"}};
+  MenuNode loose{MenuNode::Kind::Item, "top", "Loose"};
+  loose.key = 15;
+  snapshot.submenus = {sub, loose};
   snapshot.windows_menu_id = "top";  // not a submenu: not registered
   snapshot.help_menu_id = "s1";
 
   const MenuBarPlan bar = plan_menu_bar(snapshot);
   EXPECT_FALSE(bar.windows_menu);
-  EXPECT_EQ(bar.help_menu, 0u);
+  EXPECT_EQ(bar.help_menu, 10u);
+  ASSERT_TRUE(bar.items[0].image);
+  EXPECT_EQ(bar.items[0].image->native_name, "Folder");
   const auto& items = bar.items[0].children;
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(items[0].role, ItemRole::Page);
-  EXPECT_EQ(items[0].id, "i1");
+  EXPECT_EQ(items[0].role, ItemRole::Reported);
+  EXPECT_EQ(items[0].node_key, 11u);
   EXPECT_EQ(items[0].key, (KeyEquivalent{"r", kCommandFlag | kShiftFlag})) << "F5 has no place";
-  EXPECT_FALSE(items[0].toggles_check);
-  EXPECT_TRUE(items[1].toggles_check);
+  EXPECT_FALSE(items[0].checked);
+  EXPECT_EQ(items[1].role, ItemRole::Reported);
   EXPECT_TRUE(items[1].checked);
   EXPECT_FALSE(items[1].enabled);
+  EXPECT_FALSE(items[1].image);
   EXPECT_EQ(items[2].role, ItemRole::Separator);
   ASSERT_EQ(items[3].children.size(), 1u);
-  EXPECT_EQ(items[3].children[0].role, ItemRole::Page);
-  EXPECT_EQ(items[3].children[0].id, "k1");
-  EXPECT_EQ(bar.items[1].role, ItemRole::Page);
+  EXPECT_EQ(items[3].children[0].role, ItemRole::Reported);
+  EXPECT_EQ(items[3].children[0].node_key, 14u);
+  ASSERT_TRUE(items[3].children[0].image && items[3].children[0].image->pixels);
+  EXPECT_EQ(items[3].children[0].image->pixels->width, 2u);
+  EXPECT_EQ(bar.items[1].role, ItemRole::Reported);
+
+  // One node on its own, as the in-place change hands it over: the same plan.
+  check.checked = false;
+  const MenuItemPlan changed = plan_item(check);
+  EXPECT_EQ(changed.node_key, 12u);
+  EXPECT_FALSE(changed.checked);
+}
+
+TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
+  struct Case { LogicalSize natural, points; };
+  for (auto c : {Case{{16, 16}, {16, 16}}, Case{{32, 32}, {16, 16}}, Case{{64, 32}, {16, 8}}, Case{{10, 20}, {8, 16}},
+                 Case{{8, 8}, {16, 16}}, Case{{12.5, 25}, {8, 16}}, Case{{0, 5}, {0, 0}}, Case{{5, 0}, {0, 0}},
+                 Case{{-4, 4}, {0, 0}}}) {
+    EXPECT_EQ(menu_image_size(c.natural), c.points) << c.natural.width << " x " << c.natural.height;
+  }
 }
 
 TEST(AppKitWindow, StylesFollowTheTitleBarStyleAndButtons) {
@@ -143,6 +205,177 @@ TEST(AppKitWindow, StylesFollowTheTitleBarStyleAndButtons) {
   EXPECT_EQ(window_style(spec).style_mask, 0u) << "borderless";
   spec.resizable = true;
   EXPECT_EQ(window_style(spec).style_mask, kResizableStyle);
+}
+
+TEST(AppKitWindow, FlagsChangeTheLookOneByOne) {
+  WindowLook look;
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Resizable, false));
+  EXPECT_FALSE(window_style(look).zoom_button_enabled) << "the zoom button follows resizing too";
+  EXPECT_EQ(window_style(look).style_mask & kResizableStyle, 0u);
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Resizable, true));
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Maximizable, false));
+  EXPECT_FALSE(window_style(look).zoom_button_enabled);
+  EXPECT_NE(window_style(look).style_mask & kResizableStyle, 0u);
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Minimizable, false));
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Closable, false));
+  EXPECT_EQ(window_style(look).style_mask, kTitledStyle | kResizableStyle | kFullSizeContentViewStyle);
+  // Without decorations and back: the buttons come back as they were set.
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Decorations, false));
+  EXPECT_EQ(window_style(look).style_mask, kResizableStyle);
+  EXPECT_TRUE(set_look_flag(look, WindowFlag::Decorations, true));
+  EXPECT_EQ(window_style(look).style_mask, kTitledStyle | kResizableStyle | kFullSizeContentViewStyle);
+  look.title_bar_style = TitleBarStyle::Transparent;
+  EXPECT_TRUE(window_style(look).titlebar_transparent);
+  EXPECT_EQ(window_style(look).style_mask & kFullSizeContentViewStyle, 0u);
+
+  const WindowLook before = look;
+  for (auto flag : {WindowFlag::AlwaysOnTop, WindowFlag::Shadow, WindowFlag::Focusable, WindowFlag::Enabled,
+                    WindowFlag::SkipTaskbar, WindowFlag::CursorVisible})
+    EXPECT_FALSE(set_look_flag(look, flag, false)) << static_cast<int>(flag);
+  EXPECT_EQ(look, before);
+
+  WindowSpec spec;
+  spec.minimizable = false;
+  spec.title_bar_style = TitleBarStyle::Overlay;
+  EXPECT_EQ(window_style(window_look(spec)), window_style(spec));
+  EXPECT_FALSE(window_look(spec).minimizable);
+}
+
+TEST(AppKitWindow, TheMaskKeepsFullScreenAndReadsBackAsState) {
+  const WindowStyle plain = window_style(WindowLook{});
+  EXPECT_EQ(next_style_mask(kTitledStyle | kFullScreenStyle, plain), plain.style_mask | kFullScreenStyle);
+  EXPECT_EQ(next_style_mask(kTitledStyle, plain), plain.style_mask);
+  WindowStyle claims_full_screen = plain;
+  claims_full_screen.style_mask |= kFullScreenStyle;
+  EXPECT_EQ(next_style_mask(0, claims_full_screen), plain.style_mask) << "only AppKit enters full screen";
+
+  EXPECT_EQ(mask_state(plain.style_mask), (MaskState{false, true, true, true, true}));
+  EXPECT_EQ(mask_state(kResizableStyle | kFullScreenStyle), (MaskState{true, false, true, false, false}));
+  EXPECT_EQ(mask_state(0), MaskState{});
+}
+
+TEST(AppKitWindow, LevelsOnTopWinOverTheBottom) {
+  EXPECT_EQ(window_level(false, false), WindowLevel::Normal);
+  EXPECT_EQ(window_level(true, false), WindowLevel::Floating);
+  EXPECT_EQ(window_level(false, true), WindowLevel::BelowNormal);
+  EXPECT_EQ(window_level(true, true), WindowLevel::Floating);
+}
+
+TEST(AppKitCursors, EachKeywordHasTheClosestSystemCursor) {
+  using C = CursorIcon;
+  using S = SystemCursor;
+  struct Case { C icon; S cursor; };
+  for (auto c : {Case{C::Default, S::Arrow},         Case{C::Text, S::IBeam},
+                 Case{C::VerticalText, S::IBeamVertical}, Case{C::Hand, S::PointingHand},
+                 Case{C::Grab, S::OpenHand},         Case{C::Grabbing, S::ClosedHand},
+                 Case{C::Move, S::OpenHand},         Case{C::NotAllowed, S::OperationNotAllowed},
+                 Case{C::NoDrop, S::OperationNotAllowed}, Case{C::ContextMenu, S::ContextualMenu},
+                 Case{C::Alias, S::DragLink},        Case{C::Copy, S::DragCopy},
+                 Case{C::EResize, S::ResizeRight},   Case{C::WResize, S::ResizeLeft},
+                 Case{C::NResize, S::ResizeUp},      Case{C::SResize, S::ResizeDown},
+                 Case{C::EwResize, S::ResizeLeftRight}, Case{C::ColResize, S::ResizeLeftRight},
+                 Case{C::NsResize, S::ResizeUpDown}, Case{C::RowResize, S::ResizeUpDown},
+                 Case{C::Cell, S::Crosshair},        Case{C::Wait, S::Arrow},
+                 Case{C::NwseResize, S::Arrow},      Case{C::ZoomIn, S::Arrow}}) {
+    EXPECT_EQ(system_cursor(c.icon), c.cursor) << static_cast<int>(c.icon);
+  }
+}
+
+TEST(AppKitEffects, OneMaterialOneStateAndAStretchedCornerMask) {
+  EXPECT_FALSE(plan_effects(std::nullopt));
+  EXPECT_FALSE(plan_effects(Effects{})) << "no material: no effect view";
+
+  Effects effects;
+  effects.materials = {EffectMaterial::HudWindow, EffectMaterial::Sidebar};
+  auto plan = plan_effects(effects);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->material, EffectMaterial::HudWindow) << "the first material is used";
+  EXPECT_EQ(plan->state, EffectState::FollowsWindowActiveState);
+  EXPECT_FALSE(plan->corners);
+
+  effects.state = EffectState::Inactive;
+  effects.radius = 12;
+  effects.color = Rgba{1, 2, 3, 4};
+  plan = plan_effects(effects);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->state, EffectState::Inactive);
+  EXPECT_EQ(plan->corners, (CornerMask{25, 12}));
+  effects.radius = 0;
+  EXPECT_FALSE(plan_effects(effects)->corners);
+}
+
+TEST(AppKitDock, ProgressChangesPartByPart) {
+  using S = ProgressStatus;
+  DockProgress p;
+  p = next_dock_progress(p, {S::Normal, 40});
+  EXPECT_EQ(p, (DockProgress{true, false, 0.4}));
+  p = next_dock_progress(p, {std::nullopt, 75});
+  EXPECT_EQ(p, (DockProgress{true, false, 0.75})) << "the status stays";
+  p = next_dock_progress(p, {S::Indeterminate, std::nullopt});
+  EXPECT_EQ(p, (DockProgress{true, true, 0.75})) << "the value stays";
+  for (S shown_as_normal : {S::Paused, S::Error}) {
+    EXPECT_EQ(next_dock_progress(p, {shown_as_normal, std::nullopt}), (DockProgress{true, false, 0.75}));
+  }
+  p = next_dock_progress(p, {S::None, std::nullopt});
+  EXPECT_FALSE(p.shown);
+  p = next_dock_progress(p, {std::nullopt, 100});
+  EXPECT_EQ(p, (DockProgress{false, false, 1.0})) << "a value alone does not show the bar";
+  EXPECT_EQ(next_dock_progress({}, {S::Normal, 250}).value, 1.0);
+
+  EXPECT_EQ(dock_progress_frame({128, 128}), (Rect{16, 8, 96, 16}));
+}
+
+TEST(AppKitAbout, VersionsAndTheCreditsParagraphs) {
+  AboutPanel panel;
+  EXPECT_EQ(plan_about(panel), AboutPlan{}) << "nothing given: AppKit shows the bundle's";
+
+  panel.name = "Morvel";
+  panel.version = "1.2.3+45";
+  panel.copyright = "(c) Us";
+  auto plan = plan_about(panel);
+  EXPECT_EQ(plan.name, "Morvel");
+  EXPECT_EQ(plan.application_version, "1.2.3+45");
+  EXPECT_EQ(plan.version, "") << "one version: no parentheses";
+  EXPECT_EQ(plan.copyright, "(c) Us");
+  EXPECT_TRUE(plan.credits.empty());
+  panel.short_version = "1.2";
+  plan = plan_about(panel);
+  EXPECT_EQ(plan.application_version, "1.2");
+  EXPECT_EQ(plan.version, "1.2.3+45");
+  panel.version.reset();
+  EXPECT_EQ(plan_about(panel).version, "") << "the bundle's build number is not shown";
+
+  panel.comments = "A shell.";
+  panel.credits = "Thanks to all.";
+  panel.authors = {"Ann", "", "Bo"};
+  panel.website = "https://example.org/";
+  panel.website_label = "Home page";
+  panel.license = "MIT";
+  EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"A shell.", ""},
+                                                                 {"\n\n", ""},
+                                                                 {"Thanks to all.", ""},
+                                                                 {"\n\n", ""},
+                                                                 {"Ann\nBo", ""},
+                                                                 {"\n\n", ""},
+                                                                 {"Home page", "https://example.org/"},
+                                                                 {"\n\n", ""},
+                                                                 {"MIT", ""}}));
+}
+
+TEST(AppKitAbout, OnlyWebAddressesBecomeLinks) {
+  AboutPanel panel;
+  panel.website_label = "Open";
+  for (const char* web : {"https://example.org", "HTTP://example.org/a"}) {
+    panel.website = web;
+    EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"Open", web}})) << web;
+  }
+  for (const char* other : {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:", "example.org"}) {
+    panel.website = other;
+    EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{other, ""}})) << "shown, not linked: " << other;
+  }
+  panel.website = "https://example.org";
+  panel.website_label = "";
+  EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"https://example.org", "https://example.org"}}));
 }
 
 TEST(AppKitEvents, MouseButtonsAndModifiers) {

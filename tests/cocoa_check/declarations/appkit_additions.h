@@ -28,10 +28,52 @@ MORVEL_SINCE(10.14)
 @protocol NSUserActivityRestoring <NSObject>
 @end
 
+// ---------------------------------------------------------------- CoreGraphics
+
+// CGPoint: a point of CoreGraphics' global display space (top-down).
+struct CGPoint {
+  CGFloat x;
+  CGFloat y;
+};
+typedef struct CGPoint CGPoint MORVEL_SINCE(10.0);
+// CGError
+typedef int32_t CGError MORVEL_SINCE(10.0);
+// boolean_t, as the Mach headers define it on Apple silicon
+typedef int boolean_t MORVEL_SINCE(10.0);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// CGWarpMouseCursorPosition
+CGError CGWarpMouseCursorPosition(CGPoint newCursorPosition) MORVEL_SINCE(10.0);
+// CGAssociateMouseAndMouseCursorPosition
+CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected) MORVEL_SINCE(10.0);
+#ifdef __cplusplus
+}
+#endif
+
 // ---------------------------------------------------------------- events
 
-// NSEventTypeApplicationDefined (NSEventType)
-enum : NSUInteger { NSEventTypeApplicationDefined MORVEL_SINCE(10.12) = 15 };
+// NSEventType: the names of macOS 10.12, and the gesture types named so from the start.
+enum : NSUInteger {
+  NSEventTypeLeftMouseDown MORVEL_SINCE(10.12) = 1,
+  NSEventTypeLeftMouseUp MORVEL_SINCE(10.12) = 2,
+  NSEventTypeRightMouseDown MORVEL_SINCE(10.12) = 3,
+  NSEventTypeRightMouseUp MORVEL_SINCE(10.12) = 4,
+  NSEventTypeLeftMouseDragged MORVEL_SINCE(10.12) = 6,
+  NSEventTypeRightMouseDragged MORVEL_SINCE(10.12) = 7,
+  NSEventTypeKeyDown MORVEL_SINCE(10.12) = 10,
+  NSEventTypeKeyUp MORVEL_SINCE(10.12) = 11,
+  NSEventTypeApplicationDefined MORVEL_SINCE(10.12) = 15,
+  NSEventTypeRotate MORVEL_SINCE(10.5.2) = 18,
+  NSEventTypeScrollWheel MORVEL_SINCE(10.12) = 22,
+  NSEventTypeOtherMouseDown MORVEL_SINCE(10.12) = 25,
+  NSEventTypeOtherMouseUp MORVEL_SINCE(10.12) = 26,
+  NSEventTypeOtherMouseDragged MORVEL_SINCE(10.12) = 27,
+  NSEventTypeMagnify MORVEL_SINCE(10.5.2) = 30,
+  NSEventTypeSwipe MORVEL_SINCE(10.5.2) = 31,
+  NSEventTypeSmartMagnify MORVEL_SINCE(10.8) = 32,
+};
 
 // NSPasteboardURLReadingFileURLsOnlyKey
 APPKIT_EXPORT NSString* const NSPasteboardURLReadingFileURLsOnlyKey MORVEL_SINCE(10.6);
@@ -51,7 +93,108 @@ APPKIT_EXPORT NSString* const NSPasteboardURLReadingFileURLsOnlyKey MORVEL_SINCE
 - (void)activate MORVEL_SINCE(14.0);
 // -[NSApplication helpMenu]
 @property(nullable, strong) NSMenu* helpMenu MORVEL_SINCE(10.6);
+// -[NSApplication dockTile]
+@property(readonly, strong) NSDockTile* dockTile MORVEL_SINCE(10.5);
+// -[NSAppearanceCustomization appearance], as NSApplication adopts it (macOS 10.14)
+@property(nullable, strong) NSAppearance* appearance MORVEL_SINCE(10.14);
 @end
+
+// NSAboutPanelOptionKey and the keys AppKit names (macOS 10.13)
+typedef NSString* NSAboutPanelOptionKey MORVEL_SINCE(10.13);
+APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionCredits MORVEL_SINCE(10.13);
+APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionApplicationName MORVEL_SINCE(10.13);
+APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionApplicationIcon MORVEL_SINCE(10.13);
+APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionVersion MORVEL_SINCE(10.13);
+APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion MORVEL_SINCE(10.13);
+
+// ---------------------------------------------------------------- menus
+
+@interface NSMenu (MorvelPopUpAndChanges)
+// -[NSMenu popUpMenuPositioningItem:atLocation:inView:]
+- (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
+                      atLocation:(NSPoint)location
+                          inView:(nullable NSView*)view MORVEL_SINCE(10.6);
+// -[NSMenu cancelTracking]
+- (void)cancelTracking MORVEL_SINCE(10.5);
+// -[NSMenu removeAllItems]
+- (void)removeAllItems MORVEL_SINCE(10.6);
+@end
+
+// ---------------------------------------------------------------- images and cursors
+
+// NSImageName (macOS 10.13)
+typedef NSString* NSImageName MORVEL_SINCE(10.13);
+// The standard images that GNUstep does not name.
+APPKIT_EXPORT NSImageName const NSImageNameBookmarksTemplate MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameEveryone MORVEL_SINCE(10.5);
+APPKIT_EXPORT NSImageName const NSImageNameHomeTemplate MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameMenuMixedStateTemplate MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameMenuOnStateTemplate MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameMobileMe MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameShareTemplate MORVEL_SINCE(10.8);
+APPKIT_EXPORT NSImageName const NSImageNameStatusAvailable MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameStatusNone MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameStatusPartiallyAvailable MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameStatusUnavailable MORVEL_SINCE(10.6);
+APPKIT_EXPORT NSImageName const NSImageNameUser MORVEL_SINCE(10.5);
+APPKIT_EXPORT NSImageName const NSImageNameUserGroup MORVEL_SINCE(10.5);
+APPKIT_EXPORT NSImageName const NSImageNameUserGuest MORVEL_SINCE(10.5);
+
+// NSImageResizingMode (macOS 10.10)
+typedef NS_ENUM(NSInteger, NSImageResizingMode) {
+  NSImageResizingModeStretch MORVEL_SINCE(10.10) = 1,
+};
+
+@interface NSImage (MorvelDrawnAndStretched)
+// +[NSImage imageWithSize:flipped:drawingHandler:]
++ (NSImage*)imageWithSize:(NSSize)size
+                  flipped:(BOOL)drawingHandlerShouldBeCalledWithFlippedContext
+           drawingHandler:(BOOL (^)(NSRect dstRect))drawingHandler MORVEL_SINCE(10.8);
+// -[NSImage capInsets]
+@property NSEdgeInsets capInsets MORVEL_SINCE(10.10);
+// -[NSImage resizingMode]
+@property NSImageResizingMode resizingMode MORVEL_SINCE(10.10);
+@end
+
+// NSBitmapFormatAlphaNonpremultiplied (NSBitmapFormat). GNUstep's NSBitmapFormat
+// is a closed enumeration, so this is a constant of that type.
+static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied MORVEL_SINCE(10.12) = NSAlphaNonpremultipliedBitmapFormat;
+
+@interface NSBitmapImageRep (MorvelColorSpace)
+// -[NSBitmapImageRep bitmapImageRepByRetaggingWithColorSpace:]
+- (nullable NSBitmapImageRep*)bitmapImageRepByRetaggingWithColorSpace:(NSColorSpace*)newSpace MORVEL_SINCE(10.5);
+@end
+
+@interface NSColorSpace (MorvelStandard)
+// +[NSColorSpace sRGBColorSpace]
+@property(class, readonly, strong) NSColorSpace* sRGBColorSpace MORVEL_SINCE(10.5);
+@end
+
+@interface NSCursor (MorvelVertical)
+// +[NSCursor IBeamCursorForVerticalLayout]
+@property(class, readonly, strong) NSCursor* IBeamCursorForVerticalLayout MORVEL_SINCE(10.7);
+@end
+
+// ---------------------------------------------------------------- screens and effects
+
+@interface NSScreen (MorvelName)
+// -[NSScreen localizedName]
+@property(readonly, copy) NSString* localizedName MORVEL_SINCE(10.15);
+@end
+
+// NSVisualEffectMaterial: the materials GNUstep does not name.
+enum : NSInteger {
+  NSVisualEffectMaterialSelection MORVEL_SINCE(10.10) = 4,
+  NSVisualEffectMaterialHeaderView MORVEL_SINCE(10.14) = 10,
+  NSVisualEffectMaterialSheet MORVEL_SINCE(10.14) = 11,
+  NSVisualEffectMaterialWindowBackground MORVEL_SINCE(10.14) = 12,
+  NSVisualEffectMaterialHUDWindow MORVEL_SINCE(10.14) = 13,
+  NSVisualEffectMaterialFullScreenUI MORVEL_SINCE(10.14) = 15,
+  NSVisualEffectMaterialToolTip MORVEL_SINCE(10.14) = 17,
+  NSVisualEffectMaterialContentBackground MORVEL_SINCE(10.14) = 18,
+  NSVisualEffectMaterialUnderWindowBackground MORVEL_SINCE(10.14) = 21,
+  NSVisualEffectMaterialUnderPageBackground MORVEL_SINCE(10.14) = 22,
+};
 
 // The first-responder action of Edit > Redo that GNUstep does not declare
 // (the responder chain's redo:, macOS 10.0).
@@ -81,9 +224,21 @@ typedef NS_ENUM(NSInteger, NSWindowTitleVisibility) {
   NSWindowTitleHidden MORVEL_SINCE(10.10) = 1,
 };
 
+// NSWindowSharingType (macOS 10.5)
+typedef NS_ENUM(NSUInteger, NSWindowSharingType) {
+  NSWindowSharingNone MORVEL_SINCE(10.5) = 0,
+  NSWindowSharingReadOnly MORVEL_SINCE(10.5) = 1,
+};
+
 @interface NSWindow (MorvelTitlebarAndAppearance)
 // -[NSWindow toggleFullScreen:]
 - (void)toggleFullScreen:(nullable id)sender MORVEL_SINCE(10.7);
+// -[NSWindow setStyleMask:]
+- (void)setStyleMask:(NSWindowStyleMask)styleMask MORVEL_SINCE(10.6);
+// -[NSWindow performWindowDragWithEvent:]
+- (void)performWindowDragWithEvent:(NSEvent*)event MORVEL_SINCE(10.11);
+// -[NSWindow sharingType]
+@property NSWindowSharingType sharingType MORVEL_SINCE(10.5);
 // -[NSWindow titlebarAppearsTransparent]
 @property BOOL titlebarAppearsTransparent MORVEL_SINCE(10.10);
 // -[NSWindow titleVisibility]

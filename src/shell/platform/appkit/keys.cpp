@@ -39,12 +39,21 @@ constexpr std::pair<std::string_view, char32_t> kNamedKeys[] = {
     {"backspace", 0x08},     {"comma", U','},         {"period", U'.'},      {"equal", U'='},
     {"minus", U'-'},         {"plus", U'+'},          {"slash", U'/'},       {"backslash", U'\\'},
     {"semicolon", U';'},     {"quote", U'\''},        {"backquote", U'`'},   {"bracketleft", U'['},
-    {"bracketright", U']'},
+    {"bracketright", U']'},  {"printscreen", 0xF72E}, {"scrolllock", 0xF72F}, {"pause", 0xF730},
+    // The keypad's keys other than its digits (NSEnterCharacter for its Enter).
+    {"numpadadd", U'+'},     {"numpadsubtract", U'-'}, {"numpadmultiply", U'*'}, {"numpaddivide", U'/'},
+    {"numpaddecimal", U'.'}, {"numpadequal", U'='},    {"numpadenter", 0x03},
 };
 
 constexpr char32_t kF1FunctionKey = 0xF704;  // NSF1FunctionKey; F2 … F35 follow
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "numpad7", "num7", "numpadadd": the keypad's names, lower case.
+bool keypad_name(std::string_view name) {
+  return (name.starts_with("numpad") && name.size() > 6) ||
+         (name.size() == 4 && name.starts_with("num") && is_digit(name[3]));
+}
 
 }  // namespace
 
@@ -81,11 +90,15 @@ std::string key_character(std::string_view key) {
   return {};
 }
 
+bool is_keypad_key(std::string_view key) { return keypad_name(lower(key)) && !key_character(key).empty(); }
+
 KeyEquivalent key_equivalent(const std::optional<Accelerator>& accelerator) {
   if (!accelerator) return {};
   std::string characters = key_character(accelerator->key);
   if (characters.empty()) return {};
-  return {std::move(characters), modifier_flags(accelerator->modifiers)};
+  std::uint64_t flags = modifier_flags(accelerator->modifiers);
+  if (is_keypad_key(accelerator->key)) flags |= kNumericPadFlag;
+  return {std::move(characters), flags};
 }
 
 }  // namespace morvel::platform::appkit

@@ -16,6 +16,7 @@ inline constexpr std::uint64_t kShiftFlag = std::uint64_t{1} << 17;
 inline constexpr std::uint64_t kControlFlag = std::uint64_t{1} << 18;
 inline constexpr std::uint64_t kOptionFlag = std::uint64_t{1} << 19;
 inline constexpr std::uint64_t kCommandFlag = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kNumericPadFlag = std::uint64_t{1} << 21;  // a key of the numeric keypad
 
 struct KeyEquivalent {
   std::string characters;  // UTF-8, one character; empty: no key equivalent
@@ -27,10 +28,14 @@ struct KeyEquivalent {
 [[nodiscard]] std::uint64_t modifier_flags(std::uint8_t modifiers);
 // The character AppKit matches for a key: a letter in lower case (Shift is in
 // the flags), a digit or punctuation as itself, a named key ("F11", "PageUp",
-// "Enter", "Comma", "KeyA", "Digit1") as its character. Empty for a key that
-// AppKit cannot match (Caps Lock, the volume keys, an unknown name).
+// "Enter", "Comma", "KeyA", "Digit1", "NumpadAdd") as its character. Empty for
+// a key that AppKit cannot match (Caps Lock, Num Lock, the volume keys, an
+// unknown name).
 [[nodiscard]] std::string key_character(std::string_view key);
-// The key equivalent of a shortcut; none without one.
+// Whether the key is one of the numeric keypad ("Numpad7", "NumpadEnter").
+[[nodiscard]] bool is_keypad_key(std::string_view key);
+// The key equivalent of a shortcut; none without one. A keypad key carries
+// kNumericPadFlag, so that it does not answer the main keyboard's key.
 [[nodiscard]] KeyEquivalent key_equivalent(const std::optional<Accelerator>& accelerator);
 
 }  // namespace morvel::platform::appkit

@@ -1,32 +1,40 @@
 #include "shell/platform/appkit/menu_plan.hpp"
 
+#include <algorithm>
+
 namespace morvel::platform::appkit {
 
 MenuItemPlan plan_item(const MenuNode& node) {
   MenuItemPlan plan;
   plan.title = node.label;
   plan.enabled = node.enabled;
-  plan.id = node.id;
+  plan.node_key = node.key;
   switch (node.kind) {
     case MenuNode::Kind::Separator:
       plan.role = ItemRole::Separator;
       return plan;
     case MenuNode::Kind::Submenu:
       plan.role = ItemRole::Submenu;
+      plan.image = node.icon;
       for (const MenuNode& child : node.children) plan.children.push_back(plan_item(child));
       return plan;
     case MenuNode::Kind::Standard:
-      plan.role = node.action == StandardAction::Services ? ItemRole::Services : ItemRole::Standard;
       plan.action = node.action;
+      // The about panel is the core's to show; every other action is AppKit's.
+      plan.role = node.action == StandardAction::Services ? ItemRole::Services
+                  : node.action == StandardAction::About  ? ItemRole::Reported
+                                                          : ItemRole::Standard;
       break;
     case MenuNode::Kind::Check:
-      plan.role = ItemRole::Page;
+      plan.role = ItemRole::Reported;
       plan.checked = node.checked;
-      plan.toggles_check = true;
+      break;
+    case MenuNode::Kind::Icon:
+      plan.role = ItemRole::Reported;
+      plan.image = node.icon;
       break;
     case MenuNode::Kind::Item:
-    case MenuNode::Kind::Icon:
-      plan.role = ItemRole::Page;
+      plan.role = ItemRole::Reported;
       break;
   }
   // `extra_accelerators` have no place on an AppKit item.
@@ -36,14 +44,19 @@ MenuItemPlan plan_item(const MenuNode& node) {
 
 MenuBarPlan plan_menu_bar(const MenuSnapshot& snapshot) {
   MenuBarPlan bar;
-  for (std::size_t i = 0; i < snapshot.submenus.size(); ++i) {
-    const MenuNode& node = snapshot.submenus[i];
+  for (const MenuNode& node : snapshot.submenus) {
     bar.items.push_back(plan_item(node));
     if (node.kind != MenuNode::Kind::Submenu) continue;
-    if (!bar.windows_menu && snapshot.windows_menu_id == node.id) bar.windows_menu = i;
-    if (!bar.help_menu && snapshot.help_menu_id == node.id) bar.help_menu = i;
+    if (!bar.windows_menu && snapshot.windows_menu_id == node.id) bar.windows_menu = node.key;
+    if (!bar.help_menu && snapshot.help_menu_id == node.id) bar.help_menu = node.key;
   }
   return bar;
+}
+
+LogicalSize menu_image_size(LogicalSize natural) {
+  if (!(natural.width > 0 && natural.height > 0)) return {};
+  const double scale = kMenuImageSide / std::max(natural.width, natural.height);
+  return {natural.width * scale, natural.height * scale};
 }
 
 }  // namespace morvel::platform::appkit

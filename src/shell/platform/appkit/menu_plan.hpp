@@ -1,9 +1,9 @@
 #pragma once
 // A menu snapshot as AppKit builds it: one plan per NSMenuItem, with its title,
-// key equivalent, state and how choosing it is handled, and which submenus the
-// system is told about. The Cocoa backend turns each plan into native objects
-// and decides nothing on its own.
-#include <cstddef>
+// key equivalent, state, image and how choosing it is handled, and which
+// submenus the system is told about. The Cocoa backend turns each plan into
+// native objects and decides nothing on its own.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,30 +17,42 @@ enum class ItemRole : std::uint8_t {
   Separator,
   Submenu,   // a titled item holding `children`
   Standard,  // sends `action` to the first responder (no target)
-  Page,      // a page's item: reports `id` to the core when chosen
+  Reported,  // reports `node_key` to the core when chosen (the page's items, About)
   Services,  // "Services": its submenu is filled by the system
 };
 
 struct MenuItemPlan {
-  ItemRole role = ItemRole::Page;
+  ItemRole role = ItemRole::Reported;
   std::string title;
   KeyEquivalent key;  // one per item: AppKit has no second key equivalent
   StandardAction action = StandardAction::None;
   bool enabled = true;
-  bool checked = false;        // drawn with a check mark
-  bool toggles_check = false;  // a check item: the mark flips before the core is told
-  std::string id;
+  // Drawn with a check mark. AppKit never flips it: the core changes the
+  // model and sends the item again.
+  bool checked = false;
+  // The model object the item shows (MenuNode::key): reported when chosen and
+  // matched by the in-place changes.
+  std::uint64_t node_key = 0;
+  std::optional<MenuImage> image;
   std::vector<MenuItemPlan> children;
 };
 
 struct MenuBarPlan {
   std::vector<MenuItemPlan> items;  // the bar's items, each normally a Submenu
-  // Items of `items` to register as the system's windows and help menus.
-  std::optional<std::size_t> windows_menu;
-  std::optional<std::size_t> help_menu;
+  // Node keys of the bar's submenus to register as the system's windows and help menus.
+  std::optional<std::uint64_t> windows_menu;
+  std::optional<std::uint64_t> help_menu;
 };
 
 [[nodiscard]] MenuItemPlan plan_item(const MenuNode& node);
 [[nodiscard]] MenuBarPlan plan_menu_bar(const MenuSnapshot& snapshot);
+
+// The side of the square, in points, that a menu entry's image fits in (the
+// height of a menu entry's text).
+inline constexpr double kMenuImageSide = 16;
+// The size in points at which an image of `natural` size (pixels, or the
+// points of a system image) shows in a menu entry: fitted into the square,
+// its proportions kept.
+[[nodiscard]] LogicalSize menu_image_size(LogicalSize natural);
 
 }  // namespace morvel::platform::appkit

@@ -1,5 +1,6 @@
 // The application: its delegate, the event loop, tasks for the main thread,
-// activation and the application's own facts.
+// activation, the application's own facts and its changes (hidden, theme,
+// Dock icon, the pointer).
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
 using morvel::platform::cocoa::CocoaPlatform;
@@ -79,6 +80,10 @@ std::string utf8(NSString* text) {
   return bytes != nullptr ? std::string(bytes) : std::string();
 }
 
+NSColor* ns_color(const Rgba& c) {
+  return [NSColor colorWithSRGBRed:c.r / 255.0 green:c.g / 255.0 blue:c.b / 255.0 alpha:c.a / 255.0];
+}
+
 // ---------------------------------------------------------------- task queue
 
 bool TaskQueue::post(std::function<void()> task) {
@@ -124,6 +129,11 @@ void TaskQueue::end() {
   dropped.swap(tasks_);
 }
 
+bool TaskQueue::ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
 // ---------------------------------------------------------------- the loop
 
 CocoaPlatform::CocoaPlatform()
@@ -138,7 +148,7 @@ CocoaPlatform::~CocoaPlatform() {
   queue_->end();
   for (auto& [key, rec] : webviews_) webview_gone(*rec);
   for (auto& [key, rec] : windows_) {
-    if (!rec->fixed_theme) [rec->window removeObserver:rec->observer forKeyPath:@"effectiveAppearance"];
+    release_window(*rec);
     rec->window.delegate = nil;
   }
   pending_.clear();
@@ -198,6 +208,33 @@ void CocoaPlatform::activate_ignoring_other_apps() {
   } else {
     [NSApp activateIgnoringOtherApps:YES];
   }
+}
+
+bool CocoaPlatform::supports(const AppChange&) const { return true; }
+
+void CocoaPlatform::change_app(const AppChange& change) {
+  namespace c = app_change;
+  std::visit(Overload{
+                 [](const c::SetVisible& v) {
+                   if (v.visible) {
+                     [NSApp unhide:nil];
+                   } else {
+                     [NSApp hide:nil];
+                   }
+                 },
+                 [](const c::SetTheme& v) {
+                   if (@available(macOS 10.14, *)) NSApp.appearance = appearance_of(v.theme);
+                 },
+                 [](const c::SetDockVisible& v) {
+                   [NSApp setActivationPolicy:v.visible ? NSApplicationActivationPolicyRegular
+                                                        : NSApplicationActivationPolicyAccessory];
+                 },
+                 // Already top-down from the primary screen's top-left corner.
+                 [](const c::SetPointerPosition& v) {
+                   (void)CGWarpMouseCursorPosition(CGPoint{v.position.x, v.position.y});
+                 },
+             },
+             change);
 }
 
 void CocoaPlatform::perform_action(StandardAction action) {

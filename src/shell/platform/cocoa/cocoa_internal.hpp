@@ -1,9 +1,19 @@
 #pragma once
 // Internal declarations of the Cocoa backend, shared by its sources only
-// (Objective-C++, ARC). One source per concern: the application and its loop
-// (cocoa_app.mm), windows (cocoa_window.mm), web views (cocoa_webview.mm),
-// scheme requests (cocoa_scheme.mm), menus (cocoa_menu.mm), screens
-// (cocoa_screens.mm), the user's folders (cocoa_folders.mm). A new seam call goes to the source of its concern.
+// (Objective-C++, ARC). One source per concern: the application, its loop and
+// its changes (cocoa_app.mm), windows and their queries (cocoa_window.mm), the
+// changes of windows and the Dock tile (cocoa_window_changes.mm), web views
+// and their changes (cocoa_webview.mm), web view data stores
+// (cocoa_data_stores.mm), scheme requests (cocoa_scheme.mm), menus, context
+// menus and the about panel (cocoa_menu.mm), screens and the pointer
+// (cocoa_screens.mm), the user's folders (cocoa_folders.mm). A new seam call
+// goes to the source of its concern.
+//
+// Not carried out on macOS (`supports` answers false): resize dragging (no
+// AppKit call starts one), leaving the taskbar (the Dock lists applications,
+// not windows) and window icons (a window has none). Applied only from the
+// macOS version that has the API: page zoom and printing (11), a web view's
+// background colour (12), stores named by identifier (14).
 #import <AppKit/AppKit.h>
 #import <WebKit/WebKit.h>
 #include <dispatch/dispatch.h>
@@ -20,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/platform/appkit/dock.hpp"
+#include "shell/platform/appkit/window_style.hpp"
 #include "shell/platform/cocoa/cocoa_platform.hpp"
 #include "shell/platform/geometry.hpp"
 
@@ -32,6 +44,13 @@ class CocoaPlatform;
 // The application delegate: launch, termination, reopen, URLs to open.
 @interface MorvelAppDelegate : NSObject <NSApplicationDelegate>
 - (instancetype)initWithPlatform:(morvel::platform::cocoa::CocoaPlatform*)platform;
+@end
+
+// The window. Whether it may become the key window and whether it takes
+// input at all are its own settings (a borderless window may be key too).
+@interface MorvelWindow : NSWindow
+@property(nonatomic) BOOL refusesFocus;
+@property(nonatomic) BOOL refusesInput;  // clicks, keys, scrolling and gestures are dropped
 @end
 
 // One per window: close decision, destruction, focus, moves, sizes, scale, theme.
@@ -66,10 +85,11 @@ class CocoaPlatform;
 - (instancetype)initWithPlatform:(morvel::platform::cocoa::CocoaPlatform*)platform;
 @end
 
-// The target of the page's own menu items.
+// The target of the menu items whose choice the core hears of (the page's
+// items and About).
 @interface MorvelMenuTarget : NSObject
 - (instancetype)initWithPlatform:(morvel::platform::cocoa::CocoaPlatform*)platform;
-- (void)pageItemChosen:(NSMenuItem*)sender;
+- (void)itemChosen:(NSMenuItem*)sender;
 @end
 
 namespace morvel::platform::cocoa {
@@ -82,6 +102,13 @@ NSString* ns_string(std::string_view text);
 NSString* ns_text(std::string_view text);
 std::string utf8(NSString* text);
 
+// ---------------------------------------------------------------- colours and images
+
+// sRGB.
+NSColor* ns_color(const Rgba& color);
+// Pixels at one point per pixel (sRGB, straight alpha); nil without pixels.
+NSImage* ns_image(const SharedImage& pixels);
+
 // ---------------------------------------------------------------- main-thread tasks
 
 // A locked FIFO drained on the main queue. It takes tasks at once but drains
@@ -91,6 +118,9 @@ class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
   bool post(std::function<void()> task);
   void start();
   void end();
+  // Whether the loop has ended (the platform may be gone): work scheduled
+  // outside the queue checks it before it touches the platform.
+  [[nodiscard]] bool ended();
 
  private:
   void schedule_locked();
@@ -105,11 +135,24 @@ class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
 
 // ---------------------------------------------------------------- records
 
+// What a window was before it filled its screen without a space of its own.
+struct SimpleFullscreen {
+  NSRect frame{};
+  NSApplicationPresentationOptions presentation{};
+};
+
 struct WindowRec {
   WindowId handle{};
-  NSWindow* window = nil;
+  MorvelWindow* window = nil;
   MorvelWindowObserver* observer = nil;
-  std::optional<Theme> fixed_theme;
+  appkit::WindowLook look;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool cursor_hidden = false;   // this window asked NSCursor to hide
+  bool cursor_grabbed = false;  // the pointer is held while the window is key
+  std::optional<NSInteger> attention;  // the pending user-attention request
+  std::optional<SimpleFullscreen> simple_fullscreen;
+  NSVisualEffectView* effect = nil;
   bool closing = false;
 };
 
@@ -119,6 +162,7 @@ struct WebviewRec {
   MorvelWebView* view = nil;
   MorvelWebviewDelegate* delegate = nil;
   bool follows_title = false;
+  bool fills_content = true;  // follows the size of its window's content area
 };
 
 struct PendingTask {
@@ -158,6 +202,34 @@ class CocoaPlatform final : public Platform {
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
   [[nodiscard]] UserFolders user_folders() const override;  // cocoa_folders.mm
 
+  // cocoa_app.mm
+  [[nodiscard]] std::string_view name() const override { return "macOS"; }
+  [[nodiscard]] bool supports(const AppChange& change) const override;
+  void change_app(const AppChange& change) override;
+  // cocoa_screens.mm
+  [[nodiscard]] std::optional<Desktop> desktop() const override;
+  [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override;
+  // cocoa_window.mm
+  [[nodiscard]] WindowFrame window_frame(WindowId window) const override;
+  [[nodiscard]] WindowState window_state(WindowId window) const override;
+  // cocoa_window_changes.mm
+  [[nodiscard]] bool supports(const WindowChange& change) const override;
+  void change_window(WindowId window, const WindowChange& change) override;
+  // cocoa_webview.mm
+  [[nodiscard]] Rect webview_bounds(WebviewId webview) const override;
+  [[nodiscard]] bool supports(const WebviewChange& change) const override;
+  void change_webview(WebviewId webview, const WebviewChange& change) override;
+  // cocoa_data_stores.mm
+  [[nodiscard]] bool has_identified_data_stores() const override;
+  void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override;
+  void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
+  // cocoa_menu.mm
+  void update_menu_node(const MenuNode& node) override;
+  void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
+  void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
+  void show_about_panel(const AboutPanel& panel) override;
+
   // ---- the backend's own callbacks
   [[nodiscard]] PlatformDelegate* delegate() const { return delegate_; }
   [[nodiscard]] std::shared_ptr<TaskQueue> queue() const { return queue_; }
@@ -174,6 +246,19 @@ class CocoaPlatform final : public Platform {
   void window_resized(WindowId id);
   void window_backing_changed(WindowId id);
   void window_appearance_changed(WindowId id);
+  void window_key_changed(WindowId id, bool key);
+
+  // Window changes (cocoa_window_changes.mm).
+  void apply_look(WindowRec& rec);
+  void apply_level(WindowRec& rec);
+  void apply_cursor_grab(WindowRec& rec);
+  void set_cursor_hidden(WindowRec& rec, bool hidden);
+  void set_flag(WindowRec& rec, WindowFlag flag, bool on);
+  void set_simple_fullscreen(WindowRec& rec, bool on);
+  void set_dock_progress(const ProgressState& change);
+  // What a closing window leaves behind: a hidden or held pointer, a request
+  // for attention.
+  void release_window(WindowRec& rec);
 
   // Web views (cocoa_webview.mm).
   void webview_gone(WebviewRec& rec);
@@ -186,7 +271,9 @@ class CocoaPlatform final : public Platform {
   void drop_tasks_of(WebviewId id);
 
   // Menus (cocoa_menu.mm).
-  void page_item_chosen(NSMenuItem* item);
+  void menu_item_chosen(NSMenuItem* item);
+  void register_system_menus();
+  void close_popup();
 
  private:
   PlatformDelegate* delegate_ = nullptr;
@@ -203,6 +290,18 @@ class CocoaPlatform final : public Platform {
   std::map<std::uint64_t, std::unique_ptr<WebviewRec>> webviews_;
   std::uint64_t next_token_ = 1;
   std::map<std::uint64_t, PendingTask> pending_;
+
+  // Menus shown: the installed bar, the system's menus among its submenus
+  // (by node key), the context menu.
+  std::optional<std::uint64_t> bar_key_;
+  std::optional<std::uint64_t> windows_menu_key_;
+  std::optional<std::uint64_t> help_menu_key_;
+  NSMenu* popup_ = nil;
+  std::uint64_t popup_key_ = 0;
+
+  // The Dock tile's progress bar (one tile for the application).
+  appkit::DockProgress dock_progress_;
+  NSProgressIndicator* dock_bar_ = nil;
 };
 
 // ---------------------------------------------------------------- screens (cocoa_screens.mm)
@@ -215,10 +314,34 @@ class CocoaPlatform final : public Platform {
 [[nodiscard]] NSScreen* screen_for_new_window();
 // A window's theme as its effective appearance says.
 [[nodiscard]] Theme theme_of(NSWindow* window);
+// The appearance of a theme; nil (follow the system) without one.
+[[nodiscard]] NSAppearance* appearance_of(const std::optional<Theme>& theme);
+// Starts observing the window's effective appearance (`observer` hears of it).
+void observe_appearance(NSWindow* window, NSObject* observer, void* context);
+void stop_observing_appearance(NSWindow* window, NSObject* observer, void* context);
+
+// ---------------------------------------------------------------- windows (cocoa_window.mm)
+
+// A window's largest content size; a dimension of 0, or no size, is no limit.
+[[nodiscard]] NSSize content_max_size(const std::optional<LogicalSize>& size);
+
+// ---------------------------------------------------------------- web views (cocoa_data_stores.mm)
+
+// The store a new web view keeps its data in.
+[[nodiscard]] WKWebsiteDataStore* data_store_for(const WebviewSpec& options);
 
 // ---------------------------------------------------------------- menus (cocoa_menu.mm)
 
 // The first-responder action of a standard item; none for Services and None.
 [[nodiscard]] SEL action_of(StandardAction action);
+
+// ---------------------------------------------------------------- std::visit
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 }  // namespace morvel::platform::cocoa

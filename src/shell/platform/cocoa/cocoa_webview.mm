@@ -1,6 +1,6 @@
-// Web views: creation from a WebviewSpec, the data store, the policies of
-// WebviewPolicy, page loads, posted messages, side buttons, file drags.
-#include "shell/platform/appkit/window_style.hpp"
+// Web views: creation from a WebviewSpec, the policies of WebviewPolicy, page
+// loads, posted messages, side buttons, file drags, and the changes the core
+// asks for.
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 #include "util/names.hpp"
 
@@ -52,7 +52,7 @@ char title_context;  // tells our title observations from others
   e.buttons = morvel::platform::appkit::dom_buttons(NSEvent.pressedMouseButtons);
   e.click_count = static_cast<int>(event.clickCount);
   e.position = [self pointInView:event.locationInWindow];
-  const Rect frame =
+  const morvel::platform::Rect frame =
       geometry::flip(morvel::platform::cocoa::to_rect(self.window.frame), morvel::platform::cocoa::primary_height());
   e.window_screen_origin = {frame.x, frame.y};
   const auto keys = morvel::platform::appkit::modifier_states(event.modifierFlags);
@@ -317,23 +317,6 @@ char title_context;  // tells our title observations from others
 
 namespace morvel::platform::cocoa {
 
-namespace {
-
-WKWebsiteDataStore* data_store(const WebviewSpec& options) {
-  if (options.incognito) return [WKWebsiteDataStore nonPersistentDataStore];
-  if (const auto* named = std::get_if<DataStoreIdentifier>(&options.data_store)) {
-    if (@available(macOS 14.0, *)) {
-      std::array<std::uint8_t, 16> bytes = named->bytes;
-      NSUUID* identifier = [[NSUUID alloc] initWithUUIDBytes:bytes.data()];
-      return [WKWebsiteDataStore dataStoreForIdentifier:identifier];
-    }
-  }
-  // A folder has no counterpart here: the default store serves.
-  return [WKWebsiteDataStore defaultDataStore];
-}
-
-}  // namespace
-
 void CocoaPlatform::register_schemes(std::span<const std::string> schemes) {
   for (const std::string& scheme : schemes)
     if (NSString* s = ns_string(scheme)) [schemes_ addObject:s];
@@ -346,7 +329,7 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
 
   // Handlers and scripts belong to the configuration, before the view exists.
   WKWebViewConfiguration* config = [[WKWebViewConfiguration alloc] init];
-  config.websiteDataStore = data_store(options);
+  config.websiteDataStore = data_store_for(options);
   for (NSString* scheme in schemes_) [config setURLSchemeHandler:scheme_handler_ forURLScheme:scheme];
   WKUserContentController* content = config.userContentController;
   for (const UserScript& script : options.user_scripts) {
@@ -385,11 +368,7 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
     if (@available(macOS 13.3, *)) view.inspectable = YES;
   }
   if (options.background) {
-    if (@available(macOS 12.0, *)) {
-      const Rgba& c = *options.background;
-      view.underPageBackgroundColor =
-          [NSColor colorWithSRGBRed:c.r / 255.0 green:c.g / 255.0 blue:c.b / 255.0 alpha:c.a / 255.0];
-    }
+    if (@available(macOS 12.0, *)) view.underPageBackgroundColor = ns_color(*options.background);
   }
   if (policy.follow_page_title) {
     [view addObserver:rec->delegate forKeyPath:@"title" options:0 context:&title_context];
@@ -421,6 +400,96 @@ void CocoaPlatform::evaluate_script(WebviewId webview, std::string script) {
   WebviewRec* rec = find_webview(webview);
   NSString* source = rec != nullptr ? ns_string(script) : nil;
   if (source != nil) [rec->view evaluateJavaScript:source completionHandler:nil];
+}
+
+// In the window's content view, which is not flipped: bottom-up, as the seam
+// has it for this desktop.
+Rect CocoaPlatform::webview_bounds(WebviewId webview) const {
+  const WebviewRec* rec = find_webview(webview);
+  return rec != nullptr ? to_rect(rec->view.frame) : Rect{};
+}
+
+bool CocoaPlatform::supports(const WebviewChange& change) const {
+  namespace c = webview_change;
+  return std::visit(Overload{
+                        [](const c::SetZoom&) {
+                          if (@available(macOS 11.0, *)) return true;
+                          return false;
+                        },
+                        [](const c::Print&) {
+                          if (@available(macOS 11.0, *)) return true;
+                          return false;
+                        },
+                        [](const c::SetBackgroundColor&) {
+                          if (@available(macOS 12.0, *)) return true;
+                          return false;
+                        },
+                        [](const auto&) { return true; },
+                    },
+                    change);
+}
+
+void CocoaPlatform::change_webview(WebviewId webview, const WebviewChange& change) {
+  WebviewRec* rec = find_webview(webview);
+  if (rec == nullptr) return;
+  MorvelWebView* view = rec->view;
+  auto fill = [&] {
+    if (rec->fills_content && view.superview != nil) view.frame = view.superview.bounds;
+  };
+  namespace c = webview_change;
+  std::visit(
+      Overload{
+          [&](const c::Close&) {
+            webview_gone(*rec);
+            [view removeFromSuperview];
+            webviews_.erase(static_cast<std::uint64_t>(webview));  // `rec` is gone
+          },
+          [&](const c::SetVisible& v) { view.hidden = v.visible ? NO : YES; },
+          [&](const c::Focus&) { [view.window makeFirstResponder:view]; },
+          [&](const c::SetBounds& v) {
+            view.frame = NSMakeRect(v.bounds.x, v.bounds.y, v.bounds.width, v.bounds.height);
+          },
+          [&](const c::SetZoom& v) {
+            if (@available(macOS 11.0, *)) view.pageZoom = v.factor;
+          },
+          // nil: WebKit's own colour.
+          [&](const c::SetBackgroundColor& v) {
+            if (@available(macOS 12.0, *)) view.underPageBackgroundColor = v.color ? ns_color(*v.color) : nil;
+          },
+          [&](const c::SetAutoResize& v) {
+            rec->fills_content = v.on;
+            view.autoresizingMask = v.on ? (NSViewWidthSizable | NSViewHeightSizable) : NSViewNotSizable;
+            fill();
+          },
+          // On top of the other window's views, keeping its frame unless it fills the content.
+          [&](const c::MoveTo& v) {
+            WindowRec* target = find_window(v.window);
+            if (target == nullptr || target->closing || target->handle == rec->window) return;
+            [view removeFromSuperview];
+            [target->window.contentView addSubview:view];
+            rec->window = target->handle;
+            fill();
+          },
+          [&](const c::ClearBrowsingData&) {
+            [view.configuration.websiteDataStore removeDataOfTypes:[WKWebsiteDataStore allWebsiteDataTypes]
+                                                     modifiedSince:[NSDate distantPast]
+                                                 completionHandler:^{
+                                                 }];
+          },
+          // The print panel as a sheet of the window.
+          [&](const c::Print&) {
+            if (@available(macOS 11.0, *)) {
+              NSPrintOperation* print = [view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+              print.view.frame = view.bounds;  // WebKit's printing view starts without a size
+              if (view.window != nil) {
+                [print runOperationModalForWindow:view.window delegate:nil didRunSelector:nil contextInfo:nullptr];
+              } else {
+                [print runOperation];
+              }
+            }
+          },
+      },
+      change);
 }
 
 }  // namespace morvel::platform::cocoa

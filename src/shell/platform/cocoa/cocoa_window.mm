@@ -1,7 +1,7 @@
-// Windows: creation from a WindowSpec, the close decision, their events and queries.
+// Windows: creation from a WindowSpec, the close decision, their events,
+// geometry and state.
 #include <limits>
 
-#include "shell/platform/appkit/window_style.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
 using morvel::platform::WindowId;
@@ -9,7 +9,48 @@ using morvel::platform::cocoa::CocoaPlatform;
 
 namespace {
 char theme_context;  // tells our appearance observations from others
+
+// What a window that takes no input drops: presses, drags, keys, scrolling and
+// gestures (the pointer's moves still reach it, so hover effects stay right).
+bool is_input(NSEvent* event) {
+  switch (event.type) {
+    case NSEventTypeLeftMouseDown:
+    case NSEventTypeLeftMouseUp:
+    case NSEventTypeLeftMouseDragged:
+    case NSEventTypeRightMouseDown:
+    case NSEventTypeRightMouseUp:
+    case NSEventTypeRightMouseDragged:
+    case NSEventTypeOtherMouseDown:
+    case NSEventTypeOtherMouseUp:
+    case NSEventTypeOtherMouseDragged:
+    case NSEventTypeKeyDown:
+    case NSEventTypeKeyUp:
+    case NSEventTypeScrollWheel:
+    case NSEventTypeMagnify:
+    case NSEventTypeRotate:
+    case NSEventTypeSwipe:
+    case NSEventTypeSmartMagnify: return true;
+    default: return false;
+  }
+}
 }  // namespace
+
+@implementation MorvelWindow
+
+- (BOOL)canBecomeKeyWindow {
+  return !self.refusesFocus && !self.refusesInput;
+}
+
+- (BOOL)canBecomeMainWindow {
+  return !self.refusesInput;
+}
+
+- (void)sendEvent:(NSEvent*)event {
+  if (self.refusesInput && is_input(event)) return;
+  [super sendEvent:event];
+}
+
+@end
 
 @implementation MorvelWindowObserver {
   CocoaPlatform* _platform;
@@ -38,12 +79,12 @@ char theme_context;  // tells our appearance observations from others
 
 - (void)windowDidBecomeKey:(NSNotification*)notification {
   (void)notification;
-  if (auto* d = _platform->delegate()) d->window_focus_changed(_window, true);
+  _platform->window_key_changed(_window, true);
 }
 
 - (void)windowDidResignKey:(NSNotification*)notification {
   (void)notification;
-  if (auto* d = _platform->delegate()) d->window_focus_changed(_window, false);
+  _platform->window_key_changed(_window, false);
 }
 
 - (void)windowDidMove:(NSNotification*)notification {
@@ -76,46 +117,29 @@ char theme_context;  // tells our appearance observations from others
 
 namespace morvel::platform::cocoa {
 
-namespace {
-
-NSColor* ns_color(const Rgba& c) {
-  return [NSColor colorWithSRGBRed:c.r / 255.0 green:c.g / 255.0 blue:c.b / 255.0 alpha:c.a / 255.0];
-}
-
-// 0 stands for "no limit" in that dimension.
-NSSize max_size(LogicalSize size) {
+NSSize content_max_size(const std::optional<LogicalSize>& size) {
   constexpr CGFloat kNone = std::numeric_limits<CGFloat>::max();
-  return NSMakeSize(size.width > 0 ? size.width : kNone, size.height > 0 ? size.height : kNone);
+  if (!size) return NSMakeSize(kNone, kNone);
+  return NSMakeSize(size->width > 0 ? size->width : kNone, size->height > 0 ? size->height : kNone);
 }
-
-}  // namespace
 
 Result<WindowId> CocoaPlatform::create_window(const WindowSpec& options) {
   if (!launched_) return err("windows can be created only after launch");
   const appkit::WindowStyle style = appkit::window_style(options);
-  NSWindow* window =
-      [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, options.size.width, options.size.height)
-                                  styleMask:static_cast<NSWindowStyleMask>(style.style_mask)
-                                    backing:NSBackingStoreBuffered
-                                      defer:NO];
+  MorvelWindow* window =
+      [[MorvelWindow alloc] initWithContentRect:NSMakeRect(0, 0, options.size.width, options.size.height)
+                                      styleMask:static_cast<NSWindowStyleMask>(style.style_mask)
+                                        backing:NSBackingStoreBuffered
+                                          defer:NO];
   if (window == nil) return err("the window could not be created");
   window.releasedWhenClosed = NO;  // the record owns it
   window.title = ns_text(options.title);
-  window.titlebarAppearsTransparent = style.titlebar_transparent ? YES : NO;
-  window.titleVisibility = style.title_hidden ? NSWindowTitleHidden : NSWindowTitleVisible;
   if (@available(macOS 11.0, *)) window.titlebarSeparatorStyle = NSTitlebarSeparatorStyleNone;
-  [window standardWindowButton:NSWindowZoomButton].enabled = style.zoom_button_enabled ? YES : NO;
   if (options.min_size) window.contentMinSize = NSMakeSize(options.min_size->width, options.min_size->height);
-  if (options.max_size) window.contentMaxSize = max_size(*options.max_size);
+  if (options.max_size) window.contentMaxSize = content_max_size(*options.max_size);
   window.hasShadow = options.shadow ? YES : NO;
-  if (options.always_on_top) window.level = NSFloatingWindowLevel;
   if (options.background) window.backgroundColor = ns_color(*options.background);
-  if (options.theme) {
-    if (@available(macOS 10.14, *)) {
-      window.appearance = [NSAppearance
-          appearanceNamed:*options.theme == Theme::Dark ? NSAppearanceNameDarkAqua : NSAppearanceNameAqua];
-    }
-  }
+  if (@available(macOS 10.14, *)) window.appearance = appearance_of(options.theme);
 
   const NSRect frame = window.frame;
   LogicalPosition origin;
@@ -131,12 +155,15 @@ Result<WindowId> CocoaPlatform::create_window(const WindowSpec& options) {
   auto rec = std::make_unique<WindowRec>();
   rec->handle = WindowId{next_id_++};
   rec->window = window;
-  rec->fixed_theme = options.theme;
+  rec->look = appkit::window_look(options);
+  rec->always_on_top = options.always_on_top;
+  apply_look(*rec);
+  apply_level(*rec);
   rec->observer = [[MorvelWindowObserver alloc] initWithPlatform:this window:rec->handle];
   window.delegate = rec->observer;
-  if (!options.theme) {
-    [window addObserver:rec->observer forKeyPath:@"effectiveAppearance" options:0 context:&theme_context];
-  }
+  // A window with a theme of its own hears nothing while the system's changes;
+  // it hears of its own changes.
+  observe_appearance(window, rec->observer, &theme_context);
   const WindowId handle = rec->handle;
   windows_.emplace(static_cast<std::uint64_t>(handle), std::move(rec));
 
@@ -169,7 +196,7 @@ void CocoaPlatform::window_closing(WindowId window) {
   if (it == windows_.end() || it->second->closing) return;
   WindowRec& rec = *it->second;
   rec.closing = true;
-  if (!rec.fixed_theme) [rec.window removeObserver:rec.observer forKeyPath:@"effectiveAppearance" context:&theme_context];
+  release_window(rec);
   rec.window.delegate = nil;
   for (auto v = webviews_.begin(); v != webviews_.end();) {
     if (v->second->window == window) {
@@ -205,8 +232,26 @@ void CocoaPlatform::window_backing_changed(WindowId window) {
 
 void CocoaPlatform::window_appearance_changed(WindowId window) {
   WindowRec* rec = find_window(window);
-  if (rec == nullptr || rec->fixed_theme || delegate_ == nullptr) return;
+  if (rec == nullptr || delegate_ == nullptr) return;
   delegate_->window_theme_changed(window, theme_of(rec->window));
+}
+
+void CocoaPlatform::window_key_changed(WindowId window, bool key) {
+  WindowRec* rec = find_window(window);
+  if (rec == nullptr) return;
+  apply_cursor_grab(*rec);
+  if (delegate_ != nullptr) delegate_->window_focus_changed(window, key);
+}
+
+void CocoaPlatform::release_window(WindowRec& rec) {
+  stop_observing_appearance(rec.window, rec.observer, &theme_context);
+  set_cursor_hidden(rec, false);
+  rec.cursor_grabbed = false;
+  apply_cursor_grab(rec);
+  if (rec.attention) [NSApp cancelUserAttentionRequest:*rec.attention];
+  rec.attention.reset();
+  if (rec.simple_fullscreen) NSApp.presentationOptions = rec.simple_fullscreen->presentation;
+  rec.simple_fullscreen.reset();
 }
 
 std::string CocoaPlatform::window_title(WindowId window) const {
@@ -231,13 +276,45 @@ double CocoaPlatform::scale_factor(WindowId window) const {
 
 Theme CocoaPlatform::theme(WindowId window) const {
   const WindowRec* rec = find_window(window);
-  if (rec == nullptr) return Theme::Light;
-  return rec->fixed_theme ? *rec->fixed_theme : theme_of(rec->window);
+  return rec != nullptr ? theme_of(rec->window) : Theme::Light;
 }
 
 bool CocoaPlatform::is_focused(WindowId window) const {
   const WindowRec* rec = find_window(window);
   return rec != nullptr && rec->window.isKeyWindow == YES;
+}
+
+// Bottom-up, as AppKit has them; the content rectangle is the content view's.
+WindowFrame CocoaPlatform::window_frame(WindowId window) const {
+  const WindowRec* rec = find_window(window);
+  if (rec == nullptr) return {};
+  const NSRect frame = rec->window.frame;
+  return {to_rect(frame), to_rect([rec->window contentRectForFrameRect:frame])};
+}
+
+WindowState CocoaPlatform::window_state(WindowId window) const {
+  const WindowRec* rec = find_window(window);
+  if (rec == nullptr) return {};
+  MorvelWindow* w = rec->window;
+  // Filling the screen without a space of its own, the window shows no title
+  // bar; its settings are as they were.
+  const std::uint64_t mask =
+      rec->simple_fullscreen ? appkit::window_style(rec->look).style_mask : static_cast<std::uint64_t>(w.styleMask);
+  const appkit::MaskState bits = appkit::mask_state(mask);
+  WindowState s;
+  s.visible = w.isVisible == YES;
+  s.minimized = w.isMiniaturized == YES;
+  s.maximized = w.isZoomed == YES;
+  s.fullscreen = bits.fullscreen || rec->simple_fullscreen.has_value();
+  s.focused = w.isKeyWindow == YES;
+  s.decorated = bits.decorated;
+  s.resizable = bits.resizable;
+  s.maximizable = [w standardWindowButton:NSWindowZoomButton].isEnabled == YES;
+  s.minimizable = bits.minimizable;
+  s.closable = bits.closable;
+  s.enabled = w.refusesInput == NO;
+  s.always_on_top = w.level == NSFloatingWindowLevel;
+  return s;
 }
 
 }  // namespace morvel::platform::cocoa

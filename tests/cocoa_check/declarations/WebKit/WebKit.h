@@ -149,6 +149,17 @@ MORVEL_SINCE(10.11)
 + (WKWebsiteDataStore*)nonPersistentDataStore MORVEL_SINCE(10.11);
 // +[WKWebsiteDataStore dataStoreForIdentifier:]
 + (WKWebsiteDataStore*)dataStoreForIdentifier:(NSUUID*)identifier MORVEL_SINCE(14.0);
+// +[WKWebsiteDataStore fetchAllDataStoreIdentifiers:]
++ (void)fetchAllDataStoreIdentifiers:(void (^)(NSArray<NSUUID*>* identifiers))completionHandler MORVEL_SINCE(14.0);
+// +[WKWebsiteDataStore removeDataStoreForIdentifier:completionHandler:]
++ (void)removeDataStoreForIdentifier:(NSUUID*)identifier
+                   completionHandler:(void (^)(NSError* _Nullable error))completionHandler MORVEL_SINCE(14.0);
+// +[WKWebsiteDataStore allWebsiteDataTypes]
++ (NSSet<NSString*>*)allWebsiteDataTypes MORVEL_SINCE(10.11);
+// -[WKWebsiteDataStore removeDataOfTypes:modifiedSince:completionHandler:]
+- (void)removeDataOfTypes:(NSSet<NSString*>*)dataTypes
+            modifiedSince:(NSDate*)date
+        completionHandler:(void (^)(void))completionHandler MORVEL_SINCE(10.11);
 @end
 
 // WKURLSchemeHandler
@@ -275,6 +286,10 @@ MORVEL_SINCE(10.10)
 @property(nonatomic, getter=isInspectable) BOOL inspectable MORVEL_SINCE(13.3);
 // -[WKWebView underPageBackgroundColor]
 @property(null_resettable, nonatomic, copy) NSColor* underPageBackgroundColor MORVEL_SINCE(12.0);
+// -[WKWebView pageZoom]
+@property(nonatomic) CGFloat pageZoom MORVEL_SINCE(11.0);
+// -[WKWebView printOperationWithPrintInfo:]
+- (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo MORVEL_SINCE(11.0);
 // -[WKWebView loadRequest:]
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request MORVEL_SINCE(10.10);
 // -[WKWebView evaluateJavaScript:completionHandler:]
