@@ -135,13 +135,48 @@ Status App::evaluate_script(const WebviewPtr& view, std::string script) {
       v->pending_scripts.push_back(std::move(script));
       return;
     }
-    platform_->evaluate_script(v->native, std::move(script));
+    send_script(v, std::move(script));
   };
   if (on_main_thread()) {
     run();
     return ok_status();
   }
   return post_to_main(std::move(run));
+}
+
+// The engine takes each evaluation as one message to the page's process, so
+// a burst of answers (many calls in flight) would cost one message each. The
+// first script of a main-loop turn goes at once, so a lone answer waits for
+// nothing; the scripts that follow it in the same turn are joined and go as
+// one evaluation when the turn ends, each in its own try block so that a
+// script that throws stops none after it, as separate evaluations would not.
+void App::send_script(const WebviewPtr& view, std::string script) {
+  Webview& v = *view;
+  if (!v.script_turn_open) {
+    if (post([this, weak = std::weak_ptr<Webview>(view)] {
+          if (auto open = weak.lock()) end_script_turn(open);
+        }))
+      v.script_turn_open = true;
+    platform_->evaluate_script(v.native, std::move(script));
+    return;
+  }
+  v.turn_bytes += script.size();
+  v.turn_scripts.push_back(std::move(script));
+  // A turn with much to say says it in parts rather than as one huge script.
+  if (v.turn_bytes >= kMaxJoinedScriptBytes) send_turn_scripts(v);
+}
+
+void App::end_script_turn(const WebviewPtr& view) {
+  view->script_turn_open = false;
+  if (is_open(view)) send_turn_scripts(*view);
+}
+
+void App::send_turn_scripts(Webview& v) {
+  auto scripts = std::exchange(v.turn_scripts, {});
+  v.turn_bytes = 0;
+  if (scripts.empty()) return;
+  if (scripts.size() == 1) return platform_->evaluate_script(v.native, std::move(scripts.front()));
+  platform_->evaluate_script(v.native, joined_scripts(scripts));
 }
 
 Status App::evaluate_script(std::string_view webview_label, std::string script) {
@@ -476,13 +511,13 @@ void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std
   view->committed = true;
   auto pending = std::move(view->pending_scripts);
   view->pending_scripts.clear();
-  for (auto& script : pending) platform_->evaluate_script(view->native, std::move(script));
+  for (auto& script : pending) send_script(view, std::move(script));
 }
 
 void App::side_button(platform::WebviewId id, const platform::SideButtonEvent& event) {
   auto view = webview_of(id);
   if (!view || (event.button != 3 && event.button != 4)) return;
-  platform_->evaluate_script(view->native, side_button_script(event));
+  send_script(view, side_button_script(event));
 }
 
 void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {

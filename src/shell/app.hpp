@@ -70,6 +70,12 @@ class Webview {
   bool committed = false;
   bool loading = false;
   std::vector<std::string> pending_scripts;
+  // Main thread only. The first script of a main-loop turn goes to the engine
+  // at once; those that follow in the same turn wait here and go together at
+  // the turn's end (see App::send_script).
+  bool script_turn_open = false;
+  std::vector<std::string> turn_scripts;
+  std::size_t turn_bytes = 0;
 
  private:
   mutable std::mutex mutex_;
@@ -240,6 +246,11 @@ class App final : public platform::PlatformDelegate {
   Status ready();
   void raise(ShellEvent event);
   void forget_window(const WindowPtr& window);
+  // Hands a script to the engine, in order with every other script of the
+  // web view (main thread).
+  void send_script(const WebviewPtr& view, std::string script);
+  void end_script_turn(const WebviewPtr& view);
+  void send_turn_scripts(Webview& view);
 
   // Members are destroyed in the reverse of this order. The task pool comes
   // last, so it goes first: commands still running use the tables, the

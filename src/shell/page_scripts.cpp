@@ -42,4 +42,18 @@ std::string side_button_script(const platform::SideButtonEvent& e) {
   return js;
 }
 
+std::string joined_scripts(const std::vector<std::string>& scripts) {
+  constexpr std::string_view open = "try{\n", close = "\n}catch(_){}\n";
+  std::size_t size = 0;
+  for (const auto& script : scripts) size += open.size() + script.size() + close.size();
+  std::string joined;
+  joined.reserve(size);
+  for (const auto& script : scripts) {
+    joined += open;
+    joined += script;
+    joined += close;
+  }
+  return joined;
+}
+
 }  // namespace morvel::shell

@@ -1,6 +1,8 @@
 #pragma once
 // Scripts the shell itself evaluates in pages.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "shell/platform/platform.hpp"
 
@@ -10,5 +12,13 @@ namespace morvel::shell {
 // "mousedown"/"mouseup" on the element under the pointer and, for a "mouseup"
 // whose default the page did not prevent, go back or forward in history.
 [[nodiscard]] std::string side_button_script(const platform::SideButtonEvent& event);
+
+// Scripts given to one evaluation: each in its own try block, on its own
+// lines (a script that ends in a line comment cannot swallow what follows), so
+// that one that throws stops none after it.
+[[nodiscard]] std::string joined_scripts(const std::vector<std::string>& scripts);
+// The size at which the scripts waiting for the end of a main-loop turn go at
+// once, so that one evaluation stays of a modest size.
+inline constexpr std::size_t kMaxJoinedScriptBytes = 256 * 1024;
 
 }  // namespace morvel::shell

@@ -133,7 +133,10 @@ struct BridgeHarness {
   }
 
   // Scripts evaluated in the main web view so far.
+  // The scripts evaluated so far, once the loop's current turn has ended (the
+  // shell hands over the scripts of a turn after its first at the turn's end).
   std::vector<std::string> scripts() {
+    on_loop([] { return 0; });
     return on_loop([this] { return fake->webviews.at(main_webview()).scripts; });
   }
   // Waits until a script containing `needle` was evaluated; returns it.

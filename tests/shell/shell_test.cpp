@@ -390,14 +390,46 @@ TEST(Webview, ScriptsBeforeTheFirstCommitRunAfterItInOrder) {
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  ASSERT_TRUE(h.app->evaluate_script("main", "one()").ok());
                  ASSERT_TRUE(h.app->evaluate_script("main", "two()").ok());
-                 auto& scripts = f.webviews.at(h.main_webview()).scripts;
+                 auto& scripts = f.webviews.at(h.main_webview()).evaluations;
                  EXPECT_TRUE(scripts.empty());
                  f.page_commits(h.main_webview());
-                 EXPECT_EQ(scripts, (std::vector<std::string>{"one()", "two()"}));
-                 ASSERT_TRUE(h.app->evaluate_script("main", "three()").ok());
-                 EXPECT_EQ(scripts.back(), "three()");
+                 EXPECT_EQ(scripts, (std::vector<std::string>{"one()"})) << "the rest go when the turn ends";
                  EXPECT_FALSE(h.app->evaluate_script("other", "x()").ok());
-                 f.stop();
+                 f.post([&] {
+                   EXPECT_EQ(scripts, (std::vector<std::string>{"one()", "two()"})) << "one left: as it is";
+                   f.stop();
+                 });
+               }).ok());
+}
+
+// A burst of scripts in one main-loop turn costs the engine two evaluations:
+// the first at once, the rest joined at the turn's end, in order, each in its
+// own try block; the next turn starts afresh.
+TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
+  Harness h;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 f.page_commits(h.main_webview());
+                 auto& scripts = f.webviews.at(h.main_webview()).evaluations;
+                 for (const char* script : {"a()", "b()", "c() // a comment"})
+                   ASSERT_TRUE(h.app->evaluate_script("main", script).ok());
+                 EXPECT_EQ(scripts, std::vector<std::string>{"a()"});
+                 f.post([&] {
+                   EXPECT_EQ(scripts, (std::vector<std::string>{"a()", "try{\nb()\n}catch(_){}\n"
+                                                                       "try{\nc() // a comment\n}catch(_){}\n"}));
+                   EXPECT_EQ(f.webviews.at(h.main_webview()).scripts,
+                             (std::vector<std::string>{"a()", "b()", "c() // a comment"}));
+                   ASSERT_TRUE(h.app->evaluate_script("main", "d()").ok());
+                   EXPECT_EQ(scripts.back(), "d()") << "a new turn's first script goes at once";
+                   // A turn with much to say says it in parts.
+                   const std::string big(shell::kMaxJoinedScriptBytes / 2, ' ');
+                   for (int i = 0; i < 5; ++i) ASSERT_TRUE(h.app->evaluate_script("main", big).ok());
+                   EXPECT_EQ(scripts.size(), 5u) << "two parts of two while the turn is still open";
+                   f.post([&] {
+                     EXPECT_EQ(scripts.size(), 6u);
+                     EXPECT_EQ(scripts.back().size(), shell::kMaxJoinedScriptBytes / 2) << "a part of one script goes as it is";
+                     f.stop();
+                   });
+                 });
                }).ok());
 }
 
@@ -434,7 +466,7 @@ TEST(Webview, SideButtonsDispatchMouseEventsAndNavigate) {
                  f.side_button(h.main_webview(), e);
                  e.button = 5;  // not a side button: ignored
                  f.side_button(h.main_webview(), e);
-                 f.stop();
+                 f.post([&f] { f.stop(); });
                }).ok());
   const auto& s = h.fake->webviews.begin()->second.scripts;
   ASSERT_EQ(s.size(), 3u);

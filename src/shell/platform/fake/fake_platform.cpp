@@ -138,7 +138,22 @@ Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpe
 }
 
 void FakePlatform::evaluate_script(WebviewId webview, std::string script) {
-  webviews.at(webview).scripts.push_back(std::move(script));
+  FakeWebview& view = webviews.at(webview);
+  // The shell joins scripts as "try{\n<script>\n}catch(_){}\n" each.
+  constexpr std::string_view open = "try{\n", close = "\n}catch(_){}\n";
+  std::string_view rest = script;
+  if (rest.starts_with(open) && rest.ends_with(close)) {
+    while (!rest.empty()) {
+      rest.remove_prefix(open.size());
+      const std::size_t end = rest.find(std::string(close) + std::string(open));
+      const std::size_t length = end == std::string_view::npos ? rest.size() - close.size() : end;
+      view.scripts.emplace_back(rest.substr(0, length));
+      rest.remove_prefix(length + close.size());
+    }
+  } else {
+    view.scripts.push_back(script);
+  }
+  view.evaluations.push_back(std::move(script));
 }
 
 std::optional<Desktop> FakePlatform::desktop() const {

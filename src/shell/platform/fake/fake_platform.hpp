@@ -35,7 +35,11 @@ class FakePlatform final : public Platform {
   struct FakeWebview {
     WindowId window{};
     WebviewSpec options;
-    std::vector<std::string> scripts;  // evaluated, in order
+    // Each evaluation as the engine was handed it, in order.
+    std::vector<std::string> evaluations;
+    // The scripts those evaluations ran, in order: an evaluation of scripts
+    // the shell joined counts each of them.
+    std::vector<std::string> scripts;
     Rect bounds;  // in the window's content area
     bool closed = false;
     std::vector<WebviewChange> changes;  // applied, in order
