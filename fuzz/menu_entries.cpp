@@ -44,15 +44,15 @@ void check_payloads(const std::vector<m::ItemPayload>& items, std::size_t depth)
       check(existing->kind == p.kind);
       continue;
     }
-    const auto& spec = std::get<m::ItemSpec>(p.form);
+    const auto& fields = std::get<m::ItemSpec>(p.form);
     check(p.kind != shell::ItemKind::Menu);
-    check(spec.text || p.kind == shell::ItemKind::Predefined);
-    check((p.kind == shell::ItemKind::Predefined) == spec.item.has_value());
-    check(p.kind != shell::ItemKind::Check || spec.checked.has_value());
-    check(p.kind != shell::ItemKind::Icon || spec.icon.has_value());
-    check((p.kind == shell::ItemKind::Submenu) == spec.items.has_value());
-    check(!spec.handler || channel_value(*spec.handler));
-    if (spec.items) check_payloads(*spec.items, depth + 1);
+    check(fields.text || p.kind == shell::ItemKind::Predefined);
+    check((p.kind == shell::ItemKind::Predefined) == fields.item.has_value());
+    check(p.kind != shell::ItemKind::Check || fields.checked.has_value());
+    check(p.kind != shell::ItemKind::Icon || fields.icon.has_value());
+    check((p.kind == shell::ItemKind::Submenu) == fields.items.has_value());
+    check(!fields.handler || channel_value(*fields.handler));
+    if (fields.items) check_payloads(*fields.items, depth + 1);
   }
 }
 

@@ -1,32 +1,9 @@
-// Every checked-in fuzz seed runs through its target's entry function: the
-// seeds are regression cases for the invariants the fuzz targets check.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+// Every checked-in fuzz seed of the bridge's wire targets runs through its
+// target's entry function.
+#include "fuzz_seeds.hpp"
 #include "entries.hpp"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::size_t run_seeds(const char* target, void (*entry)(const std::uint8_t*, std::size_t)) {
-  std::size_t count = 0;
-  for (const auto& file : fs::directory_iterator(fs::path(MORVEL_FUZZ_CORPUS) / target)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream in(file.path(), std::ios::binary);
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    SCOPED_TRACE(file.path().string());
-    entry(data.data(), data.size());
-    ++count;
-  }
-  return count;
-}
-
-}  // namespace
+using morvel::testing::run_seeds;
 
 TEST(FuzzSeeds, BridgeRequest) { EXPECT_GT(run_seeds("bridge_request", morvel::fuzz::bridge_request_one), 0u); }
 

@@ -86,16 +86,16 @@ struct Call {
     return (*image)->shared_pixels();
   }
 
-  Result<shell::MenuIcon> icon(const m::IconSpec& spec) const {
-    return m::resolve_icon(spec, [this](std::uint32_t rid) { return image(rid); });
+  Result<shell::MenuIcon> icon(const m::IconSpec& fields) const {
+    return m::resolve_icon(fields, [this](std::uint32_t rid) { return image(rid); });
   }
 
-  Result<shell::AboutRecord> about(const m::AboutSpec& spec) const {
-    shell::AboutRecord r{spec.name,    spec.version, spec.short_version, spec.authors,       spec.comments,
-                         spec.copyright, spec.license, spec.website,     spec.website_label, spec.credits,
+  Result<shell::AboutRecord> about(const m::AboutSpec& fields) const {
+    shell::AboutRecord r{fields.name,    fields.version, fields.short_version, fields.authors,       fields.comments,
+                         fields.copyright, fields.license, fields.website,     fields.website_label, fields.credits,
                          std::nullopt};
-    if (spec.icon) {
-      auto pixels = m::resolve_image(*spec.icon, [this](std::uint32_t rid) { return image(rid); });
+    if (fields.icon) {
+      auto pixels = m::resolve_image(*fields.icon, [this](std::uint32_t rid) { return image(rid); });
       if (!pixels) return std::move(pixels).error();
       r.icon = std::move(pixels).value();
     }
@@ -138,50 +138,50 @@ struct Call {
       if (existing->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
       return lookup(existing->rid, existing->kind);
     }
-    const auto& spec = std::get<m::ItemSpec>(payload.form);
-    auto object = create(payload.kind, spec);
+    const auto& fields = std::get<m::ItemSpec>(payload.form);
+    auto object = create(payload.kind, fields);
     if (!object) return object;
-    if (spec.handler) {
-      auto channel = channels.channel_from(json::string(*spec.handler), c.webview);
+    if (fields.handler) {
+      auto channel = channels.channel_from(json::string(*fields.handler), c.webview);
       if (!channel) return std::move(channel).error();
       menu_channels.set((*object)->id(), std::move(channel).value());
     }
     return object;
   }
 
-  Result<MenuObjectPtr> create(ItemKind kind, const m::ItemSpec& spec) const {
-    std::string id = spec.id.value_or(shell::next_menu_id());
-    const std::string text = spec.text.value_or("");
-    const bool enabled = spec.enabled.value_or(true);
+  Result<MenuObjectPtr> create(ItemKind kind, const m::ItemSpec& fields) const {
+    std::string id = fields.id.value_or(shell::next_menu_id());
+    const std::string text = fields.text.value_or("");
+    const bool enabled = fields.enabled.value_or(true);
     switch (kind) {
       case ItemKind::Menu: {
         auto menu = std::make_shared<shell::Menu>(std::move(id));
-        if (spec.items) {
-          auto s = add_items(*menu, *spec.items, [&](MenuObjectPtr item, std::size_t) { menu->append(std::move(item)); });
+        if (fields.items) {
+          auto s = add_items(*menu, *fields.items, [&](MenuObjectPtr item, std::size_t) { menu->append(std::move(item)); });
           if (!s) return std::move(s).error();
         }
         return MenuObjectPtr(menu);
       }
       case ItemKind::Submenu: {
         auto submenu = std::make_shared<shell::Submenu>(text, enabled, std::move(id));
-        if (spec.icon) {
-          auto i = icon(*spec.icon);
+        if (fields.icon) {
+          auto i = icon(*fields.icon);
           if (!i) return std::move(i).error();
           submenu->icon = std::move(i).value();
         }
-        if (spec.items) {
-          auto s = add_items(*submenu, *spec.items,
+        if (fields.items) {
+          auto s = add_items(*submenu, *fields.items,
                              [&](MenuObjectPtr item, std::size_t) { submenu->append(std::move(item)); });
           if (!s) return std::move(s).error();
         }
         return MenuObjectPtr(submenu);
       }
       case ItemKind::Predefined: {
-        if (!spec.item) return err("a `Predefined` item needs the `item` option");
-        auto item = std::make_shared<shell::PredefinedItem>(spec.item->kind, text, c.app.app_name(), std::move(id));
-        if (spec.item->kind == shell::PredefinedKind::About) {
-          if (spec.item->about) {
-            auto record = about(*spec.item->about);
+        if (!fields.item) return err("a `Predefined` item needs the `item` option");
+        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, text, c.app.app_name(), std::move(id));
+        if (fields.item->kind == shell::PredefinedKind::About) {
+          if (fields.item->about) {
+            auto record = about(*fields.item->about);
             if (!record) return std::move(record).error();
             item->about = std::move(record).value();
           } else {
@@ -193,12 +193,12 @@ struct Call {
       case ItemKind::MenuItem:
       case ItemKind::Check:
       case ItemKind::Icon: {
-        auto accelerator = shortcut(spec.accelerator);
+        auto accelerator = shortcut(fields.accelerator);
         if (!accelerator) return std::move(accelerator).error();
         auto item = std::make_shared<shell::MenuItem>(text, enabled, std::move(accelerator).value(), std::move(id), kind);
-        if (kind == ItemKind::Check) item->checked = spec.checked.value_or(false);
+        if (kind == ItemKind::Check) item->checked = fields.checked.value_or(false);
         if (kind == ItemKind::Icon) {
-          auto i = spec.icon ? icon(*spec.icon) : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt});
+          auto i = fields.icon ? icon(*fields.icon) : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt});
           if (!i) return std::move(i).error();
           item->icon = std::move(i).value();
         }
@@ -265,18 +265,18 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     MENU_TRY(kind, kind_arg(c));
     auto options = c.args().optional<json::value>("options");
     if (!options) return bridge::error_reply(options.error().text);
-    m::ItemSpec spec;
+    m::ItemSpec fields;
     if (*options) {
       auto decoded = m::decode_options(**options, is_channel_value);
       if (!decoded) return bridge::error_reply(c.args().wrap("options", decoded.error().text).text);
-      spec = std::move(decoded).value();
+      fields = std::move(decoded).value();
     }
     Call k = call(c);
     MENU_TRY(handler, arg<bridge::ChannelPtr>(c, "handler", [&](const json::value& v) {
                return k.channels.channel_from(v, c.webview);
              }));
     return on_main(c, [&]() -> Result<json::value> {
-      auto object = k.create(*kind, spec);
+      auto object = k.create(*kind, fields);
       if (!object) return std::move(object).error();
       auto answer = k.stored(*object, false);
       if (!answer) return answer;
@@ -548,19 +548,19 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   }, at_once);
   family.command("set_icon", [property](const Invocation& c) -> InvokeResponse {
     MENU_TRY(kind, kind_arg(c));
-    std::optional<m::IconSpec> spec;
+    std::optional<m::IconSpec> fields;
     if (auto v = c.args().optional<json::value>("icon"); !v) {
       return bridge::error_reply(v.error().text);
     } else if (*v) {
       auto decoded = m::decode_icon(**v);
       if (!decoded) return bridge::error_reply(c.args().wrap("icon", decoded.error().text).text);
-      spec = std::move(decoded).value();
+      fields = std::move(decoded).value();
     }
     return property(c, "set_icon", {K::Submenu, K::Icon}, *kind,
                     [&](Call& k, shell::MenuObject& o) -> Result<json::value> {
                       std::optional<shell::MenuIcon> icon;
-                      if (spec) {
-                        auto resolved = k.icon(*spec);
+                      if (fields) {
+                        auto resolved = k.icon(*fields);
                         if (!resolved) return std::move(resolved).error();
                         icon = std::move(resolved).value();
                       }
