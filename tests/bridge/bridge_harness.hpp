@@ -96,6 +96,14 @@ struct BridgeHarness {
     return result.get();
   }
 
+  // Lets the loop finish what commands posted to it: a posted action runs in
+  // the first turn, and what it posts in turn (a window's destruction) in the
+  // second.
+  void settle() {
+    on_loop([] { return 0; });
+    on_loop([] { return 0; });
+  }
+
   platform::WebviewId main_webview() const { return fake->webviews.begin()->first; }
 
   // A scheme request as the page's fetch would make it.

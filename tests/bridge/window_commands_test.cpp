@@ -609,6 +609,7 @@ TEST(WindowActions, CreateCloseAndDestroyKeepTheTables) {
 
   EXPECT_EQ(call(h, "plugin:window|destroy", R"({"label":"third"})"), ok("null"));
   EXPECT_EQ(call(h, "plugin:window|close", R"({"label":"second"})"), ok("null"));
+  h.settle();  // closing and destroying end in later loop turns than the replies
   EXPECT_EQ(call(h, "plugin:window|get_all_windows"), ok(R"(["main"])"));
   EXPECT_EQ(call(h, "plugin:webview|get_all_webviews"), ok(R"([{"window_label":"main","label":"main"}])"));
 }
