@@ -166,9 +166,9 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
   }
   check_expressions(text);
 
-  const std::string prefix = "window." + std::string(names::kBridgeGlobal) + ".runCallback(";
-  const std::string to_callback = prefix + std::to_string(message->callback) + ", ";
-  const std::string to_error = prefix + std::to_string(message->error) + ", ";
+  const std::string prefix = "window." + std::string(names::kBridgeGlobal) + ".runCallbacks([[";
+  const std::string to_callback = prefix + std::to_string(message->callback) + ",";
+  const std::string to_error = prefix + std::to_string(message->error) + ",";
   check(fallback_reply(*message, JsonReply{payload}).starts_with(payload_is_json ? to_callback : to_error));
   check(fallback_reply(*message, JsonReply{text}).starts_with(check_json(text).ok() ? to_callback : to_error));
   check(fallback_reply(*message, BytesReply{Bytes(data, data + size)}).starts_with(to_callback));

@@ -245,11 +245,11 @@ std::string value_expression(std::string_view json_text, ValueForm form) {
 std::string reply_script(std::uint32_t id, std::string_view json_text) {
   std::string script = "window.";
   script += names::kBridgeGlobal;
-  script += ".runCallback(";
+  script += ".runCallbacks([[";
   script += std::to_string(id);
-  script += ", ";
+  script += ",";
   script += value_expression(json_text, choose_value_form(json_text));
-  script += ")";
+  script += "]])";
   return script;
 }
 

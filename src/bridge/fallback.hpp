@@ -77,8 +77,11 @@ inline constexpr std::size_t kMaxLiteralLength = 1073741822;
 // literal; the string it denotes is always exactly the JSON text.
 [[nodiscard]] std::string value_expression(std::string_view json_text, ValueForm form);
 
-// A call of the bridge global's "runCallback" with the identifier and the
-// value's expression in its chosen form. The text must be valid JSON.
+// A script that runs the callback of the identifier with the value, written
+// in its chosen form: a call of the bridge global's "runCallbacks" with the
+// one pair [identifier, value]. The text must be valid JSON. JavaScriptCore
+// runs a call of a property path whose only argument is a JSON literal
+// without compiling the script; a call with two arguments would be compiled.
 [[nodiscard]] std::string reply_script(std::uint32_t id, std::string_view json_text);
 
 // The reply script for a command's response to a fallback message: JSON to the

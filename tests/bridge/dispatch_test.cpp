@@ -200,12 +200,12 @@ TEST(Fallback, ReplyScriptGoesToTheRightCallback) {
   post("morvel://localhost/index.html", message("plugin:app|version", h.app->invoke_key()));
   auto ok = h.wait_script("\"0.1.0\"");
   ASSERT_TRUE(ok);
-  EXPECT_NE(ok->find("(11,"), std::string::npos);
+  EXPECT_NE(ok->find("[[11,"), std::string::npos);
 
   post("https://evil.example/frame.html", message("plugin:app|name", h.app->invoke_key()));
   auto refused = h.wait_script("not allowed by ACL");
   ASSERT_TRUE(refused);
-  EXPECT_NE(refused->find("(22,"), std::string::npos);
+  EXPECT_NE(refused->find("[[22,"), std::string::npos);
   EXPECT_NE(refused->find("Command plugin:app|name not allowed by ACL"), std::string::npos);
 
   post("morvel://localhost/", "{not json");

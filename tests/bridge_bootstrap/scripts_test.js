@@ -168,7 +168,7 @@ test('page globals and bridge global members are read-only, non-enumerable, non-
   const p = page();
   const globals = ['ipc', N.shellPresenceFlag, N.bridgeGlobal, N.listenersFunction, N.eventSupportGlobal];
   const members = ['postMessage', 'metadata', N.patternDescriptor, 'ipc', 'convertFileSrc', 'transformCallback',
-    'unregisterCallback', 'runCallback', 'callbacks', 'invoke'];
+    'unregisterCallback', 'runCallback', 'runCallbacks', 'callbacks', 'invoke'];
   const readOnly = (d) => d && !d.writable && !d.enumerable && !d.configurable && d.get === undefined;
   for (const g of globals) assert.ok(readOnly(p.run(`Object.getOwnPropertyDescriptor(window, ${q(g)})`)), g);
   for (const m of members) assert.ok(readOnly(Object.getOwnPropertyDescriptor(p.bridge, m)), m);
@@ -492,7 +492,7 @@ test('a failing bridge-scheme request falls back once, with one warning; later c
     }, name);
 
     // The native side answers through a reply script.
-    p.run(`window[${q(N.bridgeGlobal)}].runCallback(5, "title");`);
+    p.run(`window[${q(N.bridgeGlobal)}].runCallbacks([[5, "title"]]);`);
     assert.deepStrictEqual(await settle(first), { ok: true, value: 'title' }, name);
 
     const second = p.bridge.invoke('plugin:window|label', p.run('new Map([["a", 1]])'));
@@ -502,7 +502,7 @@ test('a failing bridge-scheme request falls back once, with one warning; later c
     assert.strictEqual(next.cmd, 'plugin:window|label');
     assert.deepStrictEqual(next.payload, { a: 1 });
     assert.deepStrictEqual(next.options, { customProtocolIpcBlocked: true });
-    p.run(`window[${q(N.bridgeGlobal)}].runCallback(8, "nope");`);
+    p.run(`window[${q(N.bridgeGlobal)}].runCallbacks([[8, "nope"]]);`);
     assert.deepStrictEqual(await settle(second), { ok: false, value: 'nope' }, name);
   }
 });
@@ -563,6 +563,21 @@ test('runCallback of an unknown id only warns, naming the id', () => {
   assert.strictEqual(p.console.warn.length, 1);
   assert.ok(p.console.warn[0].includes('123456'));
   assert.deepStrictEqual(p.console.error, []);
+});
+
+test('runCallbacks runs each pair in order; a callback that throws stops none after it', () => {
+  const p = page();
+  p.randoms.push(1, 2, 3);
+  const seen = [];
+  const a = p.bridge.transformCallback((v) => { seen.push(['a', v]); }, true);
+  const b = p.bridge.transformCallback(() => { throw new Error('page error'); }, true);
+  const c = p.bridge.transformCallback((v) => { seen.push(['c', v]); }, true);
+  // As the shell's reply scripts call it: one JSON literal argument.
+  p.run(`window[${q(N.bridgeGlobal)}].runCallbacks([[${a},{"x":[1]}],[${b},null],[77,0],[${c},"z"]]);`);
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(seen)), [['a', { x: [1] }], ['c', 'z']]);
+  assert.deepStrictEqual([...p.bridge.callbacks.keys()], []);
+  assert.strictEqual(p.console.warn.length, 1);
+  assert.ok(p.console.warn[0].includes('77'));
 });
 
 test('invoke: arguments default to an empty object; the call object reaches the send function', () => {

@@ -26,8 +26,8 @@ std::string message_text(const json::object& change = {}, std::initializer_list<
 }
 
 std::string call(std::uint32_t id, std::string_view expression) {
-  return "window." + std::string(names::kBridgeGlobal) + ".runCallback(" + std::to_string(id) + ", " +
-         std::string(expression) + ")";
+  return "window." + std::string(names::kBridgeGlobal) + ".runCallbacks([[" + std::to_string(id) + "," +
+         std::string(expression) + "]])";
 }
 
 // The single-quoted literal as the rule states it: backslash and quote escaped.

@@ -82,6 +82,20 @@
     return wrapper(value);
   }
 
+  // Runs the callbacks of a list of [identifier, value] pairs, in order; a
+  // callback that throws stops none after it. The shell's reply scripts call
+  // it with one argument that is a JSON literal: the engine runs such a script
+  // without compiling it.
+  function runCallbacks(replies) {
+    for (var i = 0; i < replies.length; i++) {
+      try {
+        runCallback(replies[i][0], replies[i][1]);
+      } catch (_) {
+        // the page's own error; the replies after it still run
+      }
+    }
+  }
+
   // Calls made before the dispatcher exists wait here, by sequence number; a
   // 50 ms check releases them, in order, once it does.
   var queued = new MapClass();
@@ -135,6 +149,7 @@
   define('transformCallback', transformCallback);
   define('unregisterCallback', unregisterCallback);
   define('runCallback', runCallback);
+  define('runCallbacks', runCallbacks);
   define('callbacks', callbacks);
   define('invoke', invoke);
 })();
