@@ -77,6 +77,7 @@ void Bridge::install() {
       options.plugin_scripts.assign(plugin_scripts->begin(), plugin_scripts->end());
     return bootstrap_scripts(options);
   };
+  hooks.callbacks_script = [](const std::vector<std::string>& pairs) { return callbacks_script(pairs); };
 }
 
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
@@ -124,7 +125,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
     if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
     // The answer goes to this web view, never to a later one under the same label.
     route(view, std::move(request), [this, view, message](InvokeResponse response) {
-      (void)app_.evaluate_script(view, fallback_reply(*message, response));
+      (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response));
     }, on_pool);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.

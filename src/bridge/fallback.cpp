@@ -242,18 +242,36 @@ std::string value_expression(std::string_view json_text, ValueForm form) {
   return form == ValueForm::Parse ? parse_expression(json_text) : plain_expression(json_text);
 }
 
-std::string reply_script(std::uint32_t id, std::string_view json_text) {
+std::string reply_pair(std::uint32_t id, std::string_view json_text) {
+  std::string pair = "[";
+  pair += std::to_string(id);
+  pair += ",";
+  pair += value_expression(json_text, choose_value_form(json_text));
+  pair += "]";
+  return pair;
+}
+
+std::string callbacks_script(const std::vector<std::string>& pairs) {
   std::string script = "window.";
   script += names::kBridgeGlobal;
-  script += ".runCallbacks([[";
-  script += std::to_string(id);
-  script += ",";
-  script += value_expression(json_text, choose_value_form(json_text));
-  script += "]])";
+  script += ".runCallbacks([";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i) script += ",";
+    script += pairs[i];
+  }
+  script += "])";
   return script;
 }
 
+std::string reply_script(std::uint32_t id, std::string_view json_text) {
+  return callbacks_script({reply_pair(id, json_text)});
+}
+
 std::string fallback_reply(const FallbackMessage& message, const InvokeResponse& response) {
+  return callbacks_script({fallback_reply_pair(message, response)});
+}
+
+std::string fallback_reply_pair(const FallbackMessage& message, const InvokeResponse& response) {
   std::uint32_t id = message.callback;
   std::string text;
   if (const auto* ok = std::get_if<JsonReply>(&response)) {
@@ -268,7 +286,7 @@ std::string fallback_reply(const FallbackMessage& message, const InvokeResponse&
     id = message.error;
     text = json::serialize(json::string(valid.error().text));
   }
-  return reply_script(id, text);
+  return reply_pair(id, text);
 }
 
 std::string console_error_script(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/protocol.hpp"
 #include "util/result.hpp"
@@ -77,18 +78,24 @@ inline constexpr std::size_t kMaxLiteralLength = 1073741822;
 // literal; the string it denotes is always exactly the JSON text.
 [[nodiscard]] std::string value_expression(std::string_view json_text, ValueForm form);
 
-// A script that runs the callback of the identifier with the value, written
-// in its chosen form: a call of the bridge global's "runCallbacks" with the
-// one pair [identifier, value]. The text must be valid JSON. JavaScriptCore
-// runs a call of a property path whose only argument is a JSON literal
-// without compiling the script; a call with two arguments would be compiled.
+// The pair [identifier, value] that runs a callback with the value, written
+// in its chosen form. The text must be valid JSON.
+[[nodiscard]] std::string reply_pair(std::uint32_t id, std::string_view json_text);
+// A script that runs the callbacks of the pairs in order: a call of the bridge
+// global's "runCallbacks" with the list of pairs. JavaScriptCore runs a call
+// of a property path whose only argument is a JSON literal without compiling
+// the script; a call with two arguments would be compiled.
+[[nodiscard]] std::string callbacks_script(const std::vector<std::string>& pairs);
+// The script of a single pair.
 [[nodiscard]] std::string reply_script(std::uint32_t id, std::string_view json_text);
 
-// The reply script for a command's response to a fallback message: JSON to the
-// callback identifier, raw bytes as a JSON array of byte values to the callback
-// identifier, an error value to the error identifier. A reply text that is not
-// valid JSON sends the check's failure text, as a JSON string, to the error
-// identifier instead.
+// The reply for a command's response to a fallback message, as a pair: JSON to
+// the callback identifier, raw bytes as a JSON array of byte values to the
+// callback identifier, an error value to the error identifier. A reply text
+// that is not valid JSON sends the check's failure text, as a JSON string, to
+// the error identifier instead.
+[[nodiscard]] std::string fallback_reply_pair(const FallbackMessage& message, const InvokeResponse& response);
+// The same as a script of its own.
 [[nodiscard]] std::string fallback_reply(const FallbackMessage& message, const InvokeResponse& response);
 
 // console.error(<the text as a JSON string>), for messages that cannot be

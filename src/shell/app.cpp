@@ -127,6 +127,15 @@ bool App::is_open(const WebviewPtr& view) const {
 }
 
 Status App::evaluate_script(const WebviewPtr& view, std::string script) {
+  return evaluate(view, PageScript{std::move(script)});
+}
+
+Status App::evaluate_callback(const WebviewPtr& view, std::string pair) {
+  if (!hooks_.callbacks_script) return err("no script runs the page's callbacks");
+  return evaluate(view, PageScript{std::move(pair), true});
+}
+
+Status App::evaluate(const WebviewPtr& view, PageScript script) {
   if (!view || !is_open(view)) return err("webview not found");
   auto run = [this, weak = std::weak_ptr<Webview>(view), script = std::move(script)]() mutable {
     auto v = weak.lock();
@@ -150,17 +159,21 @@ Status App::evaluate_script(const WebviewPtr& view, std::string script) {
 // nothing; the scripts that follow it in the same turn are joined and go as
 // one evaluation when the turn ends, each in its own try block so that a
 // script that throws stops none after it, as separate evaluations would not.
-void App::send_script(const WebviewPtr& view, std::string script) {
+// Callback pairs next to each other become one call, which the engine runs
+// without compiling it when it is all there is.
+void App::send_script(const WebviewPtr& view, PageScript script) {
   Webview& v = *view;
   if (!v.script_turn_open) {
     if (post([this, weak = std::weak_ptr<Webview>(view)] {
           if (auto open = weak.lock()) end_script_turn(open);
         }))
       v.script_turn_open = true;
-    platform_->evaluate_script(v.native, std::move(script));
+    std::vector<PageScript> one;
+    one.push_back(std::move(script));
+    platform_->evaluate_script(v.native, evaluation_text(std::move(one)));
     return;
   }
-  v.turn_bytes += script.size();
+  v.turn_bytes += script.text.size();
   v.turn_scripts.push_back(std::move(script));
   // A turn with much to say says it in parts rather than as one huge script.
   if (v.turn_bytes >= kMaxJoinedScriptBytes) send_turn_scripts(v);
@@ -174,9 +187,27 @@ void App::end_script_turn(const WebviewPtr& view) {
 void App::send_turn_scripts(Webview& v) {
   auto scripts = std::exchange(v.turn_scripts, {});
   v.turn_bytes = 0;
-  if (scripts.empty()) return;
-  if (scripts.size() == 1) return platform_->evaluate_script(v.native, std::move(scripts.front()));
-  platform_->evaluate_script(v.native, joined_scripts(scripts));
+  if (!scripts.empty()) platform_->evaluate_script(v.native, evaluation_text(std::move(scripts)));
+}
+
+std::string App::evaluation_text(std::vector<PageScript> scripts) const {
+  std::vector<std::string> units;
+  std::vector<std::string> pairs;
+  auto close_pairs = [&] {
+    if (pairs.empty()) return;
+    units.push_back(hooks_.callbacks_script(pairs));  // present: evaluate_callback checks
+    pairs.clear();
+  };
+  for (auto& script : scripts) {
+    if (script.callback_pair) {
+      pairs.push_back(std::move(script.text));
+      continue;
+    }
+    close_pairs();
+    units.push_back(std::move(script.text));
+  }
+  close_pairs();
+  return units.size() == 1 ? std::move(units.front()) : joined_scripts(units);
 }
 
 Status App::evaluate_script(std::string_view webview_label, std::string script) {
@@ -517,7 +548,7 @@ void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std
 void App::side_button(platform::WebviewId id, const platform::SideButtonEvent& event) {
   auto view = webview_of(id);
   if (!view || (event.button != 3 && event.button != 4)) return;
-  send_script(view, side_button_script(event));
+  send_script(view, PageScript{side_button_script(event)});
 }
 
 void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {

@@ -20,6 +20,7 @@
 #include "context/app_context.hpp"
 #include "shell/events.hpp"
 #include "shell/menu.hpp"
+#include "shell/page_scripts.hpp"
 #include "shell/platform/platform.hpp"
 #include "shell/resources.hpp"
 #include "shell/task_pool.hpp"
@@ -69,12 +70,12 @@ class Webview {
   // after that commit, in order.
   bool committed = false;
   bool loading = false;
-  std::vector<std::string> pending_scripts;
+  std::vector<PageScript> pending_scripts;
   // Main thread only. The first script of a main-loop turn goes to the engine
   // at once; those that follow in the same turn wait here and go together at
   // the turn's end (see App::send_script).
   bool script_turn_open = false;
-  std::vector<std::string> turn_scripts;
+  std::vector<PageScript> turn_scripts;
   std::size_t turn_bytes = 0;
 
  private:
@@ -102,6 +103,9 @@ struct Hooks {
       init_scripts;
   // The final exit event, before resources are released.
   std::function<void()> exit;
+  // One script that runs the callbacks of [identifier, value] pairs handed to
+  // evaluate_callback, in order.
+  std::function<std::string(const std::vector<std::string>& pairs)> callbacks_script;
 };
 
 // A unit registered while the shell is built (the bridge, then each command
@@ -168,6 +172,10 @@ class App final : public platform::PlatformDelegate {
   Status evaluate_script(const WebviewPtr& view, std::string script);
   // The same for the open web view of that label.
   Status evaluate_script(std::string_view webview_label, std::string script);
+  // Runs a callback of the page with a value: `pair` is the JSON array text
+  // [identifier, value expression]. The pairs of one main-loop turn reach the
+  // page as one script (the callbacks_script hook makes it).
+  Status evaluate_callback(const WebviewPtr& view, std::string pair);
   // Whether this web view is still open (not replaced by another of its label).
   [[nodiscard]] bool is_open(const WebviewPtr& view) const;
 
@@ -246,11 +254,14 @@ class App final : public platform::PlatformDelegate {
   Status ready();
   void raise(ShellEvent event);
   void forget_window(const WindowPtr& window);
+  Status evaluate(const WebviewPtr& view, PageScript script);
   // Hands a script to the engine, in order with every other script of the
   // web view (main thread).
-  void send_script(const WebviewPtr& view, std::string script);
+  void send_script(const WebviewPtr& view, PageScript script);
   void end_script_turn(const WebviewPtr& view);
   void send_turn_scripts(Webview& view);
+  // The text of scripts that go to the engine as one evaluation.
+  std::string evaluation_text(std::vector<PageScript> scripts) const;
 
   // Members are destroyed in the reverse of this order. The task pool comes
   // last, so it goes first: commands still running use the tables, the

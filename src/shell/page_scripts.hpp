@@ -13,6 +13,14 @@ namespace morvel::shell {
 // whose default the page did not prevent, go back or forward in history.
 [[nodiscard]] std::string side_button_script(const platform::SideButtonEvent& event);
 
+// What the shell hands to a page: a script, or one [identifier, value] pair
+// for the page's callbacks, which goes with the other pairs of its turn as one
+// script.
+struct PageScript {
+  std::string text;
+  bool callback_pair = false;
+};
+
 // Scripts given to one evaluation: each in its own try block, on its own
 // lines (a script that ends in a line comment cannot swallow what follows), so
 // that one that throws stops none after it.

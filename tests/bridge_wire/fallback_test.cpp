@@ -185,6 +185,12 @@ TEST(ReplyScript, ValueForms) {
   }
 }
 
+TEST(ReplyScript, PairsGoAsOneCallInOrder) {
+  EXPECT_EQ(reply_pair(7, R"({"a":1})"), R"([7,{"a":1}])");
+  EXPECT_EQ(callbacks_script({reply_pair(1, "2"), reply_pair(3, R"("x")")}),
+            "window." + std::string(names::kBridgeGlobal) + R"(.runCallbacks([[1,2],[3,"x"]]))");
+}
+
 TEST(ReplyScript, LiteralLengthLimitOnLengthsAlone) {
   EXPECT_EQ(parse_literal_length(""), 2u);
   EXPECT_EQ(parse_literal_length(R"(["a'b\\"])"), 9u + 2 + 3);

@@ -433,6 +433,39 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                }).ok());
 }
 
+TEST(Webview, CallbackPairsOfOneTurnGoAsOneCall) {
+  Harness h;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 f.page_commits(h.main_webview());
+                 const auto view = h.app->webview("main");
+                 EXPECT_FALSE(h.app->evaluate_callback(view, "[1,1]").ok()) << "nothing makes the script yet";
+                 h.app->hooks().callbacks_script = [](const std::vector<std::string>& pairs) {
+                   std::string s = "run(";
+                   for (const auto& p : pairs) s += p;
+                   return s + ")";
+                 };
+                 auto* scripts = &f.webviews.at(h.main_webview()).evaluations;
+                 ASSERT_TRUE(h.app->evaluate_callback(view, "[1,1]").ok());
+                 ASSERT_TRUE(h.app->evaluate_callback(view, "[2,2]").ok());
+                 ASSERT_TRUE(h.app->evaluate_script(view, "x()").ok());
+                 ASSERT_TRUE(h.app->evaluate_callback(view, "[3,3]").ok());
+                 ASSERT_TRUE(h.app->evaluate_callback(view, "[4,4]").ok());
+                 EXPECT_EQ(*scripts, std::vector<std::string>{"run([1,1])"});
+                 f.post([&f, &h, view, scripts] {
+                   EXPECT_EQ(scripts->back(), "try{\nrun([2,2])\n}catch(_){}\ntry{\nx()\n}catch(_){}\n"
+                                             "try{\nrun([3,3][4,4])\n}catch(_){}\n")
+                       << "in order, neighbours joined";
+                   ASSERT_TRUE(h.app->evaluate_script(view, "y()").ok());
+                   ASSERT_TRUE(h.app->evaluate_callback(view, "[5,5]").ok());
+                   ASSERT_TRUE(h.app->evaluate_callback(view, "[6,6]").ok());
+                   f.post([&f, &h, view, scripts] {
+                     EXPECT_EQ(scripts->back(), "run([5,5][6,6])") << "pairs alone: one call, no try blocks";
+                     f.stop();
+                   });
+                 });
+               }).ok());
+}
+
 TEST(Webview, ScriptsFromWorkerThreadsArriveThroughTheLoop) {
   Harness h;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
