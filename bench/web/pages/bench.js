@@ -61,6 +61,32 @@
     return out;
   };
 
+  // ways: {name: function making one sequential round trip}. Each repetition
+  // runs every way in blocks taken turn about, the order reversed every other
+  // block. Result, by name: microseconds per call, one value per repetition.
+  window.measureWays = async function (ways, reps) {
+    var names = Object.keys(ways), out = {};
+    var repeat = async function (n, f) { for (var i = 0; i < n; i++) await f(); };
+    names.forEach(function (k) { out[k] = []; });
+    for (var k in ways) await repeat(50, ways[k]);  // warm-up
+    var blocks = 20, per = 20;
+    for (var rep = 0; rep < reps; rep++) {
+      var t = {};
+      names.forEach(function (k) { t[k] = 0; });
+      for (var b = 0; b < blocks; b++) {
+        var order = names.slice();
+        if (b % 2) order.reverse();
+        for (var j = 0; j < order.length; j++) {
+          var t0 = performance.now();
+          await repeat(per, ways[order[j]]);
+          t[order[j]] += performance.now() - t0;
+        }
+      }
+      names.forEach(function (k) { out[k].push(t[k] * 1000 / (blocks * per)); });
+    }
+    return out;
+  };
+
   // Runs `body`, reports its result under `name` (or the failure under
   // "error"), then ends the program.
   window.benchMain = function (name, body) {
