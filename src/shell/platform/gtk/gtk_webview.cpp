@@ -359,12 +359,12 @@ void GtkPlatform::ensure_web_context() {
   context_ready_ = true;
   WebKitWebContext* context = webkit_web_context_get_default();
   // The extension that carries the message handler must be known before the
-  // first web process starts.
+  // first web process starts. WebKit makes the folder visible inside the web
+  // process's sandbox itself; adding it again would be redundant, and
+  // webkit_web_context_add_path_to_sandbox crashes when the home folder does
+  // not exist.
   const std::string dir = extension_dir(options_.web_extension_dir).string();
-  if (!dir.empty()) {
-    webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
-    webkit_web_context_add_path_to_sandbox(context, dir.c_str(), TRUE);
-  }
+  if (!dir.empty()) webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const std::string& scheme : schemes_) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
