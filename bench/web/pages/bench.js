@@ -61,6 +61,14 @@
     return out;
   };
 
+  // Starts n calls of `call` at once and waits for them all: a burst of
+  // outstanding calls.
+  window.inFlight = function (n, call) {
+    var calls = [];
+    for (var i = 0; i < n; i++) calls.push(call());
+    return Promise.all(calls);
+  };
+
   // ways: {name: function making one sequential round trip}. Each repetition
   // runs every way in blocks taken turn about, the order reversed every other
   // block. Result, by name: microseconds per call, one value per repetition.
