@@ -99,6 +99,7 @@ struct WindowRec {
   unsigned long xid = 0;
   bool placed = false;
   bool destroying = false;
+  bool menubar_pending = true;  // the bar is filled when the window is first shown
   gulong frame_handler = 0;
   // Set by changes; applied again when the window is realized.
   std::optional<OwnedImage> icon;
@@ -203,6 +204,9 @@ class GtkPlatform final : public Platform {
   bool check_window_size(WindowRec* rec);
   void check_window_position(WindowRec* rec);
   void apply_max_size(WindowRec* rec);
+  // Gives a window's bar the application menu; the first time, also grows the
+  // window by the bar's height so that its content keeps the size asked for.
+  void fill_menubar(WindowRec* rec);
 
   // Menus (gtk_menu.cpp).
   void activate_menu_node(std::uint64_t key);

@@ -352,15 +352,8 @@ void GtkPlatform::set_application_menu(const MenuSnapshot* menu) {
   sync_menu_actions();
   sync_shortcuts();
   gtk_application_set_menubar(app_, menubar_ ? G_MENU_MODEL(menubar_.get()) : nullptr);
-  for (auto& [id, rec] : windows_) {
-    GtkWidget* box = gtk_window_get_child(rec->window);
-    GtkWidget* bar = box != nullptr ? gtk_widget_get_first_child(box) : nullptr;
-    if (bar == nullptr || !GTK_IS_POPOVER_MENU_BAR(bar)) continue;
-    Ref<GMenu> empty(g_menu_new());
-    gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(bar),
-                                        G_MENU_MODEL(menubar_ ? menubar_.get() : empty.get()));
-    gtk_widget_set_visible(bar, menubar_ ? TRUE : FALSE);
-  }
+  for (auto& [id, rec] : windows_)
+    if (!rec->menubar_pending) fill_menubar(rec.get());
 }
 
 void GtkPlatform::update_menu_node(const MenuNode& node) {

@@ -166,11 +166,13 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
   gtk_window_set_deletable(window, options.closable ? TRUE : FALSE);
 
+  // The bar stays empty until the window is first shown (fill_menubar): the
+  // core creates the window's web view in this turn, whose load should not
+  // wait for menu widgets, and its setup may still replace the menu.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   Ref<GMenu> empty(g_menu_new());
-  GtkWidget* menubar = gtk_popover_menu_bar_new_from_model(
-      G_MENU_MODEL(menubar_ ? menubar_.get() : empty.get()));
-  gtk_widget_set_visible(menubar, menubar_ ? TRUE : FALSE);
+  GtkWidget* menubar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(empty.get()));
+  gtk_widget_set_visible(menubar, FALSE);
   gtk_box_append(GTK_BOX(box), menubar);
   rec->content = gtk_overlay_new();
   gtk_widget_set_hexpand(rec->content, TRUE);
@@ -183,9 +185,8 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
     gtk_widget_set_size_request(rec->content, to_request(options.min_size->width),
                                 to_request(options.min_size->height));
   }
-  const int extra = menubar_height(menubar);
   gtk_window_set_default_size(window, static_cast<int>(std::lround(options.size.width)),
-                              static_cast<int>(std::lround(options.size.height)) + extra);
+                              static_cast<int>(std::lround(options.size.height)));
 
   // Menu shortcuts act on keys the page did not consume: they sit in the bubble
   // phase of the window, which WebKit re-sends unhandled keys through. (GTK's
@@ -248,6 +249,7 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
           auto* show = static_cast<Show*>(data);
           auto it = show->platform->windows_.find(static_cast<std::uint64_t>(show->id));
           if (it != show->platform->windows_.end() && !it->second->destroying) {
+            show->platform->fill_menubar(it->second.get());
             if (show->focus)
               gtk_window_present(it->second->window);
             else
@@ -257,9 +259,23 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
         },
         new Show{this, id, options.focus}, +[](gpointer data) { delete static_cast<Show*>(data); });
   } else {
+    fill_menubar(find_window(id));
     gtk_widget_realize(widget);
   }
   return id;
+}
+
+void GtkPlatform::fill_menubar(WindowRec* rec) {
+  GtkWidget* bar = menubar_of(rec->window);
+  if (bar == nullptr) return;
+  Ref<GMenu> empty(g_menu_new());
+  gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(bar),
+                                      G_MENU_MODEL(menubar_ ? menubar_.get() : empty.get()));
+  gtk_widget_set_visible(bar, menubar_ ? TRUE : FALSE);
+  if (!std::exchange(rec->menubar_pending, false)) return;
+  int width = 0, height = 0;
+  gtk_window_get_default_size(rec->window, &width, &height);
+  gtk_window_set_default_size(rec->window, width, height + menubar_height(bar));
 }
 
 void GtkPlatform::request_close(WindowRec* rec) {
