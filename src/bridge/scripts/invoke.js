@@ -117,9 +117,11 @@
     return { __proto__: null, contentType: 'application/json', data: stringify(payload, replacer) };
   }
 
-  // Reads the response and hands back a function that runs the chosen
-  // callback with its value.
-  function readResponse(response, callback, error) {
+  // Reads the response and runs the chosen callback with its value; a response
+  // that cannot be read goes to `failed`. The callback runs outside that
+  // handler: a page error inside it is the page's, not a failure of the
+  // bridge scheme.
+  function readResponse(response, callback, error, failed) {
     var headers = responseHeaders(response);
     var id = headersGet(headers, responseStatusHeader) === 'ok' ? callback : error;
     var contentType = headersGet(headers, 'Content-Type') || '';
@@ -129,7 +131,7 @@
     if (contentType === 'application/json') body = responseJson(response);
     else if (contentType === 'text/plain') body = responseText(response);
     else body = responseBytes(response);
-    return then(body, function (value) { return function () { bridge.runCallback(id, value); }; });
+    then(body, function (value) { bridge.runCallback(id, value); }, failed);
   }
 
   // The request headers: the call's own first (read by the engine's rules for
@@ -163,6 +165,12 @@
   }
 
   function sendByBridgeScheme(message, path) {
+    function failed(failure) {
+      console.warn('the bridge scheme request for ' + message.cmd + ' failed (' + failure +
+        '); this page now sends its calls through the native message handler');
+      primaryPathFailed = true;
+      sendByMessageHandler(message);
+    }
     var request;
     try {
       var encoded = processIpcMessage(message.payload);
@@ -176,16 +184,15 @@
     } catch (failure) {
       request = rejected(failure);
     }
-
-    var read = then(request, function (response) { return readResponse(response, message.callback, message.error); });
-    // The callback runs outside the failure handler: a page error inside it
-    // is the page's, not a failure of the bridge scheme.
-    then(read, function (run) { run(); }, function (failure) {
-      console.warn('the bridge scheme request for ' + message.cmd + ' failed (' + failure +
-        '); this page now sends its calls through the native message handler');
-      primaryPathFailed = true;
-      sendByMessageHandler(message);
-    });
+    // Each step hands on to the next directly, without promises between them:
+    // a reply costs the page as few turns as the engine's own.
+    then(request, function (response) {
+      try {
+        readResponse(response, message.callback, message.error, failed);
+      } catch (failure) {
+        failed(failure);
+      }
+    }, failed);
   }
 
   // The envelope's last member, the invoke key, is the same for every call.
