@@ -184,8 +184,8 @@
     } catch (failure) {
       request = rejected(failure);
     }
-    // Each step hands on to the next directly, without promises between them:
-    // a reply costs the page as few turns as the engine's own.
+    // Each step starts the next itself; no promise is made only to carry a
+    // value on, so a reply takes the page as few turns as the engine allows.
     then(request, function (response) {
       try {
         readResponse(response, message.callback, message.error, failed);
