@@ -77,6 +77,12 @@ TEST(EventNames, AlphanumericInAnyScriptAndFourMarks) {
   for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t", "a\u00a0b", "€", "a·b", "😀", "\xff", "\xed\xa0\x80",
                           "\xc0\xaf"})
     EXPECT_FALSE(bridge::valid_event_name(bad)) << bad;
+  // A sequence cut by the name's end is refused: the bytes after the view
+  // would complete it ("a日"), so reading past the end would accept it.
+  constexpr std::string_view whole = "a\xe6\x97\xa5";
+  EXPECT_TRUE(bridge::valid_event_name(whole));
+  EXPECT_FALSE(bridge::valid_event_name(whole.substr(0, 3)));
+  EXPECT_FALSE(bridge::valid_event_name(whole.substr(0, 2)));
 }
 
 TEST(EventTargets, ParsedFromJsonWithClearErrors) {

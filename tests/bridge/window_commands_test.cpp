@@ -417,6 +417,11 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
        }},
       {"set_icon", R"({"value":{"Rgba":{"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1}}})",
        [](auto& c) { auto* i = std::get_if<wc::SetIcon>(&c); return i && i->icon && i->icon->width == 2 && i->icon->rgba.size() == 8; }},
+      {"set_icon", R"({"value":{"Rgba":{"rgba":[255,0,128,255],"width":1,"height":1}}})",
+       [](auto& c) {
+         auto* i = std::get_if<wc::SetIcon>(&c);
+         return i && i->icon && i->icon->rgba == std::vector<std::uint8_t>{255, 0, 128, 255};
+       }},
       {"set_badge_count", R"({"value":7})", [](auto& c) { return std::get_if<wc::SetBadgeCount>(&c) && std::get<wc::SetBadgeCount>(c).count == 7u; }},
       {"set_badge_count", R"({"value":0})", [](auto& c) { return std::get_if<wc::SetBadgeCount>(&c) && !std::get<wc::SetBadgeCount>(c).count; }},
       {"set_badge_label", R"({"value":"new"})",
@@ -425,6 +430,11 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
        [](auto& c) {
          auto* p = std::get_if<wc::SetProgress>(&c);
          return p && p->state.status == pf::ProgressStatus::Paused && p->state.progress == 40u;
+       }},
+      {"set_progress_bar", R"({"value":{"progress":100}})",
+       [](auto& c) {
+         auto* p = std::get_if<wc::SetProgress>(&c);
+         return p && !p->state.status && p->state.progress == 100u;
        }},
       {"set_title_bar_style", R"({"value":"overlay"})",
        [](auto& c) { return std::get_if<wc::SetTitleBarStyle>(&c) && std::get<wc::SetTitleBarStyle>(c).style == pf::TitleBarStyle::Overlay; }},
@@ -439,6 +449,16 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
   }
   EXPECT_EQ(call(h, "plugin:window|title"), ok(R"("Other")")) << "the fake applied the title";
   EXPECT_EQ(call(h, "plugin:window|set_overlay_icon", R"({"value":1})"), error("Command set_overlay_icon not found"));
+
+  // A window that reports a scale of 0 takes physical values as points.
+  h.on_loop([&] {
+    main_window(h).scale = 0;
+    return 0;
+  });
+  EXPECT_EQ(call(h, "plugin:window|set_size", R"({"value":{"Physical":{"width":640,"height":480}}})"), ok("null"));
+  const auto size = last<wc::SetContentSize>(window_changes(h));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->size, (pf::LogicalSize{640, 480}));
 }
 
 // Positions: the outer frame's origin in the backend's coordinates.
@@ -502,6 +522,11 @@ TEST(WindowActions, BadValuesAreRefusedAndChangeNothing) {
        invalid("set_size", "value", "invalid value: integer `-1`, expected u32")},
       {"set_size", R"({"value":{"Logical":{"width":10}}})", invalid("set_size", "value", "missing field `height`")},
       {"set_size", R"({"value":{"Logical":{"width":-10,"height":1}}})", invalid("set_size", "value", "invalid value: a size cannot be negative")},
+      {"set_size", R"({"value":{"Logical":{"width":10,"height":-1}}})", invalid("set_size", "value", "invalid value: a size cannot be negative")},
+      {"set_size", R"({"value":{"Logical":{"width":10,"height":1e999}}})",
+       invalid("set_size", "value", "invalid value: `height` must be a finite number")},
+      {"set_position", R"({"value":{"Logical":{"x":1e999,"y":0}}})",
+       invalid("set_position", "value", "invalid value: `x` must be a finite number")},
       {"set_size", R"({"value":[1,2]})",
        invalid("set_size", "value", R"(invalid type: sequence, expected a size ({"Physical": {"width", "height"}} or {"Logical": {...}}))")},
       {"set_position", R"({"value":{"Physical":{"x":1.5,"y":1}}})",

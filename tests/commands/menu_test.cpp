@@ -171,6 +171,9 @@ TEST(MenuPayload, IconsImagesAndAboutRecords) {
             "unknown variant `Copyy`, expected one of `Separator`, `Copy`, `Cut`, `Paste`, `SelectAll`, `Undo`, "
             "`Redo`, `Minimize`, `Maximize`, `Fullscreen`, `Hide`, `HideOthers`, `ShowAll`, `CloseWindow`, `Quit`, "
             "`Services`, `About`");
+  auto eleven = options(R"j({"About":["N","2","1",["a"],"c","(c)","MIT","https://example.com","site","cr",null]})j");
+  ASSERT_TRUE(eleven.ok()) << eleven.error().text;
+  EXPECT_EQ(eleven->item->about->credits, "cr");
   EXPECT_EQ(options(R"({"About":[1,2,3,4,5,6,7,8,9,10,11,12]})").error().text,
             "invalid length 12, expected an about record of at most 11 values");
 }
@@ -246,6 +249,12 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
   EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[)" + ref(menu, "Submenu") + "]}"),
             "menu error: a menu cannot be placed inside itself");
   EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "C", "D", "A", "X", "E", "", "Z", "F", "H"}));
+  // Nor inside a menu that it holds: a cycle through two menus.
+  auto outer = make(h, "Submenu", R"({"text":"Outer"})");
+  auto inner = make(h, "Submenu", R"({"text":"Inner"})");
+  ok(h, "append", R"({"rid":)" + rid_of(outer) + R"(,"kind":"Submenu","items":[)" + ref(inner, "Submenu") + "]}");
+  EXPECT_EQ(error(h, "append", R"({"rid":)" + rid_of(inner) + R"(,"kind":"Submenu","items":[)" + ref(outer, "Submenu") + "]}"),
+            "menu error: a menu cannot be placed inside itself");
   EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"bad":1}]})"),
             "invalid args `items` for command `append`: data did not match any variant of untagged enum "
             "MenuItemPayloadKind");
@@ -275,6 +284,10 @@ TEST(MenuCommands, ItemsGetRemoveAndRemoveAt) {
   EXPECT_EQ(id_of(removed), "s");
   EXPECT_EQ(json::serialize(removed.at(2)), R"("Submenu")");
   EXPECT_TRUE(ok(h, "remove_at", R"({"rid":)" + rid + R"(,"kind":"Menu","position":0})").is_null());
+  // The last index answers the last child; one past it, nothing.
+  auto two = make(h, "Menu", R"({"items":[{"text":"A","id":"a"},{"text":"B","id":"b"}]})");
+  EXPECT_TRUE(ok(h, "remove_at", R"({"rid":)" + rid_of(two) + R"(,"kind":"Menu","position":2})").is_null());
+  EXPECT_EQ(id_of(ok(h, "remove_at", R"({"rid":)" + rid_of(two) + R"(,"kind":"Menu","position":1})")), "b");
   EXPECT_TRUE(ok(h, "items", R"({"rid":)" + rid + R"(,"kind":"Menu"})").as_array().empty());
 }
 
@@ -335,6 +348,8 @@ TEST(MenuCommands, PropertiesReadAndChange) {
   EXPECT_EQ(ok(h, "is_checked", R"({"rid":)" + rid_of(check) + "}"), json::value(true));
   ok(h, "set_checked", R"({"rid":)" + rid_of(check) + R"(,"checked":false})");
   EXPECT_EQ(ok(h, "is_checked", R"({"rid":)" + rid_of(check) + "}"), json::value(false));
+  auto unset = make(h, "Check", R"({"text":"U"})");
+  EXPECT_EQ(ok(h, "is_checked", R"({"rid":)" + rid_of(unset) + "}"), json::value(false)) << "starts unticked";
   EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(sub) + R"(,"kind":"Submenu"})"), json::value("&File"));
 
   auto icon_model = std::static_pointer_cast<shell::MenuItem>(object(h, icon));

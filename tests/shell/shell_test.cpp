@@ -240,10 +240,37 @@ TEST(Menu, ContainerOperations) {
   EXPECT_TRUE(menu.remove(*c));
   EXPECT_FALSE(menu.remove(*c));
   EXPECT_EQ(menu.remove_at(5), nullptr);
+  EXPECT_EQ(menu.remove_at(2), nullptr) << "one past the end";
+  EXPECT_EQ(menu.remove_at(1), a) << "the last index";
   EXPECT_EQ(menu.remove_at(0), b);
   EXPECT_EQ(shell::to_string(shell::ItemKind::Predefined), "Predefined");
   EXPECT_EQ(shell::item_kind_from("Check"), shell::ItemKind::Check);
   EXPECT_FALSE(shell::item_kind_from("check"));
+}
+
+// What is rendered stops exactly at the depth limit and the node budget.
+TEST(Menu, RenderingStopsExactlyAtTheLimits) {
+  // A chain of submenus: the one at depth kMaxMenuDepth is shown without its children.
+  shell::Menu chain;
+  shell::MenuContainer* parent = &chain;
+  for (std::size_t depth = 1; depth <= shell::kMaxMenuDepth + 1; ++depth) {
+    auto sub = std::make_shared<shell::Submenu>("level " + std::to_string(depth), true);
+    parent->append(sub);
+    parent = sub.get();
+  }
+  std::size_t shown = 0;
+  for (const platform::MenuNode* node = &shell::snapshot(chain).submenus.at(0);;) {
+    ++shown;
+    if (node->children.empty()) break;
+    node = &node->children.front();
+  }
+  EXPECT_EQ(shown, shell::kMaxMenuDepth);
+
+  for (const std::size_t count : {shell::kMaxShownNodes, shell::kMaxShownNodes + 1}) {
+    shell::Menu wide;
+    for (std::size_t i = 0; i < count; ++i) wide.append(std::make_shared<shell::MenuItem>("x", true, std::nullopt));
+    EXPECT_EQ(shell::snapshot(wide).submenus.size(), shell::kMaxShownNodes) << count << " items";
+  }
 }
 
 TEST(Lifecycle, CloseRequestDestroysTheWindowAndEndsTheLoop) {
