@@ -5,7 +5,7 @@
 #include <limits>
 #include <thread>
 
-#include "shell/desktop.hpp"
+#include "shell/platform/geometry.hpp"
 #include "shell/own_scheme.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/platform/geometry.hpp"
@@ -262,7 +262,7 @@ Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::Windo
   const double content_height = platform_->window_frame(host->native).content.height;
   const platform::Rect bounds{record.x.value_or(0), record.y.value_or(0), record.width, record.height};
   platform_->change_webview(*native, platform::webview_change::SetAutoResize{false});
-  platform_->change_webview(*native, platform::webview_change::SetBounds{flip_within(bounds, content_height, axis)});
+  platform_->change_webview(*native, platform::webview_change::SetBounds{platform::geometry::flip_within(bounds, content_height, axis)});
   auto view = std::make_shared<Webview>(record.label, host->label, *native);
   {
     std::lock_guard lock(webviews_mutex_);

@@ -7,6 +7,7 @@
 #include "shell/accelerator.hpp"
 #include "shell/image.hpp"
 #include "shell/menu.hpp"
+#include "shell/platform/geometry.hpp"
 
 namespace morvel::commands {
 
@@ -403,8 +404,10 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
       if (!target) return json::value(nullptr);  // shows nothing
       std::optional<platform::LogicalPosition> point;
       if (at) {
-        const double scale = at->physical && target->scale_factor > 0 ? target->scale_factor : 1.0;
-        point = platform::LogicalPosition{at->x / scale, at->y / scale};
+        point = at->physical ? platform::geometry::to_logical(platform::PhysicalPosition{static_cast<std::int32_t>(at->x),
+                                                                                         static_cast<std::int32_t>(at->y)},
+                                                              target->scale_factor)
+                             : platform::LogicalPosition{at->x, at->y};
       }
       c.app.popup_menu(target->native, std::move(container).value(), point);
       return json::value(nullptr);

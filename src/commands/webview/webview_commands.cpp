@@ -33,7 +33,7 @@ Frame frame_of(shell::App& app, const shell::Webview& v) {
     f.scale = p.scale_factor(w->native);
     f.content_height = p.window_frame(w->native).content.height;
   }
-  f.rect = shell::flip_within(p.webview_bounds(v.native), f.content_height, f.axis);
+  f.rect = geometry::flip_within(p.webview_bounds(v.native), f.content_height, f.axis);
   return f;
 }
 
@@ -45,7 +45,7 @@ InvokeResponse place(const Invocation& c, const std::string& label,
     const Frame f = frame_of(app, *v);
     const platform::Rect next = reshape(f.rect, f.scale);
     app.platform().change_webview(v->native, vc::SetAutoResize{false});
-    app.platform().change_webview(v->native, vc::SetBounds{shell::flip_within(next, f.content_height, f.axis)});
+    app.platform().change_webview(v->native, vc::SetBounds{geometry::flip_within(next, f.content_height, f.axis)});
   });
 }
 
@@ -98,7 +98,7 @@ void register_webview(bridge::Family& f) {
     if (!label) return fail(label.error());
     return query_webview(c, *label, [](shell::App& app, const shell::Webview& v) -> Result<json::value> {
       const Frame fr = frame_of(app, v);
-      return to_json(shell::physical(platform::LogicalPosition{fr.rect.x, fr.rect.y}, fr.scale));
+      return to_json(geometry::to_physical(platform::LogicalPosition{fr.rect.x, fr.rect.y}, fr.scale));
     });
   });
   f.command("webview_size", [](const Invocation& c) -> InvokeResponse {
@@ -106,7 +106,7 @@ void register_webview(bridge::Family& f) {
     if (!label) return fail(label.error());
     return query_webview(c, *label, [](shell::App& app, const shell::Webview& v) -> Result<json::value> {
       const Frame fr = frame_of(app, v);
-      return to_json(shell::physical(platform::LogicalSize{fr.rect.width, fr.rect.height}, fr.scale));
+      return to_json(geometry::to_physical(platform::LogicalSize{fr.rect.width, fr.rect.height}, fr.scale));
     });
   });
 

@@ -42,8 +42,8 @@ Result<shell::WebviewPtr> find_webview(const shell::App& app, const std::string&
   return v;
 }
 
-shell::DesktopMap desktop_map(platform::Platform& platform) {
-  return shell::DesktopMap(platform.desktop().value_or(platform::Desktop{}));
+geometry::DesktopMap desktop_map(platform::Platform& platform) {
+  return geometry::DesktopMap(platform.desktop().value_or(platform::Desktop{}));
 }
 
 bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::string& label, const WindowRead& read) {

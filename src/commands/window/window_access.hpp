@@ -22,7 +22,7 @@ namespace morvel::commands {
 
 // The desktop as the core sees it; the default (top-down, no screens) when the
 // platform cannot say.
-[[nodiscard]] shell::DesktopMap desktop_map(platform::Platform& platform);
+[[nodiscard]] geometry::DesktopMap desktop_map(platform::Platform& platform);
 
 // Answers a query on the main thread: `read` runs there with the window (found
 // again there: it may have closed meanwhile).

@@ -44,7 +44,7 @@ Placed placed(shell::App& app, const shell::Window& w, bool outer) {
 bridge::Command position_query(bool outer) {
   return window_query([outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
     const Placed p = placed(app, w, outer);
-    return to_json(shell::physical(platform::LogicalPosition{p.rect.x, p.rect.y}, p.scale));
+    return to_json(geometry::to_physical(platform::LogicalPosition{p.rect.x, p.rect.y}, p.scale));
   });
 }
 
@@ -58,14 +58,14 @@ bridge::Command size_query(bool outer) {
       const auto frame = app.platform().window_frame(w.native).outer;
       size = {frame.width, frame.height};
     }
-    return to_json(shell::physical(size, scale));
+    return to_json(geometry::to_physical(size, scale));
   });
 }
 
-Result<shell::DesktopMap> monitors_of(platform::Platform& platform) {
+Result<geometry::DesktopMap> monitors_of(platform::Platform& platform) {
   auto d = platform.desktop();
   if (!d) return err(std::string(kFailedToGetMonitor));
-  return shell::DesktopMap(std::move(*d));
+  return geometry::DesktopMap(std::move(*d));
 }
 
 // An action taking only the label and one change.
@@ -185,7 +185,7 @@ void register_window(bridge::Family& f) {
     return query_window(c, *label, [x = *x, y = *y](shell::App& app, const shell::Window&) -> Result<json::value> {
       auto map = monitors_of(app.platform());
       if (!map) return std::move(map).error();
-      return to_json(map->at_physical_point(x, y));
+      return to_json(map->at_physical_point({x, y}));
     });
   });
   f.command("cursor_position", window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
@@ -194,7 +194,7 @@ void register_window(bridge::Family& f) {
               const auto map = desktop_map(app.platform());
               const auto p = map.top_down(*pointer);
               const double scale = map.scale_at(p);
-              return cursor_json({p.x * scale, p.y * scale});
+              return cursor_json(geometry::PhysicalPoint{p.x * scale, p.y * scale});
             }));
   f.command("internal_toggle_maximize", [](const Invocation& c) -> InvokeResponse {
     auto label = window_label_arg(c);
@@ -221,11 +221,9 @@ void register_window(bridge::Family& f) {
       const auto outer = p.window_frame(w->native).outer;
       const auto& screens = map.desktop().screens;
       if (screens.empty()) return;
-      // Centred in the usable part of the screen that holds most of it (the
-      // primary screen when none does); centring needs no flip.
-      const auto& area = screens[map.screen_holding(outer).value_or(0)].visible_frame;
-      p.change_window(w->native, wc::SetOrigin{{area.x + (area.width - outer.width) / 2,
-                                                area.y + (area.height - outer.height) / 2}});
+      // On the screen that holds most of it (the primary screen when none does).
+      const auto& usable = screens[map.screen_holding(outer).value_or(0)].visible_frame;
+      p.change_window(w->native, wc::SetOrigin{geometry::centred({outer.width, outer.height}, usable)});
     });
   });
   f.command("close", [](const Invocation& c) -> InvokeResponse {

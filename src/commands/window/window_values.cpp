@@ -13,13 +13,15 @@ std::string unsupported(std::string_view command, std::string_view platform) {
 }
 
 platform::LogicalSize SizeArg::points(double scale) const {
-  if (!physical || !(scale > 0)) return {width, height};
-  return {width / scale, height / scale};
+  if (const auto* physical = std::get_if<platform::PhysicalSize>(&value))
+    return platform::geometry::to_logical(*physical, scale);
+  return std::get<platform::LogicalSize>(value);
 }
 
 platform::LogicalPosition PositionArg::points(double scale) const {
-  if (!physical || !(scale > 0)) return {x, y};
-  return {x / scale, y / scale};
+  if (const auto* physical = std::get_if<platform::PhysicalPosition>(&value))
+    return platform::geometry::to_logical(*physical, scale);
+  return std::get<platform::LogicalPosition>(value);
 }
 
 Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::Webview& caller) {
@@ -42,7 +44,7 @@ Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::We
 json::value to_json(platform::PhysicalPosition p) { return json::object{{"x", p.x}, {"y", p.y}}; }
 json::value to_json(platform::PhysicalSize s) { return json::object{{"width", s.width}, {"height", s.height}}; }
 
-json::value to_json(const shell::Monitor& m) {
+json::value to_json(const platform::geometry::Monitor& m) {
   json::object o;
   o["name"] = m.name ? json::value(json::string(*m.name)) : json::value(nullptr);
   o["size"] = to_json(m.size);
@@ -52,9 +54,9 @@ json::value to_json(const shell::Monitor& m) {
   return o;
 }
 
-json::value to_json(const std::optional<shell::Monitor>& m) { return m ? to_json(*m) : json::value(nullptr); }
+json::value to_json(const std::optional<platform::geometry::Monitor>& m) { return m ? to_json(*m) : json::value(nullptr); }
 
-json::value cursor_json(platform::LogicalPosition p) { return json::object{{"x", p.x}, {"y", p.y}}; }
+json::value cursor_json(platform::geometry::PhysicalPoint p) { return json::object{{"x", p.x}, {"y", p.y}}; }
 
 std::string_view theme_name(platform::Theme theme) { return theme == platform::Theme::Dark ? "dark" : "light"; }
 
@@ -148,24 +150,19 @@ Result<commands::SizeArg> FromJson<commands::SizeArg>::convert(const json::value
   auto unit = unit_object(v, kWhat);
   if (!unit) return std::move(unit).error();
   const auto& [physical, o] = *unit;
-  commands::SizeArg out{physical};
   if (physical) {
     auto w = field<std::uint32_t>(*o, "width");
     if (!w) return std::move(w).error();
     auto h = field<std::uint32_t>(*o, "height");
     if (!h) return std::move(h).error();
-    out.width = *w;
-    out.height = *h;
-  } else {
-    auto w = finite(*o, "width");
-    if (!w) return std::move(w).error();
-    auto h = finite(*o, "height");
-    if (!h) return std::move(h).error();
-    if (*w < 0 || *h < 0) return err("invalid value: a size cannot be negative");
-    out.width = *w;
-    out.height = *h;
+    return commands::SizeArg{platform::PhysicalSize{*w, *h}};
   }
-  return out;
+  auto w = finite(*o, "width");
+  if (!w) return std::move(w).error();
+  auto h = finite(*o, "height");
+  if (!h) return std::move(h).error();
+  if (*w < 0 || *h < 0) return err("invalid value: a size cannot be negative");
+  return commands::SizeArg{platform::LogicalSize{*w, *h}};
 }
 
 Result<commands::PositionArg> FromJson<commands::PositionArg>::convert(const json::value& v) {
@@ -173,23 +170,18 @@ Result<commands::PositionArg> FromJson<commands::PositionArg>::convert(const jso
   auto unit = unit_object(v, kWhat);
   if (!unit) return std::move(unit).error();
   const auto& [physical, o] = *unit;
-  commands::PositionArg out{physical};
   if (physical) {
     auto x = field<std::int32_t>(*o, "x");
     if (!x) return std::move(x).error();
     auto y = field<std::int32_t>(*o, "y");
     if (!y) return std::move(y).error();
-    out.x = *x;
-    out.y = *y;
-  } else {
-    auto x = finite(*o, "x");
-    if (!x) return std::move(x).error();
-    auto y = finite(*o, "y");
-    if (!y) return std::move(y).error();
-    out.x = *x;
-    out.y = *y;
+    return commands::PositionArg{platform::PhysicalPosition{*x, *y}};
   }
-  return out;
+  auto x = finite(*o, "x");
+  if (!x) return std::move(x).error();
+  auto y = finite(*o, "y");
+  if (!y) return std::move(y).error();
+  return commands::PositionArg{platform::LogicalPosition{*x, *y}};
 }
 
 Result<commands::SizeConstraints> FromJson<commands::SizeConstraints>::convert(const json::value& v) {

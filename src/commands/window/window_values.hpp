@@ -52,12 +52,14 @@
 
 #include "bridge/args.hpp"
 #include "shell/app.hpp"
-#include "shell/desktop.hpp"
+#include "shell/platform/geometry.hpp"
 #include "shell/platform/platform.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace morvel::commands {
+
+namespace geometry = platform::geometry;
 
 // ---- texts
 inline constexpr std::string_view kWindowNotFound = "window not found";
@@ -69,15 +71,12 @@ inline constexpr std::string_view kFailedToGetCursorPosition = "runtime error: f
 
 // ---- argument values
 struct SizeArg {
-  bool physical = false;
-  double width = 0;
-  double height = 0;
+  std::variant<platform::LogicalSize, platform::PhysicalSize> value;
+  // In points: a physical size by the window's scale.
   [[nodiscard]] platform::LogicalSize points(double scale) const;
 };
 struct PositionArg {
-  bool physical = false;
-  double x = 0;
-  double y = 0;
+  std::variant<platform::LogicalPosition, platform::PhysicalPosition> value;
   [[nodiscard]] platform::LogicalPosition points(double scale) const;
 };
 struct SizeConstraints {
@@ -94,9 +93,9 @@ struct ImageArg {
 // ---- result shapes
 [[nodiscard]] json::value to_json(platform::PhysicalPosition p);
 [[nodiscard]] json::value to_json(platform::PhysicalSize s);
-[[nodiscard]] json::value to_json(const shell::Monitor& m);
-[[nodiscard]] json::value to_json(const std::optional<shell::Monitor>& m);
-[[nodiscard]] json::value cursor_json(platform::LogicalPosition physical);
+[[nodiscard]] json::value to_json(const platform::geometry::Monitor& m);
+[[nodiscard]] json::value to_json(const std::optional<platform::geometry::Monitor>& m);
+[[nodiscard]] json::value cursor_json(platform::geometry::PhysicalPoint p);
 [[nodiscard]] std::string_view theme_name(platform::Theme theme);
 
 }  // namespace morvel::commands

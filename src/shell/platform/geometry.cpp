@@ -8,6 +8,7 @@ namespace morvel::platform::geometry {
 
 namespace {
 
+// The one rounding rule: nearest, halves away from zero, within the type, NaN as 0.
 template <class Int>
 Int rounded(double v) {
   const double r = std::round(v);
@@ -22,6 +23,8 @@ double usable_scale(double scale) { return scale > 0 ? scale : 1.0; }
 double overlap(double a, double a_len, double b, double b_len) {
   return std::max(0.0, std::min(a + a_len, b + b_len) - std::max(a, b));
 }
+
+bool holds(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
 
 }  // namespace
 
@@ -43,40 +46,75 @@ LogicalPosition to_logical(PhysicalPosition position, double scale) {
   return {position.x / s, position.y / s};
 }
 
-Rect flip(const Rect& rect, double primary_height) {
-  return {rect.x, primary_height - rect.y - rect.height, rect.width, rect.height};
+Rect flip(const Rect& rect, double height) { return {rect.x, height - rect.y - rect.height, rect.width, rect.height}; }
+
+LogicalPosition flip(LogicalPosition point, double height) { return {point.x, height - point.y}; }
+
+Rect flip_within(const Rect& rect, double height, YAxis axis) {
+  return axis == YAxis::Down ? rect : flip(rect, height);
 }
 
-LogicalPosition flip(LogicalPosition point, double primary_height) { return {point.x, primary_height - point.y}; }
-
-PhysicalArea physical_area(const Rect& bottom_up, double primary_height, double scale) {
-  const Rect top_down = flip(bottom_up, primary_height);
-  return {to_physical(LogicalPosition{top_down.x, top_down.y}, scale),
-          to_physical(LogicalSize{top_down.width, top_down.height}, scale)};
+LogicalPosition centred(LogicalSize outer, const Rect& usable) {
+  return {std::round(usable.x + (usable.width - outer.width) / 2),
+          std::round(usable.y + (usable.height - outer.height) / 2)};
 }
 
-LogicalPosition frame_origin(LogicalPosition top_left, double height, double primary_height) {
-  return {top_left.x, primary_height - top_left.y - height};
+// ---------------------------------------------------------------- monitors
+
+DesktopMap::DesktopMap(Desktop desktop) : desktop_(std::move(desktop)) {
+  if (desktop_.axis == YAxis::Up && !desktop_.screens.empty()) {
+    const auto& primary = desktop_.screens.front().frame;
+    top_ = primary.y + primary.height;
+  }
 }
 
-LogicalPosition centred_origin(LogicalSize size, const Rect& area) {
-  return {std::round(area.x + (area.width - size.width) / 2), std::round(area.y + (area.height - size.height) / 2)};
+Rect DesktopMap::top_down(const Rect& r) const { return flip_within(r, top_, desktop_.axis); }
+
+LogicalPosition DesktopMap::top_down(LogicalPosition p) const {
+  return desktop_.axis == YAxis::Down ? p : flip(p, top_);
 }
 
-std::optional<std::size_t> screen_at(std::span<const Rect> screens, LogicalPosition point, double primary_height) {
-  for (std::size_t i = 0; i < screens.size(); ++i) {
-    const Rect s = flip(screens[i], primary_height);
-    if (point.x >= s.x && point.x < s.x + s.width && point.y >= s.y && point.y < s.y + s.height) return i;
+Monitor DesktopMap::monitor(std::size_t i) const {
+  const Screen& s = desktop_.screens.at(i);
+  const Rect frame = top_down(s.frame);
+  const Rect work = top_down(s.visible_frame);
+  Monitor m;
+  m.name = s.name;
+  m.size = to_physical(LogicalSize{frame.width, frame.height}, s.scale);
+  m.position = to_physical(LogicalPosition{frame.x, frame.y}, s.scale);
+  m.work_size = to_physical(LogicalSize{work.width, work.height}, s.scale);
+  m.work_position = to_physical(LogicalPosition{work.x, work.y}, s.scale);
+  m.scale_factor = s.scale;
+  return m;
+}
+
+std::vector<Monitor> DesktopMap::monitors() const {
+  std::vector<Monitor> out;
+  for (std::size_t i = 0; i < desktop_.screens.size(); ++i) out.push_back(monitor(i));
+  return out;
+}
+
+std::optional<Monitor> DesktopMap::primary() const {
+  if (desktop_.screens.empty()) return std::nullopt;
+  return monitor(0);
+}
+
+std::optional<Monitor> DesktopMap::at_physical_point(PhysicalPoint point) const {
+  for (std::size_t i = 0; i < desktop_.screens.size(); ++i) {
+    Monitor m = monitor(i);
+    const Rect area{static_cast<double>(m.position.x), static_cast<double>(m.position.y),
+                    static_cast<double>(m.size.width), static_cast<double>(m.size.height)};
+    if (holds(area, point.x, point.y)) return m;
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> screen_of(std::span<const Rect> screens, const Rect& rect) {
+std::optional<std::size_t> DesktopMap::screen_holding(const Rect& frame) const {
   std::optional<std::size_t> best;
   double best_area = 0;
-  for (std::size_t i = 0; i < screens.size(); ++i) {
-    const Rect& s = screens[i];
-    const double area = overlap(s.x, s.width, rect.x, rect.width) * overlap(s.y, s.height, rect.y, rect.height);
+  for (std::size_t i = 0; i < desktop_.screens.size(); ++i) {
+    const Rect& s = desktop_.screens[i].frame;  // the same coordinates as the frame
+    const double area = overlap(frame.x, frame.width, s.x, s.width) * overlap(frame.y, frame.height, s.y, s.height);
     if (area > best_area) {
       best_area = area;
       best = i;
@@ -85,14 +123,27 @@ std::optional<std::size_t> screen_of(std::span<const Rect> screens, const Rect& 
   return best;
 }
 
-LogicalPosition popup_point(ContentPoint at, double scale, double content_height) {
-  const double s = at.physical ? usable_scale(scale) : 1.0;
-  return {at.x / s, content_height - at.y / s};
+std::optional<Monitor> DesktopMap::holding(const Rect& frame) const {
+  auto i = screen_holding(frame);
+  if (!i) return std::nullopt;
+  return monitor(*i);
+}
+
+double DesktopMap::scale_at(LogicalPosition p) const {
+  for (const auto& s : desktop_.screens)
+    if (holds(top_down(s.frame), p.x, p.y)) return s.scale;
+  return desktop_.screens.empty() ? 1.0 : desktop_.screens.front().scale;
+}
+
+// ---------------------------------------------------------------- AppKit's views and frames
+
+LogicalPosition frame_origin(LogicalPosition top_left, double height, double primary_height) {
+  return {top_left.x, primary_height - top_left.y - height};
 }
 
 LogicalPosition from_top_left(LogicalPosition in_view, double view_height, bool view_is_flipped) {
   if (view_is_flipped) return in_view;
-  return {in_view.x, view_height - in_view.y};
+  return flip(in_view, view_height);
 }
 
 }  // namespace morvel::platform::geometry

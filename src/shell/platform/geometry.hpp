@@ -1,76 +1,121 @@
 #pragma once
-// Desktop arithmetic shared by the core and the backends: points and physical
-// pixels, the top-down desktop of the seam and AppKit's bottom-up one, centring
-// and the point at which a context menu opens.
+// Desktop geometry, the one place for it: points and physical pixels, the
+// flip between top-down and bottom-up coordinates, centring, the monitors
+// that pages see and the screen that holds a window. Toolkit-free: the core,
+// the commands and every backend use it, and it is tested everywhere.
 //
-// The seam's desktop is top-down: origin at the top-left corner of the primary
-// screen (AppKit's first screen, the one with the menu bar), y growing
-// downward. AppKit's desktop is bottom-up: origin at the bottom-left corner of
-// that same screen, y growing upward. Both are in points whatever the scale of
-// each screen; physical pixels are points times the scale of the screen a
-// thing is on.
+// Coordinates. A backend reports its desktop in points, on its own axis
+// (platform.hpp, `Desktop::axis`): X11 is top-down (origin at the top-left
+// corner of the primary screen, y growing downward, a rectangle's origin its
+// top-left corner); AppKit is bottom-up (origin at the bottom-left corner of
+// the primary screen, y growing upward, a rectangle's origin its bottom-left
+// corner). Pages see top-down physical pixels.
+//
+// Physical pixels are points times the scale of what they belong to: a
+// monitor's position and size by its own scale, a window's positions and
+// sizes by the window's scale factor, the pointer by the scale of the screen
+// it is on. One rounding rule serves every conversion: to the nearest
+// integer, halves away from zero, held within the pixel type, NaN as 0.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "shell/platform/platform.hpp"
 
 namespace morvel::platform::geometry {
 
-// Rectangles are platform::Rect in points: the origin corner (top-left in a
-// top-down space, bottom-left in a bottom-up one) and the size.
+// ---------------------------------------------------------------- points and pixels
 
-// Points to physical pixels: times the scale, rounded to the nearest integer
-// (halves away from zero), held within the range of the pixel type.
 [[nodiscard]] PhysicalSize to_physical(LogicalSize size, double scale);
 [[nodiscard]] PhysicalPosition to_physical(LogicalPosition position, double scale);
-// Physical pixels to points: divided by the scale (a scale of 0 counts as 1).
+// Divided by the scale; a scale that is not above 0 (or NaN) counts as 1, so
+// nothing ever divides by it.
 [[nodiscard]] LogicalSize to_logical(PhysicalSize size, double scale);
 [[nodiscard]] LogicalPosition to_logical(PhysicalPosition position, double scale);
 
-// Between the two desktops; each flip is its own inverse. `primary_height` is
-// the height of the primary screen in points.
-[[nodiscard]] Rect flip(const Rect& rect, double primary_height);
-[[nodiscard]] LogicalPosition flip(LogicalPosition point, double primary_height);
-
-// The physical top-left corner and size of a bottom-up rectangle (a window's
-// frame, a screen) that lies on a screen of `scale`.
-struct PhysicalArea {
-  PhysicalPosition position;
-  PhysicalSize size;
-  friend bool operator==(const PhysicalArea&, const PhysicalArea&) = default;
+// A point in physical pixels that is not rounded (the pointer's position).
+struct PhysicalPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const PhysicalPoint&, const PhysicalPoint&) = default;
 };
-[[nodiscard]] PhysicalArea physical_area(const Rect& bottom_up, double primary_height, double scale);
+
+// ---------------------------------------------------------------- the flip
+
+// A rectangle or point inside an area `height` points tall, between top-down
+// and bottom-up coordinates; the flip is its own inverse.
+[[nodiscard]] Rect flip(const Rect& rect, double height);
+[[nodiscard]] LogicalPosition flip(LogicalPosition point, double height);
+// The same, only when `axis` is bottom-up: between top-down coordinates and
+// the backend's own.
+[[nodiscard]] Rect flip_within(const Rect& rect, double height, YAxis axis);
+
+// ---------------------------------------------------------------- centring
+
+// The origin, in whole points, of a window of `outer` size centred in
+// `usable`: the usable area of a screen, clear of the system's bars (the menu
+// bar and the Dock on macOS, panels on Linux), as AppKit's own
+// -[NSWindow center] uses it. The arithmetic is the same on either axis, so
+// `usable` and the answer are in the backend's own coordinates.
+[[nodiscard]] LogicalPosition centred(LogicalSize outer, const Rect& usable);
+
+// ---------------------------------------------------------------- monitors
+
+// A monitor as pages see it: top-down physical pixels by its own scale.
+struct Monitor {
+  std::optional<std::string> name;
+  PhysicalSize size;
+  PhysicalPosition position;  // its top-left corner
+  PhysicalPosition work_position;
+  PhysicalSize work_size;  // the usable part, without the system's bars
+  double scale_factor = 1.0;
+  friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// The desktop a backend reported, with the conversions between its
+// coordinates and top-down ones, and the monitors pages see.
+class DesktopMap {
+ public:
+  explicit DesktopMap(Desktop desktop);
+
+  // Backend coordinates to top-down ones, and back (the flip is its own inverse).
+  [[nodiscard]] Rect top_down(const Rect& native) const;
+  [[nodiscard]] LogicalPosition top_down(LogicalPosition native) const;
+  [[nodiscard]] Rect native(const Rect& top_down) const { return this->top_down(top_down); }
+
+  [[nodiscard]] std::vector<Monitor> monitors() const;
+  // The primary monitor (the first screen); nothing without screens.
+  [[nodiscard]] std::optional<Monitor> primary() const;
+  // The first monitor whose physical area holds the point: its left and top
+  // edges belong to it, its right and bottom ones do not.
+  [[nodiscard]] std::optional<Monitor> at_physical_point(PhysicalPoint point) const;
+  // The screen that holds the largest part of a window's outer frame (backend
+  // coordinates): the first of equals; nothing when it is on no screen.
+  [[nodiscard]] std::optional<std::size_t> screen_holding(const Rect& native_frame) const;
+  [[nodiscard]] std::optional<Monitor> holding(const Rect& native_frame) const;
+  // The scale of the screen that holds a top-down point: the primary's when
+  // none does, 1 without screens.
+  [[nodiscard]] double scale_at(LogicalPosition top_down_point) const;
+
+  [[nodiscard]] const Desktop& desktop() const { return desktop_; }
+
+ private:
+  [[nodiscard]] Monitor monitor(std::size_t screen) const;
+
+  Desktop desktop_;
+  double top_ = 0;  // bottom-up: the y of the primary screen's top edge
+};
+
+// ---------------------------------------------------------------- AppKit's views and frames
 
 // The bottom-up origin that puts the top-left corner of a frame `height`
 // points tall at `top_left` of the top-down desktop.
 [[nodiscard]] LogicalPosition frame_origin(LogicalPosition top_left, double height, double primary_height);
 
-// The bottom-up origin, in whole points, that centres a frame of `size` in
-// `area` (bottom-up; the usable part of a screen).
-[[nodiscard]] LogicalPosition centred_origin(LogicalSize size, const Rect& area);
-
-// The first of `screens` (bottom-up frames) that holds `point` (top-down);
-// each screen holds its left and top edges, not its right and bottom ones.
-[[nodiscard]] std::optional<std::size_t> screen_at(std::span<const Rect> screens, LogicalPosition point,
-                                                   double primary_height);
-// The screen that holds the largest part of `rect` (both bottom-up); the first
-// of equals; none when no screen overlaps it.
-[[nodiscard]] std::optional<std::size_t> screen_of(std::span<const Rect> screens, const Rect& rect);
-
-// A position measured from the top-left corner of a window's content area, in
-// points or in physical pixels.
-struct ContentPoint {
-  double x = 0;
-  double y = 0;
-  bool physical = false;
-};
-// Where a context menu opens in a content view whose origin is its
-// bottom-left corner: a physical point is divided by the window's scale, and
-// the vertical coordinate counted up from the bottom.
-[[nodiscard]] LogicalPosition popup_point(ContentPoint at, double scale, double content_height);
-
-// A point given in a view's own coordinates, measured from its top-left corner.
+// A point given from a view's top-left corner, in the view's own coordinates
+// (flipped views count from the top, the others from the bottom).
 [[nodiscard]] LogicalPosition from_top_left(LogicalPosition in_view, double view_height, bool view_is_flipped);
 
 }  // namespace morvel::platform::geometry

@@ -315,8 +315,11 @@ struct UserFolders {
 // origin is its top-left corner; with `YAxis::Up` (AppKit) y grows upward from
 // the bottom-left corner of the primary screen and a rectangle's origin is its
 // bottom-left corner. The core converts to physical pixels and to top-down
-// coordinates (shell/desktop.hpp); backends pass their toolkit's values as
-// they are.
+// coordinates (shell/platform/geometry.hpp); backends pass their toolkit's
+// values as they are. One value crosses already converted: the position of
+// `window_moved`, in top-down physical pixels of the outer frame, by the
+// window's own scale at the moment it moved (X11 reports device pixels as they
+// are; the Cocoa backend converts AppKit's points with the geometry module).
 
 enum class YAxis : std::uint8_t { Down, Up };
 
@@ -528,6 +531,7 @@ class PlatformDelegate {
   virtual void window_destroyed(WindowId) = 0;
   virtual void window_focus_changed(WindowId, bool focused) = 0;
   // Raw notifications; the core reports only real changes.
+  // Already physical and top-down (see "desktop" above).
   virtual void window_moved(WindowId, PhysicalPosition outer_position) = 0;
   virtual void window_resized(WindowId, LogicalSize inner_size) = 0;
   virtual void window_theme_changed(WindowId, Theme) = 0;

@@ -147,8 +147,8 @@ Result<WindowId> CocoaPlatform::create_window(const WindowSpec& options) {
     origin = geometry::frame_origin(*options.position, frame.size.height, primary_height());
   } else {
     NSScreen* screen = screen_for_new_window();
-    origin = geometry::centred_origin({frame.size.width, frame.size.height},
-                                      screen != nil ? to_rect(screen.visibleFrame) : Rect{});
+    origin = geometry::centred({frame.size.width, frame.size.height},
+                               screen != nil ? to_rect(screen.visibleFrame) : Rect{});
   }
   [window setFrameOrigin:NSMakePoint(origin.x, origin.y)];
 
@@ -218,7 +218,8 @@ void CocoaPlatform::window_moved(WindowId window) {
   WindowRec* rec = find_window(window);
   if (rec == nullptr || delegate_ == nullptr) return;
   NSWindow* w = rec->window;
-  delegate_->window_moved(window, geometry::physical_area(to_rect(w.frame), primary_height(), w.backingScaleFactor).position);
+  const Rect top_down = geometry::flip(to_rect(w.frame), primary_height());
+  delegate_->window_moved(window, geometry::to_physical(LogicalPosition{top_down.x, top_down.y}, w.backingScaleFactor));
 }
 
 void CocoaPlatform::window_resized(WindowId window) {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/platform/geometry.hpp"
 #include "shell/platform/gtk/gtk_platform.hpp"
 
 namespace morvel::platform::gtk {

@@ -56,26 +56,22 @@ void place_window(WindowRec* rec) {
   if (rec->xid == 0) return;  // not X11: the compositor places the window
   rec->platform->apply_max_size(rec);
   if (rec->icon) x11::set_icon(display, rec->xid, &*rec->icon);
-  const double scale = surface_scale(window);
-  double x = 0, y = 0;
+  LogicalPosition at;
   if (rec->position) {
-    x = rec->position->x;
-    y = rec->position->y;
+    at = *rec->position;
   } else {
-    // Centre the client area on the monitor the window will appear on (the first one).
-    GListModel* monitors = gdk_display_get_monitors(display);
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
-    if (monitor == nullptr) return;
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor, &area);
-    g_object_unref(monitor);
+    // Centred in the primary screen's usable area. The window manager's frame
+    // is not known before the window is mapped: the client area counts as
+    // the window.
+    const auto desktop = rec->platform->desktop();
+    if (!desktop || desktop->screens.empty()) return;
     int width = 0, height = 0;
     gtk_window_get_default_size(window, &width, &height);
-    x = area.x + (area.width - width) / 2.0;
-    y = area.y + (area.height - height) / 2.0;
+    at = geometry::centred({static_cast<double>(width), static_cast<double>(height)},
+                           desktop->screens.front().visible_frame);
   }
-  x11::move_window(display, rec->xid, static_cast<int>(std::lround(x * scale)),
-                   static_cast<int>(std::lround(y * scale)));
+  const PhysicalPosition device = geometry::to_physical(at, surface_scale(window));
+  x11::move_window(display, rec->xid, device.x, device.y);
   rec->placed = true;
 }
 
