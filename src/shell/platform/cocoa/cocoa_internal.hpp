@@ -35,6 +35,16 @@
 #include "shell/platform/cocoa/cocoa_platform.hpp"
 #include "shell/platform/geometry.hpp"
 
+// The oldest macOS this slice of the program runs on, as clang gives it
+// (101500, 110000): code for systems older than a slice's target is left out
+// of that slice, so that no slice uses API deprecated at its own target. The
+// Linux type check, which targets no macOS, compiles every branch.
+#ifdef __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#define MORVEL_DEPLOYMENT_TARGET __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#else
+#define MORVEL_DEPLOYMENT_TARGET 0
+#endif
+
 namespace morvel::platform::cocoa {
 class CocoaPlatform;
 }
