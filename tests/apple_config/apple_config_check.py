@@ -22,7 +22,8 @@ do, stubs/).
         one its "expect: REGEX" line names ("check:" names the check)
 
 The environment gives MORVEL_BOOST_DIR and MORVEL_STB_INCLUDE_DIR (from the
-Linux build) to `configure`.
+Linux build) to `configure`, and MORVEL_CMAKE and MORVEL_CPACK name the tools
+(default: cmake and cpack on the PATH).
 """
 import hashlib
 import json
@@ -37,6 +38,8 @@ import tarfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STUBS = os.path.join(HERE, "stubs")
+CMAKE = os.environ.get("MORVEL_CMAKE", "cmake")
+CPACK = os.environ.get("MORVEL_CPACK", "cpack")
 PROGRAM = "src/Morvel.app/Contents/MacOS/Morvel"
 TRAILER = b"\n#stub-signature "
 
@@ -119,7 +122,7 @@ def configure(source, build, architectures):
     if None in compilers.values():
         sys.exit("apple_config_check: clang and clang++ are needed (scripts/install-deps installs clang)")
     command = [
-        "cmake", "-S", source, "-B", build, "-G", "Ninja", "--fresh",
+        CMAKE, "-S", source, "-B", build, "-G", "Ninja", "--fresh",
         f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(HERE, 'darwin.toolchain.cmake')}",
         f"-DMORVEL_APPLE_ARCHITECTURE={architectures.split(';')[-1]}",
         f"-DMORVEL_APPLE_CC={compilers['clang']}", f"-DMORVEL_APPLE_CXX={compilers['clang++']}",
@@ -230,7 +233,7 @@ def check_package(build, work, project_config=None):
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    command = ["cpack", "-G", "TGZ", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work]
+    command = [CPACK, "-G", "TGZ", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work]
     if project_config:
         command += ["-D", f"CPACK_PROJECT_CONFIG_FILE={os.path.abspath(project_config)}"]
     result = run(command, env=stub_environment())
