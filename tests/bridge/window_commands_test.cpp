@@ -726,5 +726,9 @@ TEST(AppActions, RefusedAppCommandsWhenOpened) {
             error("the fake platform has no data store with that identifier"));
   EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[1,2]})"),
             error("invalid args `uuid` for command `remove_data_store`: invalid length 2, expected an array of 16 bytes"));
+  // An identifier WebKit refuses never reaches the platform.
+  EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
+            error("invalid args `uuid` for command `remove_data_store`: invalid value: 16 zero bytes, "
+                  "expected a data store identifier (WebKit refuses 0 and 1)"));
   EXPECT_EQ(h.on_loop([&] { return h.fake->data_stores.size(); }), 1u);
 }

@@ -176,6 +176,22 @@ TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
   }
 }
 
+// The system's items of a menu (the Windows menu's windows, the Help menu's
+// search field) survive a refill; ours are replaced where they stood.
+TEST(AppKitMenu, ARefillKeepsTheSystemsItems) {
+  struct Case { std::vector<bool> ours; MenuRefill refill; };
+  for (const auto& c : {
+           Case{{}, {{}, 0}},
+           Case{{true, true, true}, {{2, 1, 0}, 0}},
+           Case{{true, true, false, false}, {{1, 0}, 0}},  // ours, then the list of windows
+           Case{{false, true, true}, {{2, 1}, 1}},         // the search field, then ours
+           Case{{true, false, true}, {{2, 0}, 0}},
+           Case{{false, false}, {{}, 0}},                   // only the system's: ours go on top
+       }) {
+    EXPECT_EQ(plan_refill(c.ours), c.refill) << testing::PrintToString(c.ours);
+  }
+}
+
 TEST(AppKitWindow, StylesFollowTheTitleBarStyleAndButtons) {
   WindowSpec spec;
   const std::uint64_t framed = kTitledStyle | kClosableStyle | kMiniaturizableStyle | kResizableStyle;

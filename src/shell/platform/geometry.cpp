@@ -59,6 +59,12 @@ LogicalPosition frame_origin(LogicalPosition top_left, double height, double pri
   return {top_left.x, primary_height - top_left.y - height};
 }
 
+Rect frame_for_content_size(const Rect& frame, LogicalSize content, LogicalSize wanted) {
+  const double width = std::max(0.0, frame.width + wanted.width - content.width);
+  const double height = std::max(0.0, frame.height + wanted.height - content.height);
+  return {frame.x, frame.y + frame.height - height, width, height};
+}
+
 LogicalPosition centred_origin(LogicalSize size, const Rect& area) {
   return {std::round(area.x + (area.width - size.width) / 2), std::round(area.y + (area.height - size.height) / 2)};
 }

@@ -35,6 +35,16 @@
 #include "shell/platform/cocoa/cocoa_platform.hpp"
 #include "shell/platform/geometry.hpp"
 
+// The oldest macOS this slice of the program runs on, as clang gives it
+// (101500, 110000): code for systems older than a slice's target is left out
+// of that slice, so that no slice uses API deprecated at its own target. The
+// Linux type check, which targets no macOS, compiles every branch.
+#ifdef __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#define MORVEL_DEPLOYMENT_TARGET __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#else
+#define MORVEL_DEPLOYMENT_TARGET 0
+#endif
+
 namespace morvel::platform::cocoa {
 class CocoaPlatform;
 }
@@ -51,6 +61,10 @@ class CocoaPlatform;
 @interface MorvelWindow : NSWindow
 @property(nonatomic) BOOL refusesFocus;
 @property(nonatomic) BOOL refusesInput;  // clicks, keys, scrolling and gestures are dropped
+// The window's last left mouse-down while the left button is still held, else
+// nil: a window drag that a page asks for starts from it (by then the current
+// event is another one).
+- (NSEvent*)heldLeftMouseDown;
 @end
 
 // One per window: close decision, destruction, focus, moves, sizes, scale, theme.
@@ -321,6 +335,12 @@ void observe_appearance(NSWindow* window, NSObject* observer, void* context);
 void stop_observing_appearance(NSWindow* window, NSObject* observer, void* context);
 
 // ---------------------------------------------------------------- windows (cocoa_window.mm)
+
+// The size of a window's content area: its content view, which the web view
+// fills (with a title bar over the page, the whole frame). inner_size reads it
+// and a size set is given to it, so the two agree.
+[[nodiscard]] LogicalSize content_size(NSWindow* window);
+void set_content_size(NSWindow* window, LogicalSize size);
 
 // A window's largest content size; a dimension of 0, or no size, is no limit.
 [[nodiscard]] NSSize content_max_size(const std::optional<LogicalSize>& size);

@@ -218,11 +218,14 @@ char title_context;  // tells our title observations from others
   }
 }
 
+// Camera and microphone: WebKit's own prompt is skipped when the policy grants
+// them (macOS 12 API, which earlier systems never call).
 - (void)webView:(WKWebView*)webView
     requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
                           initiatedByFrame:(WKFrameInfo*)frame
                                       type:(WKMediaCaptureType)type
-                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler {
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    API_AVAILABLE(macos(12.0)) {
   (void)webView;
   (void)origin;
   (void)frame;
@@ -340,11 +343,14 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
                                                forMainFrameOnly:script.main_frame_only ? YES : NO]];
   }
   config.preferences.javaScriptCanOpenWindowsAutomatically = NO;
-  if (@available(macOS 11.3, *)) config.preferences.tabFocusesLinks = policy.tab_focuses_links ? YES : NO;
+  config.preferences.tabFocusesLinks = policy.tab_focuses_links ? YES : NO;
   if (@available(macOS 11.0, *)) {
     config.defaultWebpagePreferences.allowsContentJavaScript = policy.javascript ? YES : NO;
   } else {
+    // Deprecated from macOS 11 on: only in the slices that run before it.
+#if MORVEL_DEPLOYMENT_TARGET < 110000
     config.preferences.javaScriptEnabled = policy.javascript ? YES : NO;
+#endif
   }
 
   auto rec = std::make_unique<WebviewRec>();
