@@ -194,6 +194,7 @@ class GtkPlatform final : public Platform {
 
   // ---- used by the backend's own callbacks
   PlatformDelegate* delegate() const { return delegate_; }
+  const std::string& application_id() const { return options_.application_id; }
   GtkApplication* app() const { return app_; }
   std::shared_ptr<TaskQueue> queue() const { return queue_; }
   WindowRec* find_window(WindowId id) const;
@@ -298,6 +299,13 @@ class GtkPlatform final : public Platform {
 LoadFailureKind load_failure_kind(const GError* error);
 // A sentence on what is wrong with a certificate, from its flags.
 std::string certificate_problem(GTlsCertificateFlags flags);
+
+// Wayland helpers (gtk_wayland.cpp); no-ops on other GDK backends.
+namespace wayland {
+// Names the toplevel's application to the compositor (the launcher entry's
+// name); GTK would use the program's name.
+void set_application_id(GdkSurface* surface, const std::string& id);
+}  // namespace wayland
 
 // X11 helpers (gtk_x11.cpp); all are no-ops on other GDK backends.
 namespace x11 {

@@ -52,6 +52,7 @@ void place_window(WindowRec* rec) {
   GtkWindow* window = rec->window;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  wayland::set_application_id(surface, rec->platform->application_id());
   rec->xid = x11::surface_xid(surface);
   if (rec->xid == 0) return;  // not X11: the compositor places the window
   rec->platform->apply_max_size(rec);
