@@ -208,7 +208,7 @@ TEST(Recovery, AnOfflineStartRecoversByItselfAndLeavesNoHistory) {
   ASSERT_TRUE(stayed) << "going back left the page where it was";
   EXPECT_EQ(stayed->at("href"), json::value(page));
   EXPECT_EQ(find_colour(window_area(run), kButton[0], kButton[1], kButton[2], 12).width, 0)
-      << "no offline page any more";
+      << "no offline page any more, although a frame and an image of the page failed to load";
   run.key("ctrl+w");
   expect_exit_zero(run);
 }
@@ -226,6 +226,21 @@ TEST(Recovery, ACertificateFailureShowsTheNotSecurePage) {
   std::cout << "not-secure page: " << save_screen("morvel-not-secure-page") << std::endl;
   ASSERT_GT(warning.width, 20) << "the not-secure page";
   EXPECT_FALSE(run.maybe_report("service", 3s)) << "nothing proceeds past it";
+  run.key("ctrl+w");
+  expect_exit_zero(run);
+}
+
+// An HTTP error status is the server's own page, shown as it is.
+TEST(Recovery, AnHttpErrorStatusShowsTheServersPage) {
+  HostRun run(http_server().url("no-such-page.html"));
+  ASSERT_TRUE(http_server().served("/no-such-page.html", 1));
+  run.window();
+  std::this_thread::sleep_for(3s);
+  const Geometry w = window_area(run);
+  EXPECT_EQ(find_colour(w, kButton[0], kButton[1], kButton[2], 12).width, 0) << "no offline page";
+  EXPECT_EQ(find_colour(w, kWarning[0], kWarning[1], kWarning[2], 12).width, 0) << "no not-secure page";
+  const Gray page = shot({w.x, w.y + 40, w.width, 200});
+  EXPECT_FALSE(dark_runs(page, false, 4, 3).empty()) << "the server's text is shown";
   run.key("ctrl+w");
   expect_exit_zero(run);
 }
