@@ -208,7 +208,9 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   void content_process_ended(platform::WebviewId v, platform::ContentEnd r) override {
     inner_.content_process_ended(v, r);
   }
-  bool load_failed(platform::WebviewId v, const platform::LoadFailure& f) override { return inner_.load_failed(v, f); }
+  bool load_failed(platform::WebviewId v, const platform::LoadFailure& f) override {
+    return inner_.load_failed(v, f);
+  }
   void network_available() override { inner_.network_available(); }
 
   void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {

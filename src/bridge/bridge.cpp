@@ -121,7 +121,8 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
   if (!address || !view) return;  // not attributable to a page: dropped
   // The answer is for the page that posted it; a page that replaced it gets none.
   const std::uint64_t page = view->page();
-  auto handle = [this, view, page, address = std::move(*address)](std::string message_text, bool on_pool) mutable {
+  auto handle = [this, view, page, address = std::move(*address)](std::string message_text,
+                                                                  bool on_pool) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
       (void)app_.evaluate_script(view, console_error_script(parsed.error().text));
@@ -131,9 +132,12 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
     InvokeRequest request = invoke_request_from(*message, std::move(address));
     if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
     // The answer goes to this web view, never to a later one under the same label.
-    route(view, std::move(request), [this, view, page, message](InvokeResponse response) {
-      (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response), page);
-    }, on_pool);
+    route(
+        view, std::move(request),
+        [this, view, page, message](InvokeResponse response) {
+          (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response), page);
+        },
+        on_pool);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.
   if (text.size() <= kInlineBodyLimit) return handle(std::move(text), false);

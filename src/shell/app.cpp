@@ -671,7 +671,8 @@ bool App::load_failed(platform::WebviewId id, const platform::LoadFailure& failu
       show_own_page(view, Webview::Showing::NotSecure, failure.url, failure.message);
       return true;
     case platform::LoadFailureKind::Network:
-      if (view->showing == Webview::Showing::Offline && view->failed_url == failure.url && !view->own_page_pending) {
+      if (view->showing == Webview::Showing::Offline && view->failed_url == failure.url &&
+          !view->own_page_pending) {
         // Another attempt failed: the offline page stays, and the next
         // attempt waits longer.
         schedule_retry(view);
@@ -694,10 +695,16 @@ void App::show_own_page(const WebviewPtr& view, Webview::Showing showing, const 
                         const std::string& detail) {
   ErrorPage page;
   switch (showing) {
-    case Webview::Showing::Offline: page.kind = ErrorPageKind::Offline; break;
-    case Webview::Showing::NotSecure: page.kind = ErrorPageKind::NotSecure; break;
+    case Webview::Showing::Offline:
+      page.kind = ErrorPageKind::Offline;
+      break;
+    case Webview::Showing::NotSecure:
+      page.kind = ErrorPageKind::NotSecure;
+      break;
     case Webview::Showing::Crashed:
-    case Webview::Showing::Page: page.kind = ErrorPageKind::Crashed; break;
+    case Webview::Showing::Page:
+      page.kind = ErrorPageKind::Crashed;
+      break;
   }
   page.product = app_name();
   page.address = url;

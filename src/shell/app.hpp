@@ -95,9 +95,9 @@ class Webview {
     Crashed,    // the shell's page for a page whose process kept ending
   };
   Showing showing = Showing::Page;
-  std::string opened_url;   // the address it was opened on
-  std::string page_url;     // the main frame's last committed page (not the shell's own)
-  std::string failed_url;   // the page the shell's own page stands for
+  std::string opened_url;         // the address it was opened on
+  std::string page_url;           // the main frame's last committed page (not the shell's own)
+  std::string failed_url;         // the page the shell's own page stands for
   bool own_page_pending = false;  // the shell's page was asked for and has not committed
   ReloadBudget reloads;
   RetryBackoff backoff;

@@ -32,15 +32,19 @@ bool may_lead_to(std::string_view target) {
 
 std::string_view kind_name(ErrorPageKind kind) {
   switch (kind) {
-    case ErrorPageKind::Offline: return "offline";
-    case ErrorPageKind::NotSecure: return "not-secure";
-    case ErrorPageKind::Crashed: return "crashed";
+    case ErrorPageKind::Offline:
+      return "offline";
+    case ErrorPageKind::NotSecure:
+      return "not-secure";
+    case ErrorPageKind::Crashed:
+      return "crashed";
   }
   return "offline";
 }
 
 // One pass over the template: substituted text is never scanned again.
-std::string fill(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+std::string fill(std::string_view text,
+                 std::initializer_list<std::pair<std::string_view, std::string>> values) {
   static constexpr std::string_view kMark = "@@";
   std::string out;
   out.reserve(text.size() + 512);
@@ -73,12 +77,23 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -101,8 +116,8 @@ std::string error_page_html(const ErrorPage& page) {
   std::string button;
   if (may_lead_to(page.target)) {
     const std::string_view label = page.kind == ErrorPageKind::Crashed ? "Reload" : "Try Again";
-    button = "<p><a id=\"again\" class=\"button\" href=\"" + html_escape(page.target) + "\">" + std::string(label) +
-             "</a></p>";
+    button = "<p><a id=\"again\" class=\"button\" href=\"" + html_escape(page.target) + "\">" +
+             std::string(label) + "</a></p>";
   }
   return fill(page_template(), {
                                    {"kind", std::string(kind_name(page.kind))},

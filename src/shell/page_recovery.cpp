@@ -12,8 +12,8 @@ bool ReloadBudget::allow(Clock::time_point now) {
 }
 
 std::size_t ReloadBudget::used(Clock::time_point now) const {
-  return static_cast<std::size_t>(
-      std::count_if(reloads_.begin(), reloads_.end(), [&](Clock::time_point t) { return now - t < kReloadWindow; }));
+  return static_cast<std::size_t>(std::count_if(
+      reloads_.begin(), reloads_.end(), [&](Clock::time_point t) { return now - t < kReloadWindow; }));
 }
 
 std::chrono::seconds RetryBackoff::next() {

@@ -25,9 +25,11 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
 
   // A listener, parked channel data, held wrong-key requests, and calls in
   // flight on both paths.
-  auto listened = h.invoke("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":7})")->wait();
+  auto listened =
+      h.invoke("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":7})")->wait();
   ASSERT_TRUE(listened);
-  auto channel = h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), view).value();
+  auto channel =
+      h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), view).value();
   ASSERT_TRUE(channel->send_json(json::value(json::string(std::string(20000, 'x')))).ok());
   std::string wrong = h.app->invoke_key();
   wrong.back() = wrong.back() == 'a' ? 'b' : 'a';

@@ -603,7 +603,8 @@ TEST(WindowQueries, PositionsAreNotSupportedWhereTheDesktopKeepsThem) {
     return 0;
   });
   for (const char* command : {"inner_position", "outer_position", "cursor_position"})
-    EXPECT_EQ(call(h, std::string("plugin:window|") + command), error(std::string(command) + " is not supported on Fake"))
+    EXPECT_EQ(call(h, std::string("plugin:window|") + command),
+              error(std::string(command) + " is not supported on Fake"))
         << command;
   EXPECT_EQ(call(h, "plugin:window|inner_size"), ok(R"({"width":1200,"height":800})")) << "sizes are known";
 }

@@ -239,14 +239,18 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
   EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "C", "D", "A", "X", "E", "", "Z"}));
   // Positions near 2^64: the second item's position would wrap to 0.
   for (const char* position : {"18446744073709551615", "18446744073709551614"}) {
-    ok(h, "insert", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + position +
-                        R"(,"items":[{"text":"Y1"},{"text":"Y2"}]})");
+    ok(h, "insert",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + position +
+           R"(,"items":[{"text":"Y1"},{"text":"Y2"}]})");
     auto now = texts(h, menu, "Submenu");
     ASSERT_GE(now.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(now.end() - 2, now.end()), (std::vector<std::string>{"Y1", "Y2"})) << position;
+    EXPECT_EQ(std::vector<std::string>(now.end() - 2, now.end()), (std::vector<std::string>{"Y1", "Y2"}))
+        << position;
     EXPECT_EQ(now.front(), "B") << "nothing went to the front";
-    ok(h, "remove_at", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 1) + "}");
-    ok(h, "remove_at", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 2) + "}");
+    ok(h, "remove_at",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 1) + "}");
+    ok(h, "remove_at",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 2) + "}");
   }
 
   // The first failing element ends the command; the ones before it stay.
@@ -393,7 +397,8 @@ TEST(MenuCommands, PredefinedLabelsCarryTheApplicationsName) {
   auto empty = make(h, "Predefined", R"({"item":"Copy","text":""})");
   EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(empty) + R"(,"kind":"Predefined"})"), json::value(""));
   auto null_text = make(h, "Predefined", R"({"item":"Copy","text":null})");
-  EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(null_text) + R"(,"kind":"Predefined"})"), json::value("&Copy"));
+  EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(null_text) + R"(,"kind":"Predefined"})"),
+            json::value("&Copy"));
   auto holder = make(h, "Submenu", R"({"text":"S","items":[{"item":"Paste","text":""},{"item":"Paste"}]})");
   EXPECT_EQ(texts(h, holder, "Submenu"), (std::vector<std::string>{"", "&Paste"}));
 }

@@ -110,7 +110,8 @@ std::optional<json::value> HostRun::next_report(const std::string& name, std::ch
   return r;
 }
 
-std::optional<json::value> HostRun::maybe_next_report(const std::string& name, std::chrono::milliseconds timeout) {
+std::optional<json::value> HostRun::maybe_next_report(const std::string& name,
+                                                      std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   auto& queue = unread_[name];
   while (queue.empty()) {

@@ -190,10 +190,12 @@ TEST(PageMenu, UnderscoresInLabelsShowAsWritten) {
   ASSERT_EQ(rows.size(), 2u) << "lines in the context menu";
   std::vector<int> widths;
   for (const auto& row : rows) {
-    const auto columns = dark_runs(shot({face.x, face.y + row.from, face.width, row.to - row.from + 1}), true, 4, 12);
+    const auto columns =
+        dark_runs(shot({face.x, face.y + row.from, face.width, row.to - row.from + 1}), true, 4, 12);
     widths.push_back(columns.empty() ? 0 : columns.back().to - columns.front().from);
   }
-  EXPECT_GT(widths[0], widths[1] + 6) << "\"snake_case_item\" " << widths[0] << " px, \"snakecaseitem\" " << widths[1];
+  EXPECT_GT(widths[0], widths[1] + 6)
+      << "\"snake_case_item\" " << widths[0] << " px, \"snakecaseitem\" " << widths[1];
   std::cout << "screenshot: " << save_screen("morvel-menu-labels") << std::endl;
   press(other_window(run), "Escape");
   ASSERT_TRUE(eventually([&] { return visible_windows(run.child().pid()).size() == 1; }));

@@ -28,7 +28,8 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     auto eq = entry.find('=');
-    if (eq != std::string::npos && (env.count(entry.substr(0, eq)) || env.count("-" + entry.substr(0, eq)))) continue;
+    if (eq != std::string::npos && (env.count(entry.substr(0, eq)) || env.count("-" + entry.substr(0, eq))))
+      continue;
     env_strings.push_back(entry);
   }
   for (const auto& [k, v] : env)

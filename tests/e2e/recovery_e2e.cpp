@@ -82,20 +82,25 @@ int kill_content_process(HostRun& run) {
 }
 
 // The window's area on the screen.
-Geometry window_area(HostRun& run) { return geometry(run.window()); }
+Geometry window_area(HostRun& run) {
+  return geometry(run.window());
+}
 
 // Waits for the colour to show in the window; its place.
 Geometry wait_for_colour(HostRun& run, const int (&rgb)[3], std::chrono::milliseconds timeout = 20s) {
   Geometry found;
-  eventually([&] {
-    found = find_colour(window_area(run), rgb[0], rgb[1], rgb[2], 12);
-    return found.width > 20;
-  }, timeout);
+  eventually(
+      [&] {
+        found = find_colour(window_area(run), rgb[0], rgb[1], rgb[2], 12);
+        return found.width > 20;
+      },
+      timeout);
   return found;
 }
 
 void expect_title_and_menu_bar(HostRun& run) {
-  EXPECT_NE(capture("xprop -id " + run.window() + " WM_NAME 2>/dev/null").find("\"Morvel\""), std::string::npos);
+  EXPECT_NE(capture("xprop -id " + run.window() + " WM_NAME 2>/dev/null").find("\"Morvel\""),
+            std::string::npos);
   const Geometry w = window_area(run);
   const auto entries = dark_runs(shot({w.x, w.y, 300, 20}), true, 2, 8);
   EXPECT_EQ(entries.size(), 2u) << "the Edit and Window menus";
@@ -216,11 +221,12 @@ TEST(Recovery, AnOfflineStartRecoversByItselfAndLeavesNoHistory) {
 TEST(Recovery, ACertificateFailureShowsTheNotSecurePage) {
   const auto dir = temp_dir("morvel-tls");
   const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-  ASSERT_EQ(run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key + " -out " +
-                cert + " >/dev/null 2>&1"),
+  ASSERT_EQ(run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                " -out " + cert + " >/dev/null 2>&1"),
             0);
   const int port = free_port();
-  auto server = start_server({"python3", "-u", "-c", kServer, MORVEL_E2E_PAGES_DIR, std::to_string(port), cert, key});
+  auto server =
+      start_server({"python3", "-u", "-c", kServer, MORVEL_E2E_PAGES_DIR, std::to_string(port), cert, key});
   HostRun run("https://127.0.0.1:" + std::to_string(port) + "/recovery_service.html");
   const Geometry warning = wait_for_colour(run, kWarning);
   std::cout << "not-secure page: " << save_screen("morvel-not-secure-page") << std::endl;

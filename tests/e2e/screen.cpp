@@ -76,12 +76,15 @@ Gray shot(const Geometry& area) {
 }
 
 Geometry find_colour(const Geometry& area, int r, int g, int b, int tolerance) {
-  const std::string rgb = capture("import -window root -crop " + std::to_string(area.width) + "x" +
-                                  std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                                  std::to_string(area.y) + " -depth 8 rgb:-");
-  if (rgb.size() != static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 3) return {};
+  const std::string rgb =
+      capture("import -window root -crop " + std::to_string(area.width) + "x" + std::to_string(area.height) +
+              "+" + std::to_string(area.x) + "+" + std::to_string(area.y) + " -depth 8 rgb:-");
+  if (rgb.size() != static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 3)
+    return {};
   int left = area.width, top = area.height, right = -1, bottom = -1;
-  auto near = [&](std::size_t at, int want) { return std::abs(static_cast<unsigned char>(rgb[at]) - want) <= tolerance; };
+  auto near = [&](std::size_t at, int want) {
+    return std::abs(static_cast<unsigned char>(rgb[at]) - want) <= tolerance;
+  };
   for (int y = 0; y < area.height; ++y)
     for (int x = 0; x < area.width; ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + x) * 3;

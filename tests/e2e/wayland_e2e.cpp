@@ -41,17 +41,17 @@ struct Compositor {
                              "for_window [app_id=\".*\"] floating enable\n";
     const auto run_dir = runtime / "run";
     std::filesystem::create_directory(run_dir);
-    if (chown(run_dir.c_str(), kCompositorUser, kCompositorUser) != 0 || chmod(run_dir.c_str(), 0700) != 0) return;
-    child = std::make_unique<Child>(
-        std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
-                                 config.string()},
-        std::map<std::string, std::string>{{"-DISPLAY", ""},
-                                           {"-WAYLAND_DISPLAY", ""},
-                                           {"XDG_RUNTIME_DIR", run_dir.string()},
-                                           {"HOME", runtime.string()},
-                                           {"WLR_BACKENDS", "headless"},
-                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                           {"WLR_RENDERER", "pixman"}});
+    if (chown(run_dir.c_str(), kCompositorUser, kCompositorUser) != 0 || chmod(run_dir.c_str(), 0700) != 0)
+      return;
+    child = std::make_unique<Child>(std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534",
+                                                             "--clear-groups", "sway", "-c", config.string()},
+                                    std::map<std::string, std::string>{{"-DISPLAY", ""},
+                                                                       {"-WAYLAND_DISPLAY", ""},
+                                                                       {"XDG_RUNTIME_DIR", run_dir.string()},
+                                                                       {"HOME", runtime.string()},
+                                                                       {"WLR_BACKENDS", "headless"},
+                                                                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                                                       {"WLR_RENDERER", "pixman"}});
     eventually([&] {
       for (const auto& entry : std::filesystem::directory_iterator(run_dir)) {
         const std::string name = entry.path().filename().string();
@@ -69,7 +69,9 @@ struct Compositor {
   [[nodiscard]] std::string runtime_dir() const { return (runtime / "run").string(); }
   [[nodiscard]] bool ready() const { return !socket.empty() && !ipc.empty(); }
 
-  std::string swaymsg(const std::string& args) const { return capture("swaymsg -s " + ipc + " " + args + " 2>&1"); }
+  std::string swaymsg(const std::string& args) const {
+    return capture("swaymsg -s " + ipc + " " + args + " 2>&1");
+  }
   // The compositor's node of the program's window, or null.
   json::value window() const {
     const std::string tree = swaymsg("-t get_tree");
@@ -89,19 +91,24 @@ struct Compositor {
   }
   // Real key presses through the compositor's virtual keyboard.
   int type(const std::string& args) const {
-    return run("env -u DISPLAY XDG_RUNTIME_DIR=" + runtime_dir() + " WAYLAND_DISPLAY=" + socket + " wtype " + args);
+    return run("env -u DISPLAY XDG_RUNTIME_DIR=" + runtime_dir() + " WAYLAND_DISPLAY=" + socket + " wtype " +
+               args);
   }
 };
 
-int as_number(const json::value& v) { return static_cast<int>(v.to_number<double>()); }
+int as_number(const json::value& v) {
+  return static_cast<int>(v.to_number<double>());
+}
 
 }  // namespace
 
 TEST(Wayland, TheProgramRunsNativelyUnderAWaylandCompositor) {
-  ASSERT_EQ(run("command -v sway >/dev/null && command -v wtype >/dev/null && command -v setpriv >/dev/null"), 0)
+  ASSERT_EQ(run("command -v sway >/dev/null && command -v wtype >/dev/null && command -v setpriv >/dev/null"),
+            0)
       << "sway, wtype and setpriv are needed (scripts/install-deps installs them)";
   Compositor compositor;
-  ASSERT_TRUE(compositor.ready()) << "the compositor did not start: " << (compositor.child ? compositor.child->err() : "");
+  ASSERT_TRUE(compositor.ready()) << "the compositor did not start: "
+                                  << (compositor.child ? compositor.child->err() : "");
 
   HostRun run("wayland.html", {},
               {{"-DISPLAY", ""},
@@ -146,14 +153,19 @@ TEST(Wayland, TheProgramRunsNativelyUnderAWaylandCompositor) {
   // The compositor settles on the size the window's constraints allow: read
   // until two readings agree.
   json::value smaller, before;
-  eventually([&] {
-    std::this_thread::sleep_for(300ms);
-    before = std::exchange(smaller, compositor.window());
-    return !smaller.is_null() && as_number(smaller.at("window_rect").at("width")) != 1200 && before == smaller;
-  }, 5s);
+  eventually(
+      [&] {
+        std::this_thread::sleep_for(300ms);
+        before = std::exchange(smaller, compositor.window());
+        return !smaller.is_null() && as_number(smaller.at("window_rect").at("width")) != 1200 &&
+               before == smaller;
+      },
+      5s);
   ASSERT_FALSE(smaller.is_null());
-  EXPECT_GE(as_number(smaller.at("window_rect").at("width")), 800) << json::serialize(smaller.at("window_rect"));
-  EXPECT_GE(as_number(smaller.at("window_rect").at("height")), 600 + bar) << json::serialize(smaller.at("window_rect"));
+  EXPECT_GE(as_number(smaller.at("window_rect").at("width")), 800)
+      << json::serialize(smaller.at("window_rect"));
+  EXPECT_GE(as_number(smaller.at("window_rect").at("height")), 600 + bar)
+      << json::serialize(smaller.at("window_rect"));
 
   // Ctrl+W, typed through the compositor, ends the program with status 0. The
   // seat has no keyboard until the virtual one appears: the program gets its

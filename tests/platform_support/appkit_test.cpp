@@ -415,11 +415,12 @@ TEST(AppkitLoadErrors, UrlErrorsOfTheNetworkTlsAndCancellation) {
       {"NSURLErrorDomain", -1200, LoadFailureKind::Tls},      // secure connection failed
       {"NSURLErrorDomain", -1202, LoadFailureKind::Tls},      // untrusted certificate
       {"NSURLErrorDomain", -999, LoadFailureKind::Cancelled},
-      {"NSURLErrorDomain", -1000, LoadFailureKind::Other},    // bad URL
-      {"NSURLErrorDomain", -1022, LoadFailureKind::Other},    // App Transport Security
-      {"WebKitErrorDomain", 102, LoadFailureKind::Other},     // interrupted by a policy decision
+      {"NSURLErrorDomain", -1000, LoadFailureKind::Other},  // bad URL
+      {"NSURLErrorDomain", -1022, LoadFailureKind::Other},  // App Transport Security
+      {"WebKitErrorDomain", 102, LoadFailureKind::Other},   // interrupted by a policy decision
       {"WKErrorDomain", 2, LoadFailureKind::Other},
       {"NSPOSIXErrorDomain", 61, LoadFailureKind::Other},
   };
-  for (const Case& c : cases) EXPECT_EQ(load_failure_kind(c.domain, c.code), c.kind) << c.domain << " " << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(load_failure_kind(c.domain, c.code), c.kind) << c.domain << " " << c.code;
 }

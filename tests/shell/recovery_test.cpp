@@ -44,7 +44,9 @@ struct Recovery {
                        };
                        return ok_status();
                      }});
-    app = std::move(*builder).build(context::build_context(context::embedded_assets()), std::move(platform)).value();
+    app = std::move(*builder)
+              .build(context::build_context(context::embedded_assets()), std::move(platform))
+              .value();
   }
 
   // Runs the loop with the main page committed; `script` runs inside it.
@@ -104,17 +106,20 @@ TEST(ErrorPages, TextIsEscapedAndTheButtonLeadsOnlyToPagesTheViewLoads) {
   EXPECT_NE(html.find("href=\"https://x.example/a?b=1&amp;c=2\""), std::string::npos);
   EXPECT_EQ(html.find("<script>alert"), std::string::npos);
   EXPECT_EQ(html.find("<b>boom"), std::string::npos);
-  EXPECT_NE(html.find("https://x.example/&lt;script&gt;alert(1)&lt;/script&gt;?a=&quot;b&quot;&amp;c=&#39;d&#39;"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("https://x.example/&lt;script&gt;alert(1)&lt;/script&gt;?a=&quot;b&quot;&amp;c=&#39;d&#39;"),
+      std::string::npos);
   EXPECT_NE(html.find("&lt;b&gt;boom&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(html.find("<h1>Morvel</h1>"), std::string::npos);
-  EXPECT_NE(html.find(shell::html_escape(shell::error_page_sentence(page.kind, "Morvel"))), std::string::npos);
+  EXPECT_NE(html.find(shell::html_escape(shell::error_page_sentence(page.kind, "Morvel"))),
+            std::string::npos);
   EXPECT_NE(html.find(">Try Again</a>"), std::string::npos);
   EXPECT_NE(html.find("prefers-color-scheme: dark"), std::string::npos);
   EXPECT_EQ(html.find("@@"), std::string::npos) << "every placeholder filled";
   EXPECT_EQ(html.find("http://"), std::string::npos) << "nothing loaded from outside";
 
-  for (const std::string target : {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd", "not a url"}) {
+  for (const std::string target :
+       {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd", "not a url"}) {
     page.target = target;
     EXPECT_EQ(shell::error_page_html(page).find("id=\"again\""), std::string::npos) << target;
   }
@@ -123,7 +128,7 @@ TEST(ErrorPages, TextIsEscapedAndTheButtonLeadsOnlyToPagesTheViewLoads) {
   EXPECT_NE(shell::error_page_html(page).find(">Reload</a>"), std::string::npos);
 }
 
-TEST(Recovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCrashPage) {
+TEST(PageRecovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCrashPage) {
   Recovery r;
   r.run([&] {
     r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
@@ -163,7 +168,7 @@ TEST(Recovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCrashPag
   });
 }
 
-TEST(Recovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
+TEST(PageRecovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
   Recovery r;
   r.run([&] {
     auto view = r.webview();
@@ -188,7 +193,7 @@ TEST(Recovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
   EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "for_the_next_page()"), 0);
 }
 
-TEST(Recovery, NothingIsShownForAProcessThatEndedOnPurposeOrWithItsWindow) {
+TEST(PageRecovery, NothingIsShownForAProcessThatEndedOnPurposeOrWithItsWindow) {
   {
     Recovery r;
     r.run([&] { r.fake->content_process_ends(r.view(), ContentEnd::Requested); });
@@ -216,12 +221,13 @@ TEST(Recovery, NothingIsShownForAProcessThatEndedOnPurposeOrWithItsWindow) {
   }
 }
 
-TEST(Recovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
+TEST(PageRecovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
   Recovery r;
   r.run([&] {
     EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
     ASSERT_EQ(r.native().error_pages.size(), 1u);
-    EXPECT_EQ(r.native().error_pages[0].url, kService) << "in the failed page's place, under its remote address";
+    EXPECT_EQ(r.native().error_pages[0].url, kService)
+        << "in the failed page's place, under its remote address";
     const std::string& html = r.native().error_pages[0].html;
     EXPECT_NE(html.find("data-page=\"offline\""), std::string::npos);
     EXPECT_NE(html.find(">Try Again</a>"), std::string::npos);
@@ -264,7 +270,7 @@ TEST(Recovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
   });
 }
 
-TEST(Recovery, TheNetworkComingBackRetriesAtOnce) {
+TEST(PageRecovery, TheNetworkComingBackRetriesAtOnce) {
   Recovery r;
   r.run([&] {
     EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
@@ -278,7 +284,7 @@ TEST(Recovery, TheNetworkComingBackRetriesAtOnce) {
   });
 }
 
-TEST(Recovery, ACertificateFailureShowsTheNotSecurePageAndNeverRetries) {
+TEST(PageRecovery, ACertificateFailureShowsTheNotSecurePageAndNeverRetries) {
   Recovery r;
   r.run([&] {
     EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Tls, "https://app.morvel.com/a")));
@@ -293,7 +299,7 @@ TEST(Recovery, ACertificateFailureShowsTheNotSecurePageAndNeverRetries) {
   });
 }
 
-TEST(Recovery, CancelledAndOtherFailuresChangeNothing) {
+TEST(PageRecovery, CancelledAndOtherFailuresChangeNothing) {
   Recovery r;
   r.run([&] {
     EXPECT_FALSE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Cancelled)));
@@ -305,13 +311,15 @@ TEST(Recovery, CancelledAndOtherFailuresChangeNothing) {
   });
 }
 
-TEST(Recovery, TheShellsPageForALocalPageHasNoOrigin) {
+TEST(PageRecovery, TheShellsPageForALocalPageHasNoOrigin) {
   Recovery r;
   r.run([&] {
     r.fake->page_commits(r.view(), "morvel://localhost/index.html");
     for (int i = 0; i < 4; ++i) r.fake->content_process_ends(r.view());
     ASSERT_EQ(r.native().error_pages.size(), 1u);
-    EXPECT_EQ(r.native().error_pages[0].url, "about:blank") << "never of local origin: the bridge answers none";
-    EXPECT_NE(r.native().error_pages[0].html.find("href=\"morvel://localhost/index.html\">Reload"), std::string::npos);
+    EXPECT_EQ(r.native().error_pages[0].url, "about:blank")
+        << "never of local origin: the bridge answers none";
+    EXPECT_NE(r.native().error_pages[0].html.find("href=\"morvel://localhost/index.html\">Reload"),
+              std::string::npos);
   });
 }

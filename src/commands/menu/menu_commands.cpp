@@ -180,7 +180,8 @@ struct Call {
       case ItemKind::Predefined: {
         if (!fields.item) return err("a `Predefined` item needs the `item` option");
         // A text given, even an empty one, is the label; none: the kind's own.
-        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, fields.text, c.app.app_name(), std::move(id));
+        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, fields.text, c.app.app_name(),
+                                                            std::move(id));
         if (fields.item->kind == shell::PredefinedKind::About) {
           if (fields.item->about) {
             auto record = about(*fields.item->about);

@@ -10,24 +10,24 @@ struct Row {
   LoadFailureKind kind;
 };
 constexpr Row kUrlErrors[] = {
-    {-999, LoadFailureKind::Cancelled},   // NSURLErrorCancelled
-    {-1001, LoadFailureKind::Network},    // NSURLErrorTimedOut
-    {-1003, LoadFailureKind::Network},    // NSURLErrorCannotFindHost
-    {-1004, LoadFailureKind::Network},    // NSURLErrorCannotConnectToHost
-    {-1005, LoadFailureKind::Network},    // NSURLErrorNetworkConnectionLost
-    {-1006, LoadFailureKind::Network},    // NSURLErrorDNSLookupFailed
-    {-1009, LoadFailureKind::Network},    // NSURLErrorNotConnectedToInternet
-    {-1018, LoadFailureKind::Network},    // NSURLErrorInternationalRoamingOff
-    {-1019, LoadFailureKind::Network},    // NSURLErrorCallIsActive
-    {-1020, LoadFailureKind::Network},    // NSURLErrorDataNotAllowed
-    {-2000, LoadFailureKind::Network},    // NSURLErrorCannotLoadFromNetwork
-    {-1200, LoadFailureKind::Tls},        // NSURLErrorSecureConnectionFailed
-    {-1201, LoadFailureKind::Tls},        // NSURLErrorServerCertificateHasBadDate
-    {-1202, LoadFailureKind::Tls},        // NSURLErrorServerCertificateUntrusted
-    {-1203, LoadFailureKind::Tls},        // NSURLErrorServerCertificateHasUnknownRoot
-    {-1204, LoadFailureKind::Tls},        // NSURLErrorServerCertificateNotYetValid
-    {-1205, LoadFailureKind::Tls},        // NSURLErrorClientCertificateRejected
-    {-1206, LoadFailureKind::Tls},        // NSURLErrorClientCertificateRequired
+    {-999, LoadFailureKind::Cancelled},  // NSURLErrorCancelled
+    {-1001, LoadFailureKind::Network},   // NSURLErrorTimedOut
+    {-1003, LoadFailureKind::Network},   // NSURLErrorCannotFindHost
+    {-1004, LoadFailureKind::Network},   // NSURLErrorCannotConnectToHost
+    {-1005, LoadFailureKind::Network},   // NSURLErrorNetworkConnectionLost
+    {-1006, LoadFailureKind::Network},   // NSURLErrorDNSLookupFailed
+    {-1009, LoadFailureKind::Network},   // NSURLErrorNotConnectedToInternet
+    {-1018, LoadFailureKind::Network},   // NSURLErrorInternationalRoamingOff
+    {-1019, LoadFailureKind::Network},   // NSURLErrorCallIsActive
+    {-1020, LoadFailureKind::Network},   // NSURLErrorDataNotAllowed
+    {-2000, LoadFailureKind::Network},   // NSURLErrorCannotLoadFromNetwork
+    {-1200, LoadFailureKind::Tls},       // NSURLErrorSecureConnectionFailed
+    {-1201, LoadFailureKind::Tls},       // NSURLErrorServerCertificateHasBadDate
+    {-1202, LoadFailureKind::Tls},       // NSURLErrorServerCertificateUntrusted
+    {-1203, LoadFailureKind::Tls},       // NSURLErrorServerCertificateHasUnknownRoot
+    {-1204, LoadFailureKind::Tls},       // NSURLErrorServerCertificateNotYetValid
+    {-1205, LoadFailureKind::Tls},       // NSURLErrorClientCertificateRejected
+    {-1206, LoadFailureKind::Tls},       // NSURLErrorClientCertificateRequired
 };
 
 }  // namespace

@@ -222,7 +222,9 @@ void CocoaPlatform::fire_timer(std::uint64_t id) {
   task();
 }
 
-void CocoaPlatform::cancel_timer(TimerId timer) { timers_.erase(static_cast<std::uint64_t>(timer)); }
+void CocoaPlatform::cancel_timer(TimerId timer) {
+  timers_.erase(static_cast<std::uint64_t>(timer));
+}
 
 void CocoaPlatform::watch_network() {
   if (network_monitor_ != nil) return;

@@ -15,8 +15,8 @@
 // macOS version that has the API: page zoom and printing (11), a web view's
 // background colour (12), stores named by identifier (14).
 #import <AppKit/AppKit.h>
-#import <WebKit/WebKit.h>
 #include <Network/Network.h>
+#import <WebKit/WebKit.h>
 #include <dispatch/dispatch.h>
 
 #include <atomic>
@@ -205,7 +205,9 @@ class CocoaPlatform final : public Platform {
   // cocoa_app.mm
   TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
   void cancel_timer(TimerId timer) override;
-  [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override {
+    return std::chrono::steady_clock::now();
+  }
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
   [[nodiscard]] UserFolders user_folders() const override;  // cocoa_folders.mm

@@ -205,7 +205,8 @@ char title_context;  // tells our title observations from others
   NSURL* failing = error.userInfo[NSURLErrorFailingURLErrorKey];
   if (![failing isKindOfClass:[NSURL class]]) failing = webView.URL;
   failure.url = failing != nil ? morvel::platform::cocoa::utf8(failing.absoluteString) : std::string();
-  failure.kind = morvel::platform::appkit::load_failure_kind(morvel::platform::cocoa::utf8(error.domain), error.code);
+  failure.kind =
+      morvel::platform::appkit::load_failure_kind(morvel::platform::cocoa::utf8(error.domain), error.code);
   failure.message = morvel::platform::cocoa::utf8(error.localizedDescription);
   (void)d->load_failed(_webview, failure);
 }

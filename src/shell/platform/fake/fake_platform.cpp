@@ -172,7 +172,9 @@ TimerId FakePlatform::start_timer(std::chrono::milliseconds delay, std::function
   return TimerId{id};
 }
 
-void FakePlatform::cancel_timer(TimerId timer) { timers_.erase(static_cast<std::uint64_t>(timer)); }
+void FakePlatform::cancel_timer(TimerId timer) {
+  timers_.erase(static_cast<std::uint64_t>(timer));
+}
 
 void FakePlatform::advance(std::chrono::milliseconds by) {
   const auto until = now_ + by;
@@ -194,9 +196,13 @@ void FakePlatform::content_process_ends(WebviewId webview, ContentEnd reason) {
   delegate_->content_process_ended(webview, reason);
 }
 
-bool FakePlatform::load_fails(WebviewId webview, LoadFailure failure) { return delegate_->load_failed(webview, failure); }
+bool FakePlatform::load_fails(WebviewId webview, LoadFailure failure) {
+  return delegate_->load_failed(webview, failure);
+}
 
-void FakePlatform::network_returns() { delegate_->network_available(); }
+void FakePlatform::network_returns() {
+  delegate_->network_available();
+}
 
 std::optional<Desktop> FakePlatform::desktop() const {
   if (desktop_unavailable) return std::nullopt;

@@ -159,7 +159,9 @@ class GtkPlatform final : public Platform {
 
   TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
   void cancel_timer(TimerId timer) override;
-  [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override {
+    return std::chrono::steady_clock::now();
+  }
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
 

@@ -211,12 +211,13 @@ void GtkPlatform::watch_network() {
   if (network_watch_ != 0) return;
   // GLib says when the network changes; each change that leaves it reachable
   // is reported (the core retries only what waits for the network).
-  network_watch_ = connect(g_network_monitor_get_default(), "network-changed",
-                           +[](GNetworkMonitor*, gboolean available, gpointer self) {
-                             auto* p = static_cast<GtkPlatform*>(self);
-                             if (available && p->delegate_ != nullptr) p->delegate_->network_available();
-                           },
-                           this);
+  network_watch_ = connect(
+      g_network_monitor_get_default(), "network-changed",
+      +[](GNetworkMonitor*, gboolean available, gpointer self) {
+        auto* p = static_cast<GtkPlatform*>(self);
+        if (available && p->delegate_ != nullptr) p->delegate_->network_available();
+      },
+      this);
 }
 
 void GtkPlatform::stop() {

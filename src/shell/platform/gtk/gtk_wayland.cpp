@@ -1,9 +1,9 @@
 // What the backend tells a Wayland compositor itself: the application's id,
 // which GTK 4 would otherwise take from the program's name ("morvel"), so that
 // the desktop matches the window with its launcher entry (com.morvel.desktop).
-#include "shell/platform/gtk/gtk_internal.hpp"
-
 #include <gdk/wayland/gdkwayland.h>
+
+#include "shell/platform/gtk/gtk_internal.hpp"
 
 namespace morvel::platform::gtk::wayland {
 

@@ -377,9 +377,12 @@ LoadFailureKind load_failure_kind(const GError* error) {
   // WebKit's own errors.
   if (error->domain == WEBKIT_NETWORK_ERROR) {
     switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED: return LoadFailureKind::Cancelled;
-      case WEBKIT_NETWORK_ERROR_TRANSPORT: return LoadFailureKind::Network;
-      default: return LoadFailureKind::Other;  // unknown protocol, missing file, ...
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+        return LoadFailureKind::Cancelled;
+      case WEBKIT_NETWORK_ERROR_TRANSPORT:
+        return LoadFailureKind::Network;
+      default:
+        return LoadFailureKind::Other;  // unknown protocol, missing file, ...
     }
   }
   // The network library's errors, passed on with their GLib domains.
@@ -387,7 +390,8 @@ LoadFailureKind load_failure_kind(const GError* error) {
   if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::Network;  // the name was not found
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_CANCELLED: return LoadFailureKind::Cancelled;
+      case G_IO_ERROR_CANCELLED:
+        return LoadFailureKind::Cancelled;
       case G_IO_ERROR_CONNECTION_REFUSED:
       case G_IO_ERROR_HOST_UNREACHABLE:
       case G_IO_ERROR_NETWORK_UNREACHABLE:
@@ -396,7 +400,8 @@ LoadFailureKind load_failure_kind(const GError* error) {
       case G_IO_ERROR_NOT_CONNECTED:
       case G_IO_ERROR_PROXY_FAILED:
         return LoadFailureKind::Network;
-      default: return LoadFailureKind::Other;
+      default:
+        return LoadFailureKind::Other;
     }
   }
   // Policy decisions (downloads, responses not shown), downloads and the rest.
@@ -404,8 +409,10 @@ LoadFailureKind load_failure_kind(const GError* error) {
 }
 
 std::string certificate_problem(GTlsCertificateFlags flags) {
-  if ((flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0) return "The certificate is not signed by a known authority.";
-  if ((flags & G_TLS_CERTIFICATE_BAD_IDENTITY) != 0) return "The certificate does not belong to this address.";
+  if ((flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0)
+    return "The certificate is not signed by a known authority.";
+  if ((flags & G_TLS_CERTIFICATE_BAD_IDENTITY) != 0)
+    return "The certificate does not belong to this address.";
   if ((flags & G_TLS_CERTIFICATE_EXPIRED) != 0) return "The certificate has expired.";
   if ((flags & G_TLS_CERTIFICATE_NOT_ACTIVATED) != 0) return "The certificate is not valid yet.";
   if ((flags & G_TLS_CERTIFICATE_REVOKED) != 0) return "The certificate has been revoked.";

@@ -214,7 +214,8 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   g_signal_connect_data(window, "realize", reinterpret_cast<GCallback>(&on_realize), rec.get(),
                         nullptr, G_CONNECT_AFTER);
   connect(window, "unrealize", &on_unrealize, rec.get());
-  g_signal_connect_data(window, "map", reinterpret_cast<GCallback>(&on_map), rec.get(), nullptr, G_CONNECT_AFTER);
+  g_signal_connect_data(window, "map", reinterpret_cast<GCallback>(&on_map), rec.get(), nullptr,
+                        G_CONNECT_AFTER);
 
   if (display_watched_ == nullptr) {
     GdkDisplay* display = gtk_widget_get_display(widget);

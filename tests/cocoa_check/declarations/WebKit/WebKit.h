@@ -303,9 +303,11 @@ MORVEL_SINCE(10.10)
 // -[WKWebView loadRequest:]
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request MORVEL_SINCE(10.10);
 // -[WKWebView loadHTMLString:baseURL:]
-- (nullable WKNavigation*)loadHTMLString:(NSString*)string baseURL:(nullable NSURL*)baseURL MORVEL_SINCE(10.10);
+- (nullable WKNavigation*)loadHTMLString:(NSString*)string
+                                 baseURL:(nullable NSURL*)baseURL MORVEL_SINCE(10.10);
 // -[WKWebView loadSimulatedRequest:responseHTMLString:]
-- (WKNavigation*)loadSimulatedRequest:(NSURLRequest*)request responseHTMLString:(NSString*)string MORVEL_SINCE(12.0);
+- (WKNavigation*)loadSimulatedRequest:(NSURLRequest*)request
+                   responseHTMLString:(NSString*)string MORVEL_SINCE(12.0);
 // -[WKWebView evaluateJavaScript:completionHandler:]
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler
