@@ -594,6 +594,21 @@ TEST(WindowActions, UnsupportedChangesNameTheCommandAndThePlatformAndChangeNothi
   EXPECT_TRUE(h.on_loop([&] { return h.fake->app_changes; }).empty());
 }
 
+// Where the desktop keeps positions from programs (Wayland), the position and
+// pointer queries say so, like the changes it cannot carry out.
+TEST(WindowQueries, PositionsAreNotSupportedWhereTheDesktopKeepsThem) {
+  OpenHarness h;
+  h.on_loop([&] {
+    h.fake->positions_known = false;
+    return 0;
+  });
+  for (const char* command : {"inner_position", "outer_position", "cursor_position"})
+    EXPECT_EQ(call(h, std::string("plugin:window|") + command),
+              error(std::string(command) + " is not supported on Fake"))
+        << command;
+  EXPECT_EQ(call(h, "plugin:window|inner_size"), ok(R"({"width":1200,"height":800})")) << "sizes are known";
+}
+
 TEST(WindowActions, CreateCloseAndDestroyKeepTheTables) {
   OpenHarness h;
   EXPECT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second","title":"Second","width":300,"height":200}})"),

@@ -15,6 +15,7 @@
 // macOS version that has the API: page zoom and printing (11), a web view's
 // background colour (12), stores named by identifier (14).
 #import <AppKit/AppKit.h>
+#include <Network/Network.h>
 #import <WebKit/WebKit.h>
 #include <dispatch/dispatch.h>
 
@@ -212,12 +213,22 @@ class CocoaPlatform final : public Platform {
   void register_schemes(std::span<const std::string> schemes) override;
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
+  void load_url(WebviewId webview, const std::string& url) override;  // cocoa_webview.mm
+  void show_error_page(WebviewId webview, const std::string& html, const std::string& url) override;
+
+  // cocoa_app.mm
+  TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel_timer(TimerId timer) override;
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override {
+    return std::chrono::steady_clock::now();
+  }
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
   [[nodiscard]] UserFolders user_folders() const override;  // cocoa_folders.mm
 
   // cocoa_app.mm
   [[nodiscard]] std::string_view name() const override { return "macOS"; }
+  [[nodiscard]] bool knows_positions() const override { return true; }
   [[nodiscard]] bool supports(const AppChange& change) const override;
   void change_app(const AppChange& change) override;
   // cocoa_screens.mm
@@ -252,6 +263,9 @@ class CocoaPlatform final : public Platform {
 
   // Application (cocoa_app.mm).
   void did_finish_launching();
+  void fire_timer(std::uint64_t id);
+  // Reports the network's return to the core (Network.framework's path monitor).
+  void watch_network();
 
   // Windows (cocoa_window.mm).
   [[nodiscard]] bool close_requested(WindowId id);
@@ -312,6 +326,11 @@ class CocoaPlatform final : public Platform {
   std::optional<std::uint64_t> help_menu_key_;
   NSMenu* popup_ = nil;
   std::uint64_t popup_key_ = 0;
+
+  // Timers not yet run, by identifier (main thread).
+  std::uint64_t next_timer_ = 1;
+  std::map<std::uint64_t, std::function<void()>> timers_;
+  nw_path_monitor_t network_monitor_ = nil;
 
   // The Dock tile's progress bar (one tile for the application).
   appkit::DockProgress dock_progress_;

@@ -223,6 +223,16 @@ MORVEL_SINCE(10.10)
 - (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didFinishNavigation:]
 - (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didFailProvisionalNavigation:withError:]
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didFailNavigation:withError:]
+- (void)webView:(WKWebView*)webView
+    didFailNavigation:(null_unspecified WKNavigation*)navigation
+            withError:(NSError*)error MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webViewWebContentProcessDidTerminate:]
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView MORVEL_SINCE(10.11);
 @end
 
 // WKUIDelegate
@@ -295,6 +305,12 @@ MORVEL_SINCE(10.10)
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo MORVEL_SINCE(11.0);
 // -[WKWebView loadRequest:]
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request MORVEL_SINCE(10.10);
+// -[WKWebView loadHTMLString:baseURL:]
+- (nullable WKNavigation*)loadHTMLString:(NSString*)string
+                                 baseURL:(nullable NSURL*)baseURL MORVEL_SINCE(10.10);
+// -[WKWebView loadSimulatedRequest:responseHTMLString:]
+- (WKNavigation*)loadSimulatedRequest:(NSURLRequest*)request
+                   responseHTMLString:(NSString*)string MORVEL_SINCE(12.0);
 // -[WKWebView evaluateJavaScript:completionHandler:]
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler
