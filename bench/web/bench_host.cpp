@@ -205,6 +205,13 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
   void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
   void urls_opened(std::vector<std::string> urls) override { inner_.urls_opened(std::move(urls)); }
+  void content_process_ended(platform::WebviewId v, platform::ContentEnd r) override {
+    inner_.content_process_ended(v, r);
+  }
+  bool load_failed(platform::WebviewId v, const platform::LoadFailure& f) override {
+    return inner_.load_failed(v, f);
+  }
+  void network_available() override { inner_.network_available(); }
 
   void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {
     if (e == platform::LoadEvent::Committed) mark("committed");
@@ -268,6 +275,16 @@ class WatchedPlatform final : public platform::Platform {
     native_times.script_evaluated();
     inner_->evaluate_script(v, std::move(script));
   }
+  void load_url(platform::WebviewId v, const std::string& url) override { inner_->load_url(v, url); }
+  void show_error_page(platform::WebviewId v, const std::string& html, const std::string& url) override {
+    inner_->show_error_page(v, html, url);
+  }
+  platform::TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override {
+    return inner_->start_timer(delay, std::move(task));
+  }
+  void cancel_timer(platform::TimerId timer) override { inner_->cancel_timer(timer); }
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return inner_->now(); }
+  [[nodiscard]] bool knows_positions() const override { return inner_->knows_positions(); }
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return inner_->user_data_dir(); }
   [[nodiscard]] platform::UserFolders user_folders() const override { return inner_->user_folders(); }
   [[nodiscard]] std::string_view name() const override { return inner_->name(); }

@@ -105,6 +105,7 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
                        parts->channels = std::make_unique<bridge::Channels>(*parts->bridge);
                        parts->bridge->install();
                        parts->events->install();
+                       parts->channels->install();
                        return ok_status();
                      }});
   auto family = [&](std::string name, std::function<void(bridge::Family&)> fill) {

@@ -78,6 +78,11 @@ void Bridge::install() {
     return bootstrap_scripts(options);
   };
   hooks.callbacks_script = [](const std::vector<std::string>& pairs) { return callbacks_script(pairs); };
+  // The wrong-key requests of a page that is gone end with it.
+  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
+    if (previous) previous(view);
+    drop_held(view);
+  };
 }
 
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
@@ -114,7 +119,10 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
 void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text) {
   auto address = util::parse_absolute_url(frame_url);
   if (!address || !view) return;  // not attributable to a page: dropped
-  auto handle = [this, view, address = std::move(*address)](std::string message_text, bool on_pool) mutable {
+  // The answer is for the page that posted it; a page that replaced it gets none.
+  const std::uint64_t page = view->page();
+  auto handle = [this, view, page, address = std::move(*address)](std::string message_text,
+                                                                  bool on_pool) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
       (void)app_.evaluate_script(view, console_error_script(parsed.error().text));
@@ -124,9 +132,12 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
     InvokeRequest request = invoke_request_from(*message, std::move(address));
     if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
     // The answer goes to this web view, never to a later one under the same label.
-    route(view, std::move(request), [this, view, message](InvokeResponse response) {
-      (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response));
-    }, on_pool);
+    route(
+        view, std::move(request),
+        [this, view, page, message](InvokeResponse response) {
+          (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response), page);
+        },
+        on_pool);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.
   if (text.size() <= kInlineBodyLimit) return handle(std::move(text), false);
@@ -200,6 +211,15 @@ void Bridge::hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr re
     held.responders.pop_front();
     oldest->fail();
   }
+}
+
+void Bridge::drop_held(const shell::WebviewPtr& view) {
+  auto it = held_.find(view.get());
+  if (it == held_.end()) return;
+  auto held = std::move(it->second.responders);
+  held_.erase(it);
+  // Whatever the engine still holds for them is let go.
+  for (auto& responder : held) responder->fail();
 }
 
 std::size_t Bridge::held_requests(const shell::WebviewPtr& view) const {

@@ -101,6 +101,8 @@ class Bridge {
   // Holds a wrong-key request unanswered; past the limit the oldest one of
   // that web view is ended with a network error (main thread).
   void hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr responder);
+  // Ends the held requests of a web view whose page is gone (main thread).
+  void drop_held(const shell::WebviewPtr& view);
 
   shell::App& app_;
   permissions::FamilyRegistry registry_;

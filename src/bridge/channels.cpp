@@ -26,7 +26,7 @@ std::string byte_array(const Bytes& bytes) {
 }  // namespace
 
 Channel::Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview)
-    : owner_(owner), callback_(callback), webview_(webview) {}
+    : owner_(owner), callback_(callback), webview_(webview), page_(webview ? webview->page() : 0) {}
 
 Channel::~Channel() {
   (void)evaluate(bridge_global() + ".runCallback(" + std::to_string(callback_) +
@@ -36,7 +36,7 @@ Channel::~Channel() {
 Status Channel::evaluate(std::string script) const {
   auto view = webview_.lock();
   if (!view) return err("webview not found");
-  return owner_.app().evaluate_script(view, std::move(script));
+  return owner_.app().evaluate_script(view, std::move(script), page_);
 }
 
 Status Channel::send_json(const json::value& message) { return send(json_text(message)); }
@@ -52,7 +52,9 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
   } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
     script = run + "{message:new Uint8Array(" + byte_array(*bytes) + ").buffer" + tail;
   } else {
-    const std::uint32_t id = owner_.park(std::move(message));
+    auto view = webview_.lock();
+    if (!view || view->page() != page_) return err("webview not found");
+    const std::uint32_t id = owner_.park(view.get(), std::move(message));
     script = bridge_global() + ".invoke(" + js_string(names::kChannelFetchCommand) + ",null,{headers:{" +
              js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(id)) +
              "}}).then(function(r){" + run + "{message:r" + tail + "}).catch(function(e){console.error(e);});";
@@ -67,18 +69,31 @@ Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell:
   return std::make_shared<Channel>(*this, *id, view);
 }
 
-std::uint32_t Channels::park(std::variant<std::string, Bytes> message) {
+std::uint32_t Channels::park(const shell::Webview* owner, std::variant<std::string, Bytes> message) {
   const std::uint32_t id = next_data_id_.fetch_add(1);
   std::lock_guard lock(mutex_);
-  queue_.insert_or_assign(id, std::move(message));
+  queue_.insert_or_assign(id, Parked{owner, std::move(message)});
   return id;
+}
+
+void Channels::drop_parked(const shell::Webview* owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(queue_, [owner](const auto& entry) { return entry.second.owner == owner; });
+}
+
+void Channels::install() {
+  auto& hooks = app().hooks();
+  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
+    if (previous) previous(view);
+    drop_parked(view.get());
+  };
 }
 
 std::optional<std::variant<std::string, Bytes>> Channels::take(std::uint32_t id) {
   std::lock_guard lock(mutex_);
   auto it = queue_.find(id);
   if (it == queue_.end()) return std::nullopt;
-  auto message = std::move(it->second);
+  auto message = std::move(it->second.message);
   queue_.erase(it);
   return message;
 }

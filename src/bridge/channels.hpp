@@ -44,8 +44,9 @@ class Channel {
   Channels& owner_;
   const std::uint32_t callback_;
   // The web view whose page registered the handler; never another that later
-  // takes its label.
+  // takes its label, nor a later page of the same web view.
   const std::weak_ptr<shell::Webview> webview_;
+  const std::uint64_t page_;
   std::atomic<std::uint64_t> counter_{0};
 };
 using ChannelPtr = std::shared_ptr<Channel>;
@@ -56,12 +57,16 @@ class Channels {
 
   // The channel-fetch command.
   void register_family(Family& family);
+  // Hooks: the parked messages of a page that is gone go with it.
+  void install();
 
   // Reads a channel argument ("__CHANNEL__:<id>") for the calling web view.
   [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view);
 
-  // Parks a message; returns its data identifier.
-  std::uint32_t park(std::variant<std::string, Bytes> message);
+  // Parks a message for a page of `owner`; returns its data identifier.
+  std::uint32_t park(const shell::Webview* owner, std::variant<std::string, Bytes> message);
+  // Drops the parked messages of `owner`.
+  void drop_parked(const shell::Webview* owner);
   // Removes and returns a parked message.
   [[nodiscard]] std::optional<std::variant<std::string, Bytes>> take(std::uint32_t id);
   [[nodiscard]] std::size_t parked() const;
@@ -72,7 +77,11 @@ class Channels {
   Bridge& bridge_;
   std::atomic<std::uint32_t> next_data_id_{0};
   mutable std::mutex mutex_;
-  std::unordered_map<std::uint32_t, std::variant<std::string, Bytes>> queue_;
+  struct Parked {
+    const shell::Webview* owner;  // compared only, never followed
+    std::variant<std::string, Bytes> message;
+  };
+  std::unordered_map<std::uint32_t, Parked> queue_;
 };
 
 

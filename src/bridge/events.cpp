@@ -253,6 +253,12 @@ void Events::install() {
   auto& hooks = bridge_.app().hooks();
   hooks.event = [this](const shell::ShellEvent& e) { emit_shell_event(e); };
   hooks.close_held = [this](std::string_view window_label) { return close_held(window_label); };
+  // A page that is gone listens no more; its successor starts with no listener.
+  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
+    if (previous) previous(view);
+    std::lock_guard lock(mutex_);
+    records_.erase(view.get());
+  };
 }
 
 std::size_t Events::record_count() const {

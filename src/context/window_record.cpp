@@ -293,6 +293,7 @@ Status read_value(const json::value& v, Position& out) {
   return ok_status();
 }
 
+// A data store identifier: the 16 bytes of a UUID that WebKit accepts.
 Status read_value(const json::value& v, std::array<std::uint8_t, 16>& out) {
   constexpr std::string_view kExpected = "an array of 16 bytes";
   if (!v.is_array()) return invalid_type(v, kExpected);
@@ -301,6 +302,7 @@ Status read_value(const json::value& v, std::array<std::uint8_t, 16>& out) {
   std::array<std::uint8_t, 16> bytes{};
   for (std::size_t i = 0; i < 16; ++i)
     if (auto s = read_byte(a[i], bytes[i]); !s) return s;
+  if (auto s = check_data_store_identifier(bytes); !s) return s;
   out = bytes;
   return ok_status();
 }
@@ -523,6 +525,22 @@ Result<Color> read_color(const json::value& value) {
   Color c;
   if (auto s = read_value(value, c); !s) return std::move(s).error();
   return c;
+}
+
+Status check_data_store_identifier(const std::array<std::uint8_t, 16>& bytes) {
+  // WebKit keeps the 128-bit numbers 0 and 1 for itself and raises an
+  // exception for either. Which end of the bytes holds the 1 depends on how it
+  // reads them, so both are refused; no UUID that is made (with a version and
+  // a variant) has either form.
+  const auto is = [&bytes](std::uint8_t first, std::uint8_t last) {
+    return bytes.front() == first && bytes.back() == last &&
+           std::all_of(bytes.begin() + 1, bytes.end() - 1, [](std::uint8_t b) { return b == 0; });
+  };
+  if (is(0, 0))
+    return err("invalid value: 16 zero bytes, expected a data store identifier (WebKit refuses 0 and 1)");
+  if (is(1, 0) || is(0, 1))
+    return err("invalid value: the number one, expected a data store identifier (WebKit refuses 0 and 1)");
+  return ok_status();
 }
 
 Result<std::array<std::uint8_t, 16>> read_data_store_identifier(const json::value& value) {

@@ -139,5 +139,9 @@ struct WindowRecord {
 // alpha)}; an array of 16 bytes.
 [[nodiscard]] Result<Color> read_color(const json::value& value);
 [[nodiscard]] Result<std::array<std::uint8_t, 16>> read_data_store_identifier(const json::value& value);
+// Whether WebKit accepts the 16 bytes as a data store identifier; its store
+// lookup raises an exception (ending the process) for the ones it refuses.
+// Both readers above apply it.
+[[nodiscard]] Status check_data_store_identifier(const std::array<std::uint8_t, 16>& bytes);
 
 }  // namespace morvel::context

@@ -5,7 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "shell/platform/geometry.hpp"
+#include "permissions/permissions.hpp"
+#include "shell/error_pages.hpp"
 #include "shell/own_scheme.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/platform/geometry.hpp"
@@ -135,11 +136,23 @@ Status App::evaluate_callback(const WebviewPtr& view, std::string pair) {
   return evaluate(view, PageScript{std::move(pair), true});
 }
 
+Status App::evaluate_callback(const WebviewPtr& view, std::string pair, std::uint64_t page) {
+  if (!hooks_.callbacks_script) return err("no script runs the page's callbacks");
+  return evaluate(view, PageScript{std::move(pair), true, page});
+}
+
+Status App::evaluate_script(const WebviewPtr& view, std::string script, std::uint64_t page) {
+  return evaluate(view, PageScript{std::move(script), false, page});
+}
+
 Status App::evaluate(const WebviewPtr& view, PageScript script) {
   if (!view || !is_open(view)) return err("webview not found");
+  if (script.page && *script.page != view->page()) return err("the page is gone");
   auto run = [this, weak = std::weak_ptr<Webview>(view), script = std::move(script)]() mutable {
     auto v = weak.lock();
     if (!v || !is_open(v)) return;
+    // The page it was meant for went while the script waited for the main thread.
+    if (script.page && *script.page != v->page()) return;
     if (!v->committed) {
       v->pending_scripts.push_back(std::move(script));
       return;
@@ -241,6 +254,7 @@ Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
   // Requests of the page arrive on later turns of the loop, after the web
   // view is in the table.
   auto view = std::make_shared<Webview>(record.label, record.label, *native_view);
+  view->opened_url = options.url;
   {
     std::lock_guard lock(webviews_mutex_);
     webviews_.emplace(view->label, view);
@@ -264,6 +278,7 @@ Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::Windo
   platform_->change_webview(*native, platform::webview_change::SetAutoResize{false});
   platform_->change_webview(*native, platform::webview_change::SetBounds{platform::geometry::flip_within(bounds, content_height, axis)});
   auto view = std::make_shared<Webview>(record.label, host->label, *native);
+  view->opened_url = options.url;
   {
     std::lock_guard lock(webviews_mutex_);
     webviews_.emplace(view->label, view);
@@ -280,6 +295,8 @@ void App::close_webview(const WebviewPtr& view) {
     webviews_.erase(it);
   }
   platform_->change_webview(view->native, platform::webview_change::Close{});
+  cancel_retry(*view);
+  page_gone(view);
   view->resources.clear();
 }
 
@@ -304,8 +321,22 @@ void App::forget_window(const WindowPtr& window) {
   }
   // The window's and its web views' objects go with them, even while a command
   // in flight still holds the window or web view itself.
-  for (const auto& view : gone) view->resources.clear();
+  for (const auto& view : gone) {
+    cancel_retry(*view);
+    page_gone(view);
+    view->resources.clear();
+  }
   window->resources.clear();
+}
+
+void App::page_gone(const WebviewPtr& view) {
+  view->page_.fetch_add(1);
+  // Scripts for the page that went go nowhere; the next page starts afresh.
+  view->committed = false;
+  view->pending_scripts.clear();
+  view->turn_scripts.clear();
+  view->turn_bytes = 0;
+  if (hooks_.page_gone) hooks_.page_gone(view);
 }
 
 // ---------------------------------------------------------------- menus
@@ -415,6 +446,7 @@ bool App::window_close_requested(platform::WindowId id) {
   const bool held = hooks_.close_held && hooks_.close_held(win->label);
   raise({.kind = ShellEvent::Kind::CloseRequested, .window_label = win->label});
   // Not held: the backend closes the window, and its destruction is reported.
+  if (!held) win->closing = true;
   return !held;
 }
 
@@ -530,7 +562,7 @@ void App::script_message(platform::WebviewId id, std::string frame_url, std::str
   hooks_.script_message(view, std::move(frame_url), std::move(text));
 }
 
-void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std::string&) {
+void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std::string& url) {
   auto view = webview_of(id);
   if (!view) return;
   if (event == platform::LoadEvent::Finished) {
@@ -538,11 +570,27 @@ void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std
     return;
   }
   view->loading = true;
+  if (view->own_page_pending) {
+    // The shell's own page: the page it stands for is still to come. Its
+    // retries start once it shows.
+    view->own_page_pending = false;
+    if (view->showing == Webview::Showing::Offline) schedule_retry(view);
+    return;
+  }
+  // A page of the web view's own: whatever of the shell's stood in for it goes.
+  if (view->showing != Webview::Showing::Page) {
+    view->showing = Webview::Showing::Page;
+    cancel_retry(*view);
+  }
+  view->backoff.reset();
+  view->failed_url.clear();
+  view->page_url = url;
   if (view->committed) return;
   view->committed = true;
   auto pending = std::move(view->pending_scripts);
   view->pending_scripts.clear();
-  for (auto& script : pending) send_script(view, std::move(script));
+  for (auto& script : pending)
+    if (!script.page || *script.page == view->page()) send_script(view, std::move(script));
 }
 
 void App::side_button(platform::WebviewId id, const platform::SideButtonEvent& event) {
@@ -566,6 +614,129 @@ void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {
   e.paths = drag.paths;
   e.drag_position = {std::round(drag.position.x), std::round(drag.position.y)};
   raise(std::move(e));
+}
+
+// ---------------------------------------------------------------- pages that go wrong
+
+namespace {
+
+// The shell's page takes the failed page's address when that page is remote,
+// so that it keeps the page's place in the history and is itself remote. A
+// page of local origin would make the shell's page local, and the bridge
+// would answer it: it goes under a blank address of no origin instead.
+std::string own_page_address(const std::string& failed) {
+  auto url = util::parse_absolute_url(failed);
+  if (url && permissions::classify(*url) == permissions::CallerOrigin::Remote) return failed;
+  return "about:blank";
+}
+
+}  // namespace
+
+void App::content_process_ended(platform::WebviewId id, platform::ContentEnd reason) {
+  auto view = webview_of(id);
+  if (!view) return;
+  // The page is gone whatever comes next; its calls in flight go with it.
+  cancel_retry(*view);
+  view->own_page_pending = false;
+  page_gone(view);
+  view->resources.clear();
+  // A process that ended on purpose, or with its window or the application,
+  // leaves nothing to show.
+  auto win = window(view->window_label());
+  if (reason == platform::ContentEnd::Requested || ending() || !win || win->closing) return;
+
+  // The page the window showed: the one the shell's page stood for, else the
+  // last page that committed, else the one the view was opened on.
+  std::string url = view->showing != Webview::Showing::Page ? view->failed_url : view->page_url;
+  if (url.empty()) url = view->opened_url;
+  if (view->reloads.allow(platform_->now())) {
+    view->showing = Webview::Showing::Page;
+    platform_->load_url(view->native, url);
+    return;
+  }
+  show_own_page(view, Webview::Showing::Crashed, url, {});
+}
+
+bool App::load_failed(platform::WebviewId id, const platform::LoadFailure& failure) {
+  auto view = webview_of(id);
+  if (!view || ending()) return false;
+  switch (failure.kind) {
+    case platform::LoadFailureKind::Cancelled:
+    case platform::LoadFailureKind::Other:
+      // Not the page's absence: the engine's own behaviour stands.
+      return false;
+    case platform::LoadFailureKind::Tls:
+      cancel_retry(*view);
+      show_own_page(view, Webview::Showing::NotSecure, failure.url, failure.message);
+      return true;
+    case platform::LoadFailureKind::Network:
+      if (view->showing == Webview::Showing::Offline && view->failed_url == failure.url &&
+          !view->own_page_pending) {
+        // Another attempt failed: the offline page stays, and the next
+        // attempt waits longer.
+        schedule_retry(view);
+        return true;
+      }
+      cancel_retry(*view);
+      view->backoff.reset();
+      show_own_page(view, Webview::Showing::Offline, failure.url, failure.message);
+      return true;
+  }
+  return false;
+}
+
+void App::network_available() {
+  for (const auto& view : webviews())
+    if (view->showing == Webview::Showing::Offline) retry_now(view);
+}
+
+void App::show_own_page(const WebviewPtr& view, Webview::Showing showing, const std::string& url,
+                        const std::string& detail) {
+  ErrorPage page;
+  switch (showing) {
+    case Webview::Showing::Offline:
+      page.kind = ErrorPageKind::Offline;
+      break;
+    case Webview::Showing::NotSecure:
+      page.kind = ErrorPageKind::NotSecure;
+      break;
+    case Webview::Showing::Crashed:
+    case Webview::Showing::Page:
+      page.kind = ErrorPageKind::Crashed;
+      break;
+  }
+  page.product = app_name();
+  page.address = url;
+  page.detail = detail;
+  page.target = url;
+  // The page it replaces is gone, with whatever was kept for it.
+  page_gone(view);
+  view->showing = showing;
+  view->failed_url = url;
+  view->own_page_pending = true;
+  platform_->show_error_page(view->native, error_page_html(page), own_page_address(url));
+}
+
+void App::schedule_retry(const WebviewPtr& view) {
+  cancel_retry(*view);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(view->backoff.next());
+  view->retry = platform_->start_timer(wait, [this, weak = std::weak_ptr<Webview>(view)] {
+    auto v = weak.lock();
+    if (!v || !is_open(v)) return;
+    v->retry.reset();
+    if (v->showing == Webview::Showing::Offline) retry_now(v);
+  });
+}
+
+void App::retry_now(const WebviewPtr& view) {
+  cancel_retry(*view);
+  // Whatever commits next is the page itself, not the shell's.
+  view->own_page_pending = false;
+  platform_->load_url(view->native, view->failed_url);
+}
+
+void App::cancel_retry(Webview& view) {
+  if (auto timer = std::exchange(view.retry, std::nullopt)) platform_->cancel_timer(*timer);
 }
 
 }  // namespace morvel::shell

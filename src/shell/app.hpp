@@ -20,6 +20,7 @@
 #include "context/app_context.hpp"
 #include "shell/events.hpp"
 #include "shell/menu.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/platform/platform.hpp"
 #include "shell/resources.hpp"
@@ -46,6 +47,8 @@ class Window {
   std::optional<platform::PhysicalPosition> position;
   // The window's own menu, as a page recorded it (nothing shows it on macOS).
   std::shared_ptr<Menu> menu;
+  // Main thread only: its close was allowed; it goes away with its pages.
+  bool closing = false;
 };
 
 class Webview {
@@ -66,6 +69,11 @@ class Webview {
   }
   ResourceTable resources;
 
+  // The page the web view shows, as a serial that changes whenever that page
+  // is gone (any thread): an answer or a message for one page carries its
+  // serial and goes nowhere once the page is gone.
+  [[nodiscard]] std::uint64_t page() const { return page_.load(); }
+
   // Main thread only. Scripts handed over before the first page committed run
   // after that commit, in order.
   bool committed = false;
@@ -78,7 +86,26 @@ class Webview {
   std::vector<PageScript> turn_scripts;
   std::size_t turn_bytes = 0;
 
+  // Main thread only: what the web view shows, and how it recovers when the
+  // page cannot be shown (App::content_process_ended, App::load_failed).
+  enum class Showing : std::uint8_t {
+    Page,       // a page of its own (or one loading)
+    Offline,    // the shell's offline page, retrying with a back-off
+    NotSecure,  // the shell's not-secure page
+    Crashed,    // the shell's page for a page whose process kept ending
+  };
+  Showing showing = Showing::Page;
+  std::string opened_url;         // the address it was opened on
+  std::string page_url;           // the main frame's last committed page (not the shell's own)
+  std::string failed_url;         // the page the shell's own page stands for
+  bool own_page_pending = false;  // the shell's page was asked for and has not committed
+  ReloadBudget reloads;
+  RetryBackoff backoff;
+  std::optional<platform::TimerId> retry;
+
  private:
+  friend class App;
+  std::atomic<std::uint64_t> page_{0};
   mutable std::mutex mutex_;
   std::string window_label_;
 };
@@ -103,6 +130,11 @@ struct Hooks {
       init_scripts;
   // The final exit event, before resources are released.
   std::function<void()> exit;
+  // The page of a web view is gone: its content process ended, or the web view
+  // was closed (main thread). Whatever is kept for that page (calls in flight,
+  // held requests, parked data, listeners) is dropped. Listeners chain: each
+  // installer calls the one installed before it.
+  std::function<void(const WebviewPtr&)> page_gone;
   // One script that runs the callbacks of [identifier, value] pairs handed to
   // evaluate_callback, in order.
   std::function<std::string(const std::vector<std::string>& pairs)> callbacks_script;
@@ -176,6 +208,10 @@ class App final : public platform::PlatformDelegate {
   // [identifier, value expression]. The pairs of one main-loop turn reach the
   // page as one script (the callbacks_script hook makes it).
   Status evaluate_callback(const WebviewPtr& view, std::string pair);
+  // The same for one page of the web view (Webview::page()): nothing reaches a
+  // page that replaced it.
+  Status evaluate_callback(const WebviewPtr& view, std::string pair, std::uint64_t page);
+  Status evaluate_script(const WebviewPtr& view, std::string script, std::uint64_t page);
   // Whether this web view is still open (not replaced by another of its label).
   [[nodiscard]] bool is_open(const WebviewPtr& view) const;
 
@@ -240,6 +276,9 @@ class App final : public platform::PlatformDelegate {
   void side_button(platform::WebviewId, const platform::SideButtonEvent&) override;
   void file_drag(platform::WebviewId, const platform::DragEvent&) override;
   void urls_opened(std::vector<std::string> urls) override;
+  void content_process_ended(platform::WebviewId, platform::ContentEnd reason) override;
+  bool load_failed(platform::WebviewId, const platform::LoadFailure& failure) override;
+  void network_available() override;
 
   // Choices of page items (normal, check, icon) go here with the item's
   // identifier, after a check item toggled its mark (the menu family listens).
@@ -254,6 +293,15 @@ class App final : public platform::PlatformDelegate {
   Status ready();
   void raise(ShellEvent event);
   void forget_window(const WindowPtr& window);
+  // The page of `view` is gone: what was kept for it goes (see Hooks::page_gone).
+  void page_gone(const WebviewPtr& view);
+  // Shows one of the shell's own pages in place of `url` (main thread).
+  void show_own_page(const WebviewPtr& view, Webview::Showing showing, const std::string& url,
+                     const std::string& detail);
+  // Tries the failed page again after the back-off's next wait.
+  void schedule_retry(const WebviewPtr& view);
+  void retry_now(const WebviewPtr& view);
+  void cancel_retry(Webview& view);
   Status evaluate(const WebviewPtr& view, PageScript script);
   // Hands a script to the engine, in order with every other script of the
   // web view (main thread).

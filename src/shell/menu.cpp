@@ -218,9 +218,10 @@ std::optional<Accelerator> default_accelerator(PredefinedKind kind) {
   return std::move(parsed).value();
 }
 
-PredefinedItem::PredefinedItem(PredefinedKind kind, std::string label, std::string_view app_name, std::string id)
+PredefinedItem::PredefinedItem(PredefinedKind kind, std::optional<std::string> label,
+                               std::string_view app_name, std::string id)
     : MenuObject(ItemKind::Predefined, std::move(id)),
-      text(label.empty() ? default_label(kind, app_name) : std::move(label)),
+      text(label ? std::move(*label) : default_label(kind, app_name)),
       accelerator(default_accelerator(kind)),
       predefined_(kind) {}
 
@@ -229,7 +230,8 @@ StandardAction PredefinedItem::action() const { return row(predefined_).action; 
 std::shared_ptr<Submenu> standard_submenu(std::string title, std::initializer_list<PredefinedKind> kinds,
                                           std::string_view app_name, std::string id) {
   auto submenu = std::make_shared<Submenu>(std::move(title), true, std::move(id));
-  for (PredefinedKind kind : kinds) submenu->append(std::make_shared<PredefinedItem>(kind, "", app_name));
+  for (PredefinedKind kind : kinds)
+    submenu->append(std::make_shared<PredefinedItem>(kind, std::nullopt, app_name));
   return submenu;
 }
 

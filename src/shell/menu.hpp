@@ -127,9 +127,9 @@ class MenuItem : public MenuObject {
 
 class PredefinedItem final : public MenuObject {
  public:
-  // `label` empty: the kind's default label. `app_name` fills "Hide {}",
-  // "Quit {}" and "About {}".
-  PredefinedItem(PredefinedKind kind, std::string label, std::string_view app_name,
+  // `label` absent: the kind's default label; given (even empty): that label.
+  // `app_name` fills "Hide {}", "Quit {}" and "About {}".
+  PredefinedItem(PredefinedKind kind, std::optional<std::string> label, std::string_view app_name,
                  std::string id = next_menu_id());
   [[nodiscard]] PredefinedKind predefined() const { return predefined_; }
   std::string text;  // as defined, mnemonic markers included

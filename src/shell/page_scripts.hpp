@@ -1,6 +1,8 @@
 #pragma once
 // Scripts the shell itself evaluates in pages.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ namespace morvel::shell {
 struct PageScript {
   std::string text;
   bool callback_pair = false;
+  // Meant for this page of the web view only (Webview::page()); nothing: for
+  // whatever page it shows when the script goes.
+  std::optional<std::uint64_t> page;
 };
 
 // Scripts given to one evaluation: each in its own try block, on its own

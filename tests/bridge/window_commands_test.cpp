@@ -619,6 +619,21 @@ TEST(WindowActions, UnsupportedChangesNameTheCommandAndThePlatformAndChangeNothi
   EXPECT_TRUE(h.on_loop([&] { return h.fake->app_changes; }).empty());
 }
 
+// Where the desktop keeps positions from programs (Wayland), the position and
+// pointer queries say so, like the changes it cannot carry out.
+TEST(WindowQueries, PositionsAreNotSupportedWhereTheDesktopKeepsThem) {
+  OpenHarness h;
+  h.on_loop([&] {
+    h.fake->positions_known = false;
+    return 0;
+  });
+  for (const char* command : {"inner_position", "outer_position", "cursor_position"})
+    EXPECT_EQ(call(h, std::string("plugin:window|") + command),
+              error(std::string(command) + " is not supported on Fake"))
+        << command;
+  EXPECT_EQ(call(h, "plugin:window|inner_size"), ok(R"({"width":1200,"height":800})")) << "sizes are known";
+}
+
 TEST(WindowActions, CreateCloseAndDestroyKeepTheTables) {
   OpenHarness h;
   EXPECT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second","title":"Second","width":300,"height":200}})"),
@@ -751,5 +766,9 @@ TEST(AppActions, RefusedAppCommandsWhenOpened) {
             error("the fake platform has no data store with that identifier"));
   EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[1,2]})"),
             error("invalid args `uuid` for command `remove_data_store`: invalid length 2, expected an array of 16 bytes"));
+  // An identifier WebKit refuses never reaches the platform.
+  EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
+            error("invalid args `uuid` for command `remove_data_store`: invalid value: 16 zero bytes, "
+                  "expected a data store identifier (WebKit refuses 0 and 1)"));
   EXPECT_EQ(h.on_loop([&] { return h.fake->data_stores.size(); }), 1u);
 }

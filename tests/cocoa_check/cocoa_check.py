@@ -4,11 +4,21 @@ declarations of what GNUstep lacks (declarations/). Nothing is linked or run:
 clang checks syntax, types, selectors and protocol method signatures.
 
   cocoa_check.py typecheck FILE.mm      the file must compile without a warning
+  cocoa_check.py availability FILE.mm   the file must compile, as for macOS at the deployment
+                                        target of each slice of the program, without a use of
+                                        API newer than the target outside its guard, nor of API
+                                        deprecated at the target; a use of API deprecated later
+                                        must lie in the else-branch of the guard of its
+                                        replacement (see check_deprecated_uses)
   cocoa_check.py uses FILE...           every declaration of ours must be used by these
                                         sources (.mm files are compiled, headers read)
   cocoa_check.py rejects FIXTURE.mm     the fixture must fail with exactly one error,
-                                        the one its "// expect: REGEX" line names
+                                        the one its "// expect: REGEX" line names (its
+                                        "// check: availability" line picks that check)
   cocoa_check.py refuses-apple          our declarations refuse to be read for macOS
+
+The slices of the program and their deployment targets come from the
+environment, as CMake computes them: MORVEL_MACOS_SLICES="x86_64=10.15,arm64=11.0".
 """
 import os
 import re
@@ -66,6 +76,171 @@ def run(command):
     return subprocess.run(command, capture_output=True, text=True)
 
 
+# ---------------------------------------------------------------- availability
+
+def slices():
+    """(architecture, deployment target) of each slice of the program."""
+    text = os.environ.get("MORVEL_MACOS_SLICES", "")
+    found = [tuple(part.split("=", 1)) for part in text.split(",") if "=" in part]
+    if not found:
+        sys.exit("cocoa_check: MORVEL_MACOS_SLICES names no slice (x86_64=10.15,arm64=11.0)")
+    return found
+
+
+def linux_include_dirs():
+    """The header search list of clang on Linux, to be kept when clang is told
+    to compile for macOS (which would look for an SDK)."""
+    result = run([CLANG, "-x", "c++", "-E", "-v", os.devnull, "-o", os.devnull])
+    lines = result.stderr.splitlines()
+    try:
+        first = lines.index("#include <...> search starts here:") + 1
+        last = lines.index("End of search list.")
+    except ValueError:
+        sys.exit("cocoa_check: cannot read clang's header search list")
+    return [os.path.normpath(l.strip()) for l in lines[first:last]]
+
+
+def availability_command(source, deployment_target, extra=()):
+    """The type check's command, as for macOS `deployment_target`: our
+    declarations carry their macOS versions as availability attributes
+    (MORVEL_CHECK_AVAILABILITY), and clang rejects a use of API newer than the
+    target outside `@available` or `API_AVAILABLE`, and a use of API
+    deprecated at or before the target. The target is x86_64 whatever the
+    slice (Debian's headers are x86_64's); what is available depends on the
+    version alone. The Linux headers stay: macOS's predefined names that
+    they would misread are taken back."""
+    command = clang_command(source, list(extra) + [
+        "-DMORVEL_CHECK_AVAILABILITY", "-Werror=unguarded-availability", "-Werror=unguarded-availability-new",
+        "-Wdeprecated-declarations", "-Wdeprecated-implementations"])
+    command.remove("-fobjc-runtime=gnustep-2.0")  # the Apple runtime of the target
+    darwin = ["-target", f"x86_64-apple-macos{deployment_target}",
+              "-U__APPLE__", "-U__MACH__", "-U__nonnull", "-U__nullable", "-U__null_unspecified",
+              "-D_GNU_SOURCE", "-nostdinc", "-nostdinc++"]
+    for folder in linux_include_dirs():
+        darwin += ["-isystem", folder]
+    return command[:1] + darwin + command[1:]
+
+
+DEPRECATED_USE = re.compile(r"^(.*?):(\d+):(\d+): warning: '([^']+)' is deprecated: morvel-deprecated macOS ([\d.]+)")
+AVAILABLE = re.compile(r"\s*@available\s*\(\s*macOS\s+([\d.]+)\s*,\s*\*\s*\)\s*")
+
+
+def version(text):
+    return tuple(int(p) for p in text.split("."))
+
+
+def blank_comments_and_literals(text):
+    """The text with comments and string and character literals blanked,
+    every offset and line kept."""
+    def blank(m):
+        return re.sub(r"[^\n]", " ", m.group(0))
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', blank, text, flags=re.S)
+
+
+def matching(text):
+    """Each bracket's partner, by offset, for () and {}."""
+    partner, stack = {}, []
+    for i, c in enumerate(text):
+        if c in "({":
+            stack.append(i)
+        elif c in ")}" and stack:
+            j = stack.pop()
+            partner[i], partner[j] = j, i
+    return partner
+
+
+def else_guards(text, partner, at):
+    """The versions X of every `if (@available(macOS X, *)) { ... } else { ... }`
+    whose else-branch holds offset `at`."""
+    found = []
+    for start in sorted((o for o, c in partner.items() if text[o] == "{" and o < at < c), reverse=True):
+        before = text[:start].rstrip()
+        if not re.search(r"(^|[^\w])else$", before):
+            continue
+        before = before[:-4].rstrip()
+        if not before.endswith("}") or len(before) - 1 not in partner:
+            continue
+        head = text[:partner[len(before) - 1]].rstrip()
+        if not head.endswith(")") or len(head) - 1 not in partner:
+            continue
+        condition = text[partner[len(head) - 1] + 1:len(head) - 1]
+        m = AVAILABLE.fullmatch(condition)
+        if m and re.search(r"(^|[^\w])if$", text[:partner[len(head) - 1]].rstrip()):
+            found.append(version(m.group(1)))
+    return found
+
+
+def mentions_deprecated(source):
+    """Whether the source, or a header of the backend, names any declaration
+    of ours that is marked deprecated (else there is nothing to place)."""
+    names = set()
+    for header in our_headers():
+        for _, _, text in declarations(header):
+            if "MORVEL_DEPRECATED" in text:
+                names.add(name_of(text)[1].split(":")[0])
+    backend = os.path.join(SOURCE_ROOT, "shell", "platform", "cocoa")
+    paths = [source] + [os.path.join(backend, n) for n in os.listdir(backend) if n.endswith(".hpp")]
+    text = stripped_sources(paths)
+    return any(re.search(r"\b" + re.escape(n) + r"\b", text) for n in names)
+
+
+def check_deprecated_uses(source):
+    """A use of API that our declarations mark deprecated in macOS V must lie
+    in the else-branch of `if (@available(macOS X, *)) {...} else {...}` with
+    X <= V: it runs only where the replacement, guarded by that check, cannot.
+    (That it is compiled only into slices whose deployment target is below V
+    is clang's part, at each slice's target.) Returns errors as clang words
+    them."""
+    if not mentions_deprecated(source):
+        return []
+    result = run(clang_command(source, ["-DMORVEL_REPORT_USES", "-Wno-error", "-Wdeprecated-declarations"]))
+    if result.returncode != 0:
+        return [l for l in result.stderr.splitlines() if ": error: " in l] or [f"{source}: does not compile"]
+    errors, texts = [], {}
+    for line in result.stderr.splitlines():
+        m = DEPRECATED_USE.match(line)
+        if not m:
+            continue
+        path, row, column, name, deprecated = m.groups()
+        if path not in texts:
+            with open(path) as f:
+                raw = f.read()
+            text = blank_comments_and_literals(raw)
+            texts[path] = (text, matching(text), raw.split("\n"))
+        text, partner, lines = texts[path]
+        at = sum(len(l) + 1 for l in lines[:int(row) - 1]) + int(column) - 1
+        if not any(x <= version(deprecated) for x in else_guards(text, partner, at)):
+            errors.append(f"{path}:{row}:{column}: error: '{name}' is deprecated in macOS {deprecated}: use it only "
+                          f"in the else-branch of 'if (@available(macOS X, *))' for its replacement, with X at most "
+                          f"{deprecated}")
+    return errors
+
+
+def availability_errors(source):
+    """The errors of the first slice that rejects the source, else those of
+    the placement of deprecated uses."""
+    for architecture, target in slices():
+        result = run(availability_command(source, target))
+        errors = [f"{l} [{architecture} slice, macOS {target}]" for l in result.stderr.splitlines() if ": error: " in l]
+        if result.returncode != 0 or errors:
+            return errors or [f"{source}: failed for the {architecture} slice:\n{result.stderr}"], result.stderr
+    errors = check_deprecated_uses(source)
+    return errors, "\n".join(errors)
+
+
+def availability(files):
+    failed = False
+    for source in files:
+        errors, output = availability_errors(source)
+        if errors:
+            sys.stdout.write(output + ("\n" if output and not output.endswith("\n") else ""))
+            print(f"FAILED: {source}")
+            failed = True
+        else:
+            print(f"ok: {source} (" + ", ".join(f"{a} macOS {t}" for a, t in slices()) + ")")
+    return 1 if failed else 0
+
+
 def typecheck(files):
     failed = False
     for source in files:
@@ -81,8 +256,10 @@ def typecheck(files):
 
 # ---------------------------------------------------------------- declarations in use
 
-SINCE = re.compile(r"MORVEL_SINCE\(")
+SINCE = re.compile(r"MORVEL_(SINCE|DEPRECATED)\(")
 PREFIX_ONLY = re.compile(r"^\s*MORVEL_SINCE\([^)]*\)\s*$")
+ENUM_END = re.compile(r"^\s*}\s*MORVEL_SINCE\([^)]*\)\s*;\s*$")
+ENUM_START = re.compile(r"typedef\s+NS_(?:ENUM|OPTIONS)\s*\(\s*\w+\s*,\s*(\w+)\s*\)")
 
 
 def is_boundary(line):
@@ -93,8 +270,10 @@ def is_boundary(line):
 
 def declarations(path):
     """(first line, last line, text) of each of our declarations in one header.
-    A declaration ends on the line of its MORVEL_SINCE; one whose MORVEL_SINCE
-    stands alone on a line (a class or protocol) is that line and the next."""
+    A declaration ends on the line of its MORVEL_SINCE (or MORVEL_DEPRECATED);
+    one whose MORVEL_SINCE stands alone on a line (a class or protocol) is that
+    line and the next; one after the closing brace of an enumeration is the
+    enumeration type."""
     with open(path) as f:
         lines = f.read().split("\n")
     found = []
@@ -105,6 +284,14 @@ def declarations(path):
         if PREFIX_ONLY.match(line):
             found.append((number, number + 1, lines[index + 1].strip()))
             continue
+        if ENUM_END.match(line):
+            first = index
+            while first > 0 and not ENUM_START.search(lines[first]):
+                first -= 1
+            m = ENUM_START.search(lines[first])
+            if m:
+                found.append((first + 1, number, "enum " + m.group(1)))
+                continue
         first = index
         while first > 0 and not is_boundary(lines[first - 1]):
             first -= 1
@@ -126,7 +313,10 @@ IDENT = r"[A-Za-z_][A-Za-z0-9_]*"
 def name_of(text):
     """What the backend would write to use a declaration: ("method", selector),
     ("property", name) or ("name", identifier)."""
-    text = re.sub(r"MORVEL_SINCE\([^)]*\)", "", text).strip()
+    text = re.sub(r"MORVEL_(SINCE|DEPRECATED)\([^)]*\)", "", text).strip()
+    m = re.match(r"enum (" + IDENT + r")$", text)
+    if m:
+        return "name", m.group(1)
     if text.startswith(("-", "+")):
         body = re.sub(r"\([^()]*(\([^()]*\)[^()]*)*\)", " ", text[1:])  # drop the types
         pieces = re.findall(IDENT + r"\s*:", body)
@@ -236,10 +426,17 @@ def rejects(fixture):
     if not expected:
         print(f"FAILED: {fixture} names no expected error (// expect: REGEX)")
         return 1
-    result = run(clang_command(fixture))
-    output = result.stdout + result.stderr
-    errors = [l for l in output.splitlines() if ": error: " in l]
-    if result.returncode == 0:
+    with open(fixture) as f:
+        check = re.search(r"//\s*check:\s*(\S+)", f.read())
+    if check and check.group(1) == "availability":
+        errors, output = availability_errors(fixture)
+        failed = bool(errors)
+    else:
+        result = run(clang_command(fixture))
+        output = result.stdout + result.stderr
+        errors = [l for l in output.splitlines() if ": error: " in l]
+        failed = result.returncode != 0
+    if not failed:
         print(f"FAILED: the check accepted {fixture}; its planted mistake went unnoticed")
         return 1
     if len(errors) != 1 or not re.search(expected.group(1).strip(), errors[0]):
@@ -272,6 +469,8 @@ def main(argv):
     command, args = argv[1], argv[2:]
     if command == "typecheck" and args:
         return typecheck(args)
+    if command == "availability" and args:
+        return availability(args)
     if command == "uses" and args:
         return uses(args)
     if command == "rejects" and len(args) == 1:

@@ -240,6 +240,21 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
   ok(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"E"},{"item":"Separator"}]})");
   ok(h, "insert", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":99,"items":[{"text":"Z"}]})");
   EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "C", "D", "A", "X", "E", "", "Z"}));
+  // Positions near 2^64: the second item's position would wrap to 0.
+  for (const char* position : {"18446744073709551615", "18446744073709551614"}) {
+    ok(h, "insert",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + position +
+           R"(,"items":[{"text":"Y1"},{"text":"Y2"}]})");
+    auto now = texts(h, menu, "Submenu");
+    ASSERT_GE(now.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(now.end() - 2, now.end()), (std::vector<std::string>{"Y1", "Y2"}))
+        << position;
+    EXPECT_EQ(now.front(), "B") << "nothing went to the front";
+    ok(h, "remove_at",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 1) + "}");
+    ok(h, "remove_at",
+       R"({"rid":)" + rid + R"(,"kind":"Submenu","position":)" + std::to_string(now.size() - 2) + "}");
+  }
 
   // The first failing element ends the command; the ones before it stay.
   EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"F"},[1,"MenuItem"],{"text":"G"}]})"),
@@ -392,6 +407,15 @@ TEST(MenuCommands, PredefinedLabelsCarryTheApplicationsName) {
   }
   auto labelled = make(h, "Predefined", R"({"item":"Copy","text":"Dupe"})");
   EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(labelled) + R"(,"kind":"Predefined"})"), json::value("Dupe"));
+  // A text given is the label, even an empty one; only an absent text (or
+  // null) leaves the kind's own.
+  auto empty = make(h, "Predefined", R"({"item":"Copy","text":""})");
+  EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(empty) + R"(,"kind":"Predefined"})"), json::value(""));
+  auto null_text = make(h, "Predefined", R"({"item":"Copy","text":null})");
+  EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(null_text) + R"(,"kind":"Predefined"})"),
+            json::value("&Copy"));
+  auto holder = make(h, "Submenu", R"({"text":"S","items":[{"item":"Paste","text":""},{"item":"Paste"}]})");
+  EXPECT_EQ(texts(h, holder, "Submenu"), (std::vector<std::string>{"", "&Paste"}));
 }
 
 TEST(MenuCommands, CreateDefaultHasSixSubmenusWithTheReservedIds) {

@@ -200,6 +200,12 @@ TEST(WindowRecordReader, OtherStructuredFields) {
   EXPECT_EQ(w.data_store_identifier,
             (std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255}));
 
+  // Near the reserved values, but not them: a 1 that is not alone, a 2 alone, 0xff bytes.
+  for (const char* id : {"[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2]",
+                         "[0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0]",
+                         "[255,255,255,255,255,255,255,255,255,255,255,255,255,255,255,255]"})
+    EXPECT_TRUE(read_ok(std::string(R"({"dataStoreIdentifier": )") + id + "}").data_store_identifier) << id;
+
   EXPECT_EQ(read_ok(R"({"prevent-overflow": true})").prevent_overflow, PreventOverflow{true});
   EXPECT_EQ(read_ok(R"({"traffic-light-position": {"x": 1, "y": 2}})").traffic_light_position, (Position{1, 2}));
 }
@@ -269,6 +275,13 @@ TEST(WindowRecordReader, Errors) {
       {R"({"dataStoreIdentifier": [0.5,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})",
        "invalid type: number `0.5`, expected an integer from 0 to 255"},
       {R"({"dataStoreIdentifier": "abc"})", R"(invalid type: string "abc", expected an array of 16 bytes)"},
+      // WebKit raises an exception for the identifiers it keeps for itself.
+      {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})",
+       "invalid value: 16 zero bytes, expected a data store identifier (WebKit refuses 0 and 1)"},
+      {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]})",
+       "invalid value: the number one, expected a data store identifier (WebKit refuses 0 and 1)"},
+      {R"({"dataStoreIdentifier": [1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})",
+       "invalid value: the number one, expected a data store identifier (WebKit refuses 0 and 1)"},
       // Members are read in order; the first problem ends the reading.
       {R"({"width": "x", "bogus": 1})", R"(invalid type: string "x", expected a number)"},
   };

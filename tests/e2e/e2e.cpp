@@ -105,13 +105,17 @@ std::optional<json::value> HostRun::maybe_report(const std::string& name, std::c
 }
 
 std::optional<json::value> HostRun::next_report(const std::string& name, std::chrono::milliseconds timeout) {
+  auto r = maybe_next_report(name, timeout);
+  if (!r) ADD_FAILURE() << "no new report `" << name << "`; stderr:\n" << child_->err();
+  return r;
+}
+
+std::optional<json::value> HostRun::maybe_next_report(const std::string& name,
+                                                      std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   auto& queue = unread_[name];
   while (queue.empty()) {
-    if (!read_report(deadline)) {
-      ADD_FAILURE() << "no new report `" << name << "`; stderr:\n" << child_->err();
-      return std::nullopt;
-    }
+    if (!read_report(deadline)) return std::nullopt;
   }
   auto value = std::move(queue.front());
   queue.pop_front();

@@ -49,6 +49,9 @@ class HostRun {
   std::optional<json::value> report(const std::string& name, std::chrono::milliseconds timeout = 30s);
   // The same, but a report that does not come is not a failure.
   std::optional<json::value> maybe_report(const std::string& name, std::chrono::milliseconds timeout);
+  // The next report as next_report reads it, but one that does not come is not
+  // a failure (to show that none came).
+  std::optional<json::value> maybe_next_report(const std::string& name, std::chrono::milliseconds timeout);
   // The next report named `name` that no call of next_report has returned yet,
   // in the order the page sent them (reports read by `report` count too).
   std::optional<json::value> next_report(const std::string& name, std::chrono::milliseconds timeout = 30s);

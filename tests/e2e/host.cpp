@@ -6,18 +6,31 @@
 //   "__test_echo"                  -> answers its body (JSON or raw bytes) unchanged
 //   "__test_key"                   -> the run's invoke key (for raw-fetch tests)
 //   "__test_count" / "__test_count_get" -> bumps / reads a counter
+//   "__test_sleep" {ms}            -> answers after sleeping on the task pool
+//   "__test_records"               -> what the bridge keeps for the calling web
+//       view: {held: wrong-key requests held, listeners, parked channel data}
 //   "__test_channel" {channel, messages}  -> sends each message through the
 //       channel ({"json": value} or {"bytes": n, "fill": b}), then drops it
 // Application commands are called by their bare names and need no grant, so
 // remote pages can report too.
 //
 //   morvel_e2e_host <page>   page: a URL, or a path inside the test pages
+// With MORVEL_E2E_OPEN_ALL=1 in the environment the permission set opens every
+// command of the catalogue to local pages (to reach what the product's set
+// refuses, such as the window actions).
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app_lib/run.hpp"
+#include "bridge/channels.hpp"
+#include "bridge/events.hpp"
 #include "context/assets.hpp"
 #include "util/embedded_file.hpp"
 
@@ -38,9 +51,25 @@ int main(int argc, char** argv) {
   seams.assets = [] {
     return context::assets_from_files({e2e_pages::pages, e2e_pages::pages_count});
   };
-  seams.build_context = [page](std::unique_ptr<context::Assets> assets) {
+  const char* open_all = std::getenv("MORVEL_E2E_OPEN_ALL");
+  const bool open = open_all != nullptr && std::string_view(open_all) == "1";
+  seams.build_context = [page, open](std::unique_ptr<context::Assets> assets) {
     auto ctx = context::build_context(std::move(assets));
     ctx.config.app.windows.at(0).url = context::webview_url_from_text(page);
+    if (open) {
+      std::ifstream in(MORVEL_E2E_CATALOGUE);
+      std::stringstream text;
+      text << in.rdbuf();
+      permissions::ResolvedTable table;
+      const json::value keys = json::parse(text.str());
+      for (const auto& key : keys.as_array()) {
+        permissions::CommandGrant grant;
+        grant.windows.emplace_back("*");
+        table.allowed[std::string(key.as_string())] = {grant};
+      }
+      table.seal();
+      ctx.permission_set = std::move(table);
+    }
     return ctx;
   };
   seams.extra_families = [](app_lib::BridgeParts& parts) {
@@ -86,6 +115,19 @@ int main(int argc, char** argv) {
         if (!sent) return bridge::error_reply(sent.error().text);
       }
       return bridge::json_reply(nullptr);  // the channel is dropped here: the end marker follows
+    });
+    app_commands.command("__test_sleep", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto ms = c.args().required<std::uint32_t>("ms");
+      if (!ms) return bridge::error_reply(ms.error().text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
+      return bridge::json_reply(*ms);
+    });
+    app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto held = c.app.run_on_main([&] { return parts.bridge->held_requests(c.webview); });
+      if (!held) return bridge::error_reply(held.error().text);
+      return bridge::json_reply(json::object{{"held", *held},
+                                             {"listeners", parts.events->record_count()},
+                                             {"parked", parts.channels->parked()}});
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;

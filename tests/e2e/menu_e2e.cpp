@@ -3,6 +3,7 @@
 // on a context menu and on the about entry reach the page through its channel,
 // a check item's mark changing first. A remote page is refused every call.
 #include <algorithm>
+#include <iostream>
 
 #include "e2e.hpp"
 #include "screen.hpp"
@@ -148,5 +149,56 @@ TEST(PageMenu, RemotePagesAreRefusedEveryCall) {
       "setAsAppMenu":{"err":"Command plugin:menu|set_as_app_menu not allowed by ACL"},
       "popup":{"err":"Command plugin:menu|popup not allowed by ACL"},
       "tray":{"err":"Command plugin:tray|new not allowed by ACL"}})"));
+  expect_exit_zero(run);
+}
+
+// GTK would read "_" as a mnemonic mark and drop it: each label with
+// underscores must show wider than the same label without them, in the menu
+// bar and in a context menu.
+TEST(PageMenu, UnderscoresInLabelsShowAsWritten) {
+  HostRun run("menu_labels.html");
+  auto ready = run.report("ready");
+  ASSERT_TRUE(ready);
+  const auto xid = run.window();
+  const View v = view_of(run, ready->at("height"));
+  ASSERT_GT(v.top, 0);
+
+  std::vector<Span> entries;
+  eventually([&] {
+    entries = dark_runs(shot({v.window.x, v.window.y, 400, v.top}), true, 2, 8);
+    return entries.size() == 2;
+  });
+  ASSERT_EQ(entries.size(), 2u) << "entries in the menu bar";
+  const int with = entries[0].to - entries[0].from, without = entries[1].to - entries[1].from;
+  EXPECT_GT(with, without + 3) << "\"my_menu\" is " << with << " px wide, \"mymenu\" " << without;
+
+  click(v.window.x + 600, v.window.y + v.top + 400);  // the page takes the keys
+  press(xid, "p");
+  ASSERT_TRUE(run.next_report("popped"));
+  const Geometry content{v.window.x, v.window.y + v.top, 400, 300};
+  Geometry face;
+  eventually([&] {
+    face = light_box(content);
+    return face.width > 0;
+  });
+  ASSERT_GT(face.width, 0) << "no context menu";
+  std::vector<Span> rows;
+  eventually([&] {
+    rows = dark_runs(shot(face), false, 4, 3);
+    return rows.size() == 2;
+  });
+  ASSERT_EQ(rows.size(), 2u) << "lines in the context menu";
+  std::vector<int> widths;
+  for (const auto& row : rows) {
+    const auto columns =
+        dark_runs(shot({face.x, face.y + row.from, face.width, row.to - row.from + 1}), true, 4, 12);
+    widths.push_back(columns.empty() ? 0 : columns.back().to - columns.front().from);
+  }
+  EXPECT_GT(widths[0], widths[1] + 6)
+      << "\"snake_case_item\" " << widths[0] << " px, \"snakecaseitem\" " << widths[1];
+  std::cout << "screenshot: " << save_screen("morvel-menu-labels") << std::endl;
+  press(other_window(run), "Escape");
+  ASSERT_TRUE(eventually([&] { return visible_windows(run.child().pid()).size() == 1; }));
+  press(xid, "q");
   expect_exit_zero(run);
 }

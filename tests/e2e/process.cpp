@@ -28,10 +28,12 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     auto eq = entry.find('=');
-    if (eq != std::string::npos && env.count(entry.substr(0, eq))) continue;
+    if (eq != std::string::npos && (env.count(entry.substr(0, eq)) || env.count("-" + entry.substr(0, eq))))
+      continue;
     env_strings.push_back(entry);
   }
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  for (const auto& [k, v] : env)
+    if (!k.starts_with("-")) env_strings.push_back(k + "=" + v);
   std::vector<char*> envp, args;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -12,7 +12,8 @@ namespace morvel::e2e {
 
 class Child {
  public:
-  // Starts `argv` with extra environment entries.
+  // Starts `argv` with extra environment entries; an entry named "-NAME"
+  // removes NAME from the environment.
   Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
   ~Child();  // kills the child if it still runs
   Child(const Child&) = delete;

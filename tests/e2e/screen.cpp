@@ -2,6 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -70,6 +73,35 @@ Gray shot(const Geometry& area) {
                      "+" + std::to_string(area.x) + "+" + std::to_string(area.y) + " -colorspace Gray -depth 8 gray:-");
   if (g.pixels.size() != static_cast<std::size_t>(area.width * area.height)) g.pixels.assign(g.pixels.size(), '\xff');
   return g;
+}
+
+Geometry find_colour(const Geometry& area, int r, int g, int b, int tolerance) {
+  const std::string rgb =
+      capture("import -window root -crop " + std::to_string(area.width) + "x" + std::to_string(area.height) +
+              "+" + std::to_string(area.x) + "+" + std::to_string(area.y) + " -depth 8 rgb:-");
+  if (rgb.size() != static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 3)
+    return {};
+  int left = area.width, top = area.height, right = -1, bottom = -1;
+  auto near = [&](std::size_t at, int want) {
+    return std::abs(static_cast<unsigned char>(rgb[at]) - want) <= tolerance;
+  };
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + x) * 3;
+      if (!near(at, r) || !near(at + 1, g) || !near(at + 2, b)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right < 0) return {};
+  return {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
+}
+
+std::string save_screen(const std::string& name) {
+  const std::string path = (std::filesystem::temp_directory_path() / (name + ".png")).string();
+  sh("import -window root " + path);
+  return path;
 }
 
 // Runs of lines (columns or rows) holding dark pixels, joined across gaps

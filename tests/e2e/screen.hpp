@@ -55,6 +55,12 @@ struct Gray {
 // The screen's pixels in `area`, as gray levels.
 Gray shot(const Geometry& area);
 
+// The bounding box, in screen coordinates, of the pixels in `area` within
+// `tolerance` of the colour (r, g, b) on each channel; width 0 when none.
+Geometry find_colour(const Geometry& area, int r, int g, int b, int tolerance = 24);
+// Saves the whole screen as a PNG; its path.
+std::string save_screen(const std::string& name);
+
 struct Span {
   int from, to;  // inclusive
   [[nodiscard]] int middle() const { return (from + to) / 2; }

@@ -28,6 +28,19 @@ std::map<std::string, std::string> read_plist(const std::string& path) {
   return out;
 }
 
+// Whether dotted version `a` is older than `b` ("10.13" < "10.15" < "11.0").
+bool older(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  for (;;) {
+    int i = 0, j = 0;
+    const bool more_a = static_cast<bool>(x >> i), more_b = static_cast<bool>(y >> j);
+    if (!more_a && !more_b) return false;
+    if (i != j) return i < j;
+    x.ignore(1);
+    y.ignore(1);
+  }
+}
+
 TEST(MacosBundle, InfoPlistCarriesTheIdentityAndBundleSettings) {
   const auto context = morvel::context::build_context(morvel::context::embedded_assets());
   auto plist = read_plist(MORVEL_INFO_PLIST);
@@ -39,7 +52,12 @@ TEST(MacosBundle, InfoPlistCarriesTheIdentityAndBundleSettings) {
   EXPECT_EQ(plist["CFBundleExecutable"], name) << "Morvel.app/Contents/MacOS/Morvel";
   EXPECT_EQ(plist["CFBundleShortVersionString"], context.config.version.value_or(""));
   EXPECT_EQ(plist["CFBundleVersion"], context.config.version.value_or(""));
-  EXPECT_EQ(plist["LSMinimumSystemVersion"], context.config.bundle.macos_package.minimum_system_version);
+  // Never older than the bundle settings say, nor than the program needs
+  // (tests/apple_config checks it per architecture).
+  const std::string minimum = plist["LSMinimumSystemVersion"];
+  const std::string settings = context.config.bundle.macos_package.minimum_system_version.value_or("");
+  EXPECT_FALSE(older(minimum, settings)) << minimum;
+  EXPECT_FALSE(older(minimum, MORVEL_DEPLOYMENT_TARGET)) << minimum;
   EXPECT_EQ(plist["CFBundlePackageType"], "APPL");
   EXPECT_EQ(plist["NSPrincipalClass"], "NSApplication");
   EXPECT_EQ(plist["NSHighResolutionCapable"], "true");
@@ -50,6 +68,14 @@ TEST(MacosBundle, InfoPlistCarriesTheIdentityAndBundleSettings) {
   const auto& icons = context.config.bundle.icon;
   EXPECT_NE(std::find(icons.begin(), icons.end(), "icons/icon.icns"), icons.end());
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(MORVEL_SOURCE_DIR) / "icons/icon.icns"));
+}
+
+// Web content may load http addresses as the navigation policy allows every
+// address; App Transport Security would refuse them otherwise.
+TEST(MacosBundle, WebContentMayLoadEveryAddress) {
+  auto plist = read_plist(MORVEL_INFO_PLIST);
+  EXPECT_EQ(plist["NSAllowsArbitraryLoadsInWebContent"], "true");
+  EXPECT_EQ(plist.count("NSAllowsArbitraryLoads"), 0u) << "the application's own loads stay under the rules";
 }
 
 TEST(MacosBundle, TheHardenedRuntimeGetsCameraAndMicrophone) {

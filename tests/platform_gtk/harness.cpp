@@ -217,6 +217,16 @@ void Harness::file_drag(pt::WebviewId, const pt::DragEvent& event) {
   if (on_drag) on_drag(event);
 }
 
+void Harness::content_process_ended(pt::WebviewId, pt::ContentEnd reason) {
+  log.emplace_back(std::string("process-ended ") + std::to_string(static_cast<int>(reason)));
+  if (on_log) on_log(log.back());
+}
+
+bool Harness::load_failed(pt::WebviewId, const pt::LoadFailure& failure) {
+  failures.push_back(failure);
+  return on_load_failed && on_load_failed(failure);
+}
+
 // ---------------------------------------------------------------- helpers
 
 HttpServer::HttpServer(const std::filesystem::path& dir) {

@@ -103,6 +103,12 @@ class Harness : public pt::PlatformDelegate {
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override;
   void file_drag(pt::WebviewId, const pt::DragEvent& event) override;
   void urls_opened(std::vector<std::string>) override { log.emplace_back("urls-opened"); }
+  void content_process_ended(pt::WebviewId, pt::ContentEnd reason) override;
+  bool load_failed(pt::WebviewId, const pt::LoadFailure& failure) override;
+  void network_available() override { log.emplace_back("network-available"); }
+  // What load_failed answers (whether the core would show its own page).
+  std::function<bool(const pt::LoadFailure&)> on_load_failed;
+  std::vector<pt::LoadFailure> failures;
 
   std::function<void()> on_terminate;
 

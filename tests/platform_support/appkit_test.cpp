@@ -12,6 +12,7 @@
 #include "shell/platform/appkit/effects.hpp"
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/appkit/keys.hpp"
+#include "shell/platform/appkit/load_errors.hpp"
 #include "shell/platform/appkit/menu_plan.hpp"
 #include "shell/platform/appkit/window_style.hpp"
 
@@ -173,6 +174,22 @@ TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
                  Case{{8, 8}, {16, 16}}, Case{{12.5, 25}, {8, 16}}, Case{{0, 5}, {0, 0}}, Case{{5, 0}, {0, 0}},
                  Case{{-4, 4}, {0, 0}}}) {
     EXPECT_EQ(menu_image_size(c.natural), c.points) << c.natural.width << " x " << c.natural.height;
+  }
+}
+
+// The system's items of a menu (the Windows menu's windows, the Help menu's
+// search field) survive a refill; ours are replaced where they stood.
+TEST(AppKitMenu, ARefillKeepsTheSystemsItems) {
+  struct Case { std::vector<bool> ours; MenuRefill refill; };
+  for (const auto& c : {
+           Case{{}, {{}, 0}},
+           Case{{true, true, true}, {{2, 1, 0}, 0}},
+           Case{{true, true, false, false}, {{1, 0}, 0}},  // ours, then the list of windows
+           Case{{false, true, true}, {{2, 1}, 1}},         // the search field, then ours
+           Case{{true, false, true}, {{2, 0}, 0}},
+           Case{{false, false}, {{}, 0}},                   // only the system's: ours go on top
+       }) {
+    EXPECT_EQ(plan_refill(c.ours), c.refill) << testing::PrintToString(c.ours);
   }
 }
 
@@ -397,3 +414,29 @@ TEST(AppKitHeaders, RepeatedNamesAreJoinedAndTheContentTypeAdded) {
 }
 
 }  // namespace
+
+// NSError domains and codes of a failed main-frame load, as the core decides on them.
+TEST(AppkitLoadErrors, UrlErrorsOfTheNetworkTlsAndCancellation) {
+  struct Case {
+    const char* domain;
+    long code;
+    LoadFailureKind kind;
+  };
+  const Case cases[] = {
+      {"NSURLErrorDomain", -1009, LoadFailureKind::Network},  // not connected to the internet
+      {"NSURLErrorDomain", -1003, LoadFailureKind::Network},  // host not found
+      {"NSURLErrorDomain", -1004, LoadFailureKind::Network},  // cannot connect
+      {"NSURLErrorDomain", -1005, LoadFailureKind::Network},  // connection lost
+      {"NSURLErrorDomain", -1001, LoadFailureKind::Network},  // timed out
+      {"NSURLErrorDomain", -1200, LoadFailureKind::Tls},      // secure connection failed
+      {"NSURLErrorDomain", -1202, LoadFailureKind::Tls},      // untrusted certificate
+      {"NSURLErrorDomain", -999, LoadFailureKind::Cancelled},
+      {"NSURLErrorDomain", -1000, LoadFailureKind::Other},  // bad URL
+      {"NSURLErrorDomain", -1022, LoadFailureKind::Other},  // App Transport Security
+      {"WebKitErrorDomain", 102, LoadFailureKind::Other},   // interrupted by a policy decision
+      {"WKErrorDomain", 2, LoadFailureKind::Other},
+      {"NSPOSIXErrorDomain", 61, LoadFailureKind::Other},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(load_failure_kind(c.domain, c.code), c.kind) << c.domain << " " << c.code;
+}

@@ -53,6 +53,30 @@ TEST(Geometry, FlipsAcrossScreensOfDifferentScales) {
   // Placing a window whose top-left corner is given: the frame's bottom-up origin.
   EXPECT_EQ(geometry::frame_origin({100, 50}, 828, kPrimaryHeight), (LogicalPosition{100, 22}));
   EXPECT_EQ(geometry::flip(Rect{100, 22, 1200, 828}, kPrimaryHeight).y, 50);
+}
+
+// Setting a content size reads back as set, whether the content area is the
+// whole frame (a title bar over the page) or the frame less a 28-point title
+// bar; the top-left corner stays.
+TEST(Geometry, ContentSizesReadBackAsSet) {
+  struct Case { Rect frame; LogicalSize content, wanted; Rect result; };
+  for (auto c : {
+           Case{{100, 50, 1200, 800}, {1200, 800}, {1200, 800}, {100, 50, 1200, 800}},  // unchanged
+           Case{{100, 50, 1200, 800}, {1200, 800}, {800, 600}, {100, 250, 800, 600}},   // full-size content
+           Case{{100, 50, 1200, 828}, {1200, 800}, {800, 600}, {100, 250, 800, 628}},   // below a title bar
+           Case{{100, 50, 1200, 828}, {1200, 800}, {1200, 800}, {100, 50, 1200, 828}},
+           Case{{0, 0, 500, 400}, {500, 372}, {1000, 700}, {0, -328, 1000, 728}},
+           Case{{0, 0, 500, 428}, {500, 400}, {0, 0}, {0, 400, 0, 28}},
+       }) {
+    const Rect r = geometry::frame_for_content_size(c.frame, c.content, c.wanted);
+    EXPECT_EQ(r, c.result) << c.wanted.width << " x " << c.wanted.height;
+    // The content area follows the frame: it reads back as asked.
+    EXPECT_EQ(r.width - (c.frame.width - c.content.width), c.wanted.width);
+    EXPECT_EQ(r.height - (c.frame.height - c.content.height), c.wanted.height);
+  }
+}
+
+TEST(Geometry, ViewPoints) {
   EXPECT_EQ(geometry::from_top_left({12, 34}, 600, true), (LogicalPosition{12, 34}));
   EXPECT_EQ(geometry::from_top_left({12, 34}, 600, false), (LogicalPosition{12, 566}));
 }

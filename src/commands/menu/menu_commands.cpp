@@ -1,6 +1,7 @@
 #include "commands/menu/menu_commands.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "commands/menu/menu_payload.hpp"
@@ -179,7 +180,9 @@ struct Call {
       }
       case ItemKind::Predefined: {
         if (!fields.item) return err("a `Predefined` item needs the `item` option");
-        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, text, c.app.app_name(), std::move(id));
+        // A text given, even an empty one, is the label; none: the kind's own.
+        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, fields.text, c.app.app_name(),
+                                                            std::move(id));
         if (fields.item->kind == shell::PredefinedKind::About) {
           if (fields.item->about) {
             auto record = about(*fields.item->about);
@@ -309,7 +312,9 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
         auto s = k.add_items(target, *items, [&](MenuObjectPtr item, std::size_t n) {
           if (where == Where::End) return target.append(std::move(item));
           if (where == Where::Start) return target.prepend(std::move(item));
-          target.insert(std::move(item), static_cast<std::size_t>(position + n));
+          // Past the end is the end: the sum saturates rather than wrapping to the front.
+          const std::uint64_t at = position > UINT64_MAX - n ? UINT64_MAX : position + n;
+          target.insert(std::move(item), static_cast<std::size_t>(std::min<std::uint64_t>(at, SIZE_MAX)));
         });
         if (!s) return std::move(s).error();
         return json::value(nullptr);

@@ -41,11 +41,27 @@ Placed placed(shell::App& app, const shell::Window& w, bool outer) {
           app.platform().scale_factor(w.native)};
 }
 
+WindowRead position_read(bool outer);
+
+// Positions need a desktop that tells them (not Wayland).
+bool positions_unknown(const Invocation& c) {
+  return !c.app.platform().knows_positions();
+}
+
 bridge::Command position_query(bool outer) {
-  return window_query([outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
+  return [read = position_read(outer)](const Invocation& c) -> InvokeResponse {
+    auto label = window_label_arg(c);
+    if (!label) return fail(label.error());
+    if (positions_unknown(c)) return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+    return query_window(c, *label, read);
+  };
+}
+
+WindowRead position_read(bool outer) {
+  return [outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
     const Placed p = placed(app, w, outer);
     return to_json(geometry::to_physical(platform::LogicalPosition{p.rect.x, p.rect.y}, p.scale));
-  });
+  };
 }
 
 bridge::Command size_query(bool outer) {
@@ -188,14 +204,19 @@ void register_window(bridge::Family& f) {
       return to_json(map->at_physical_point({x, y}));
     });
   });
-  f.command("cursor_position", window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-              auto pointer = app.platform().pointer_position();
-              if (!pointer) return err(std::string(kFailedToGetCursorPosition));
-              const auto map = desktop_map(app.platform());
-              const auto p = map.top_down(*pointer);
-              const double scale = map.scale_at(p);
-              return cursor_json(geometry::PhysicalPoint{p.x * scale, p.y * scale});
-            }));
+  f.command("cursor_position",
+            [read = window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
+               auto pointer = app.platform().pointer_position();
+               if (!pointer) return err(std::string(kFailedToGetCursorPosition));
+               const auto map = desktop_map(app.platform());
+               const auto p = map.top_down(*pointer);
+               const double scale = map.scale_at(p);
+               return cursor_json(geometry::PhysicalPoint{p.x * scale, p.y * scale});
+             })](const Invocation& c) -> InvokeResponse {
+              if (positions_unknown(c))
+                return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+              return read(c);
+            });
   f.command("internal_toggle_maximize", [](const Invocation& c) -> InvokeResponse {
     auto label = window_label_arg(c);
     if (!label) return fail(label.error());

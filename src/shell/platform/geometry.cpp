@@ -141,6 +141,12 @@ LogicalPosition frame_origin(LogicalPosition top_left, double height, double pri
   return {top_left.x, primary_height - top_left.y - height};
 }
 
+Rect frame_for_content_size(const Rect& frame, LogicalSize content, LogicalSize wanted) {
+  const double width = std::max(0.0, frame.width + wanted.width - content.width);
+  const double height = std::max(0.0, frame.height + wanted.height - content.height);
+  return {frame.x, frame.y + frame.height - height, width, height};
+}
+
 LogicalPosition from_top_left(LogicalPosition in_view, double view_height, bool view_is_flipped) {
   if (view_is_flipped) return in_view;
   return flip(in_view, view_height);

@@ -114,6 +114,14 @@ class DesktopMap {
 // points tall at `top_left` of the top-down desktop.
 [[nodiscard]] LogicalPosition frame_origin(LogicalPosition top_left, double height, double primary_height);
 
+// The frame (bottom-up) that gives a window's content area the size `wanted`,
+// when its frame is `frame` and its content area now `content`: the frame
+// changes by the difference and keeps its top-left corner. The content area
+// is what the web view fills; with a title bar drawn over the page it is the
+// whole frame, else the frame less the title bar, and the same arithmetic
+// serves both, so a size set reads back unchanged.
+[[nodiscard]] Rect frame_for_content_size(const Rect& frame, LogicalSize content, LogicalSize wanted);
+
 // A point given from a view's top-left corner, in the view's own coordinates
 // (flipped views count from the top, the others from the bottom).
 [[nodiscard]] LogicalPosition from_top_left(LogicalPosition in_view, double view_height, bool view_is_flipped);

@@ -18,6 +18,7 @@
 // posting frame's address, user scripts run at document start in the main frame
 // only, and each web view gets a persistent data store chosen as data.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <array>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -229,6 +229,30 @@ struct DragEvent {
 };
 
 enum class LoadEvent : std::uint8_t { Committed, Finished };
+
+// Why the content process of a web view ended.
+enum class ContentEnd : std::uint8_t {
+  Crashed,      // it crashed, or something outside killed it
+  MemoryLimit,  // the engine ended it for using too much memory
+  Requested,    // it was ended on purpose (the view closing, the application ending)
+};
+
+// What made a main-frame load fail. The backend translates its toolkit's
+// error domains and codes into one of these; the core decides what to show.
+enum class LoadFailureKind : std::uint8_t {
+  Network,    // offline, no route, the name not found, refused, reset, timed out
+  Tls,        // the certificate or the secure connection failed
+  Cancelled,  // stopped, or replaced by another load
+  Other,      // a policy decision, a download, an address the engine cannot load
+};
+
+struct LoadFailure {
+  std::string url;  // the address that failed to load
+  LoadFailureKind kind = LoadFailureKind::Other;
+  std::string message;  // the engine's own text, for people
+};
+
+enum class TimerId : std::uint64_t {};
 
 // ---------------------------------------------------------------- menus
 
@@ -556,6 +580,18 @@ class PlatformDelegate {
   // The system asked the application to open these URLs (a link to a scheme
   // the bundle claims, a browsing activity continued from another device).
   virtual void urls_opened(std::vector<std::string> urls) = 0;
+
+  // ---- page loads that go wrong
+  // The content process of the web view's main frame ended. The page is gone;
+  // the view shows nothing of it until something is loaded again.
+  virtual void content_process_ended(WebviewId, ContentEnd reason) = 0;
+  // A load of the main frame failed, before or after it committed. Never
+  // reported for subframes or resources, nor for an HTTP error status (the
+  // server's page is shown). The answer: true when the core shows a page of its
+  // own, so the backend shows none of the engine's.
+  [[nodiscard]] virtual bool load_failed(WebviewId, const LoadFailure& failure) = 0;
+  // The system reports that the network can be reached (again).
+  virtual void network_available() = 0;
 };
 
 class Platform {
@@ -597,6 +633,23 @@ class Platform {
   virtual void register_schemes(std::span<const std::string> schemes) = 0;
   virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) = 0;
   virtual void evaluate_script(WebviewId webview, std::string script) = 0;
+  // Loads an address into the main frame; a load of the address the view
+  // shows takes the place of its history entry.
+  virtual void load_url(WebviewId webview, const std::string& url) = 0;
+  // Shows `html` as the document of `url` in place of a page that could not be
+  // shown: it takes the history entry of `url` (none of its own) and `url`'s
+  // origin. `html` loads nothing from outside itself.
+  virtual void show_error_page(WebviewId webview, const std::string& html, const std::string& url) = 0;
+
+  // ---- timers (main thread)
+  // Runs `task` on the main thread once `delay` has passed on `now()`'s
+  // clock, unless cancelled first. Timers that are due run in the order of
+  // their due times; none runs once the loop has ended.
+  virtual TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Cancels a timer that has not run; nothing for one that has run or is unknown.
+  virtual void cancel_timer(TimerId timer) = 0;
+  // The clock of the timers; any thread.
+  [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const = 0;
 
   // Where persistent data of the user lives (WebKitGTK's default data store
   // goes under it).
@@ -610,6 +663,11 @@ class Platform {
 
   // The toolkit's name in texts that say what it cannot do ("GTK", "macOS"); any thread.
   [[nodiscard]] virtual std::string_view name() const = 0;
+  // Whether the desktop tells a program where its windows and the pointer are
+  // (X11 and AppKit do, Wayland does not); any thread. Without it the position
+  // queries are not supported, and `window_frame` and `pointer_position` know
+  // sizes only.
+  [[nodiscard]] virtual bool knows_positions() const = 0;
   // The screens; nothing when the system could not say.
   [[nodiscard]] virtual std::optional<Desktop> desktop() const = 0;
   // The pointer's position in desktop coordinates; nothing when it is unknown.

@@ -116,8 +116,6 @@ APPKIT_EXPORT NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion M
                           inView:(nullable NSView*)view MORVEL_SINCE(10.6);
 // -[NSMenu cancelTracking]
 - (void)cancelTracking MORVEL_SINCE(10.5);
-// -[NSMenu removeAllItems]
-- (void)removeAllItems MORVEL_SINCE(10.6);
 @end
 
 // ---------------------------------------------------------------- images and cursors

@@ -59,4 +59,14 @@ LogicalSize menu_image_size(LogicalSize natural) {
   return {natural.width * scale, natural.height * scale};
 }
 
+MenuRefill plan_refill(const std::vector<bool>& ours) {
+  MenuRefill refill;  // nothing of ours: the new items go on top
+  for (std::size_t i = ours.size(); i-- > 0;) {
+    if (!ours[i]) continue;
+    refill.remove.push_back(i);
+    refill.insert_at = i;  // the first of ours, once the loop is done
+  }
+  return refill;
+}
+
 }  // namespace morvel::platform::appkit

@@ -3,6 +3,7 @@
 // key equivalent, state, image and how choosing it is handled, and which
 // submenus the system is told about. The Cocoa backend turns each plan into
 // native objects and decides nothing on its own.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,5 +55,17 @@ inline constexpr double kMenuImageSide = 16;
 // points of a system image) shows in a menu entry: fitted into the square,
 // its proportions kept.
 [[nodiscard]] LogicalSize menu_image_size(LogicalSize natural);
+
+// How a shown menu gets new items of ours. AppKit adds items of its own to
+// some menus (the Windows menu's list of windows, the Help menu's search
+// field, the Edit menu's dictation and emoji entries): those stay, only ours
+// are replaced. `ours` says for each item of the menu, in order, whether it is
+// one of ours; the new items go where the first of ours stood, or at the top.
+struct MenuRefill {
+  std::vector<std::size_t> remove;  // indices of our items, the last first
+  std::size_t insert_at = 0;        // where the new items start once those are gone
+  friend bool operator==(const MenuRefill&, const MenuRefill&) = default;
+};
+[[nodiscard]] MenuRefill plan_refill(const std::vector<bool>& ours);
 
 }  // namespace morvel::platform::appkit

@@ -1,6 +1,8 @@
 // The application: its delegate, the event loop, tasks for the main thread,
 // activation, the application's own facts and its changes (hidden, theme,
 // Dock icon, the pointer).
+#include <algorithm>
+
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
 using morvel::platform::cocoa::CocoaPlatform;
@@ -146,6 +148,8 @@ CocoaPlatform::CocoaPlatform()
 
 CocoaPlatform::~CocoaPlatform() {
   queue_->end();
+  timers_.clear();
+  if (network_monitor_ != nil) nw_path_monitor_cancel(network_monitor_);
   for (auto& [key, rec] : webviews_) webview_gone(*rec);
   for (auto& [key, rec] : windows_) {
     release_window(*rec);
@@ -160,6 +164,7 @@ Status CocoaPlatform::run(PlatformDelegate& delegate) {
   if (running_ || delegate_ != nullptr) return err("the event loop was already run");
   delegate_ = &delegate;
   running_ = true;
+  watch_network();
   @autoreleasepool {
     NSApp.delegate = app_delegate_;
     [NSApp run];
@@ -193,6 +198,48 @@ void CocoaPlatform::stop() {
 }
 
 bool CocoaPlatform::post(std::function<void()> task) { return queue_->post(std::move(task)); }
+
+// ---------------------------------------------------------------- timers and the network
+
+TimerId CocoaPlatform::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  const std::uint64_t id = next_timer_++;
+  timers_[id] = std::move(task);
+  const std::int64_t nanoseconds = std::max<std::int64_t>(0, delay.count()) * 1000000;
+  std::shared_ptr<TaskQueue> queue = queue_;
+  CocoaPlatform* platform = this;
+  // The main queue runs during menu tracking, live resizing and sheets too.
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, nanoseconds), dispatch_get_main_queue(), ^{
+    if (!queue->ended()) platform->fire_timer(id);  // once the loop has ended the platform may be gone
+  });
+  return TimerId{id};
+}
+
+void CocoaPlatform::fire_timer(std::uint64_t id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;  // cancelled
+  auto task = std::move(it->second);
+  timers_.erase(it);
+  task();
+}
+
+void CocoaPlatform::cancel_timer(TimerId timer) {
+  timers_.erase(static_cast<std::uint64_t>(timer));
+}
+
+void CocoaPlatform::watch_network() {
+  if (network_monitor_ != nil) return;
+  // Each change of the path that leaves the network reachable is reported (the
+  // core retries only what waits for the network); the first report comes at once.
+  network_monitor_ = nw_path_monitor_create();
+  std::shared_ptr<TaskQueue> queue = queue_;
+  CocoaPlatform* platform = this;
+  nw_path_monitor_set_update_handler(network_monitor_, ^(nw_path_t path) {
+    if (queue->ended() || nw_path_get_status(path) != nw_path_status_satisfied) return;
+    if (auto* d = platform->delegate()) d->network_available();
+  });
+  nw_path_monitor_set_queue(network_monitor_, dispatch_get_main_queue());
+  nw_path_monitor_start(network_monitor_);
+}
 
 bool CocoaPlatform::on_main_thread() const { return [NSThread isMainThread] == YES; }
 

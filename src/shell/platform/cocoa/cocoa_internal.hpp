@@ -15,6 +15,7 @@
 // macOS version that has the API: page zoom and printing (11), a web view's
 // background colour (12), stores named by identifier (14).
 #import <AppKit/AppKit.h>
+#include <Network/Network.h>
 #import <WebKit/WebKit.h>
 #include <dispatch/dispatch.h>
 
@@ -35,6 +36,16 @@
 #include "shell/platform/cocoa/cocoa_platform.hpp"
 #include "shell/platform/geometry.hpp"
 
+// The oldest macOS this slice of the program runs on, as clang gives it
+// (101500, 110000): code for systems older than a slice's target is left out
+// of that slice, so that no slice uses API deprecated at its own target. The
+// Linux type check, which targets no macOS, compiles every branch.
+#ifdef __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#define MORVEL_DEPLOYMENT_TARGET __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__
+#else
+#define MORVEL_DEPLOYMENT_TARGET 0
+#endif
+
 namespace morvel::platform::cocoa {
 class CocoaPlatform;
 }
@@ -51,6 +62,10 @@ class CocoaPlatform;
 @interface MorvelWindow : NSWindow
 @property(nonatomic) BOOL refusesFocus;
 @property(nonatomic) BOOL refusesInput;  // clicks, keys, scrolling and gestures are dropped
+// The window's last left mouse-down while the left button is still held, else
+// nil: a window drag that a page asks for starts from it (by then the current
+// event is another one).
+- (NSEvent*)heldLeftMouseDown;
 @end
 
 // One per window: close decision, destruction, focus, moves, sizes, scale, theme.
@@ -198,12 +213,22 @@ class CocoaPlatform final : public Platform {
   void register_schemes(std::span<const std::string> schemes) override;
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
+  void load_url(WebviewId webview, const std::string& url) override;  // cocoa_webview.mm
+  void show_error_page(WebviewId webview, const std::string& html, const std::string& url) override;
+
+  // cocoa_app.mm
+  TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel_timer(TimerId timer) override;
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override {
+    return std::chrono::steady_clock::now();
+  }
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
   [[nodiscard]] UserFolders user_folders() const override;  // cocoa_folders.mm
 
   // cocoa_app.mm
   [[nodiscard]] std::string_view name() const override { return "macOS"; }
+  [[nodiscard]] bool knows_positions() const override { return true; }
   [[nodiscard]] bool supports(const AppChange& change) const override;
   void change_app(const AppChange& change) override;
   // cocoa_screens.mm
@@ -238,6 +263,9 @@ class CocoaPlatform final : public Platform {
 
   // Application (cocoa_app.mm).
   void did_finish_launching();
+  void fire_timer(std::uint64_t id);
+  // Reports the network's return to the core (Network.framework's path monitor).
+  void watch_network();
 
   // Windows (cocoa_window.mm).
   [[nodiscard]] bool close_requested(WindowId id);
@@ -299,6 +327,11 @@ class CocoaPlatform final : public Platform {
   NSMenu* popup_ = nil;
   std::uint64_t popup_key_ = 0;
 
+  // Timers not yet run, by identifier (main thread).
+  std::uint64_t next_timer_ = 1;
+  std::map<std::uint64_t, std::function<void()>> timers_;
+  nw_path_monitor_t network_monitor_ = nil;
+
   // The Dock tile's progress bar (one tile for the application).
   appkit::DockProgress dock_progress_;
   NSProgressIndicator* dock_bar_ = nil;
@@ -321,6 +354,12 @@ void observe_appearance(NSWindow* window, NSObject* observer, void* context);
 void stop_observing_appearance(NSWindow* window, NSObject* observer, void* context);
 
 // ---------------------------------------------------------------- windows (cocoa_window.mm)
+
+// The size of a window's content area: its content view, which the web view
+// fills (with a title bar over the page, the whole frame). inner_size reads it
+// and a size set is given to it, so the two agree.
+[[nodiscard]] LogicalSize content_size(NSWindow* window);
+void set_content_size(NSWindow* window, LogicalSize size);
 
 // A window's largest content size; a dimension of 0, or no size, is no limit.
 [[nodiscard]] NSSize content_max_size(const std::optional<LogicalSize>& size);

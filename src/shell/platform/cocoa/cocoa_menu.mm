@@ -339,8 +339,14 @@ void CocoaPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuN
   for (const MenuNode& child : children) plans.push_back(appkit::plan_item(child));
   MenuBuilder builder{menu_target_};
   for (NSMenu* menu in targets) {
-    [menu removeAllItems];
-    builder.fill(menu, plans);
+    // The system's own items (the Windows menu's list of windows, the Help
+    // menu's search field) stay; ours are replaced where they stood.
+    std::vector<bool> ours;
+    for (NSMenuItem* item in menu.itemArray) ours.push_back(key_of(item).has_value());
+    const appkit::MenuRefill refill = appkit::plan_refill(ours);
+    for (const std::size_t index : refill.remove) [menu removeItemAtIndex:static_cast<NSInteger>(index)];
+    NSInteger at = static_cast<NSInteger>(refill.insert_at);
+    for (const appkit::MenuItemPlan& plan : plans) [menu insertItem:builder.item(plan) atIndex:at++];
   }
   if (builder.services != nil) NSApp.servicesMenu = builder.services;
   register_system_menus();

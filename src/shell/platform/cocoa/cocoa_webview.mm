@@ -1,6 +1,7 @@
 // Web views: creation from a WebviewSpec, the policies of WebviewPolicy, page
 // loads, posted messages, side buttons, file drags, and the changes the core
 // asks for.
+#include "shell/platform/appkit/load_errors.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 #include "util/names.hpp"
 
@@ -186,6 +187,42 @@ char title_context;  // tells our title observations from others
     d->page_load(_webview, morvel::platform::LoadEvent::Finished, morvel::platform::cocoa::utf8(webView.URL.absoluteString));
 }
 
+// The content process ended; the public delegate says no more (a crash, the
+// system reclaiming memory, or the view going away), and the core decides.
+// The process's pending scheme tasks went with it.
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  (void)webView;
+  if (_platform != nullptr) _platform->drop_tasks_of(_webview);
+  if (auto* d = [self core]) d->content_process_ended(_webview, morvel::platform::ContentEnd::Crashed);
+}
+
+// A main-frame load that failed. WebKit draws no error page of its own, so
+// the core's answer changes nothing here.
+- (void)reportFailure:(NSError*)error ofView:(WKWebView*)webView {
+  auto* d = [self core];
+  if (d == nullptr || error == nil) return;
+  morvel::platform::LoadFailure failure;
+  NSURL* failing = error.userInfo[NSURLErrorFailingURLErrorKey];
+  if (![failing isKindOfClass:[NSURL class]]) failing = webView.URL;
+  failure.url = failing != nil ? morvel::platform::cocoa::utf8(failing.absoluteString) : std::string();
+  failure.kind =
+      morvel::platform::appkit::load_failure_kind(morvel::platform::cocoa::utf8(error.domain), error.code);
+  failure.message = morvel::platform::cocoa::utf8(error.localizedDescription);
+  (void)d->load_failed(_webview, failure);
+}
+
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  (void)navigation;
+  [self reportFailure:error ofView:webView];
+}
+
+- (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
+  (void)navigation;
+  [self reportFailure:error ofView:webView];
+}
+
 // No new-window handling: the view gets no new view, and nothing opens.
 - (WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
@@ -218,11 +255,14 @@ char title_context;  // tells our title observations from others
   }
 }
 
+// Camera and microphone: WebKit's own prompt is skipped when the policy grants
+// them (macOS 12 API, which earlier systems never call).
 - (void)webView:(WKWebView*)webView
     requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
                           initiatedByFrame:(WKFrameInfo*)frame
                                       type:(WKMediaCaptureType)type
-                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler {
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    API_AVAILABLE(macos(12.0)) {
   (void)webView;
   (void)origin;
   (void)frame;
@@ -340,11 +380,14 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
                                                forMainFrameOnly:script.main_frame_only ? YES : NO]];
   }
   config.preferences.javaScriptCanOpenWindowsAutomatically = NO;
-  if (@available(macOS 11.3, *)) config.preferences.tabFocusesLinks = policy.tab_focuses_links ? YES : NO;
+  config.preferences.tabFocusesLinks = policy.tab_focuses_links ? YES : NO;
   if (@available(macOS 11.0, *)) {
     config.defaultWebpagePreferences.allowsContentJavaScript = policy.javascript ? YES : NO;
   } else {
+    // Deprecated from macOS 11 on: only in the slices that run before it.
+#if MORVEL_DEPLOYMENT_TARGET < 110000
     config.preferences.javaScriptEnabled = policy.javascript ? YES : NO;
+#endif
   }
 
   auto rec = std::make_unique<WebviewRec>();
@@ -394,6 +437,30 @@ void CocoaPlatform::webview_gone(WebviewRec& rec) {
   rec.view.UIDelegate = nil;
   [rec.view attachToPlatform:nullptr webview:rec.handle policy:WebviewPolicy{}];
   drop_tasks_of(rec.handle);
+}
+
+void CocoaPlatform::load_url(WebviewId webview, const std::string& url) {
+  WebviewRec* rec = find_webview(webview);
+  NSString* address = rec != nullptr ? ns_string(url) : nil;
+  NSURL* target = address != nil ? [NSURL URLWithString:address] : nil;
+  if (target != nil) [rec->view loadRequest:[NSURLRequest requestWithURL:target]];
+}
+
+// The page goes in as the response to a request for `url`, so that it takes
+// that address's history entry and origin (loadSimulatedRequest, macOS 12);
+// before macOS 12 as an HTML string with `url` as its base, which gives it
+// the address and origin as well.
+void CocoaPlatform::show_error_page(WebviewId webview, const std::string& html, const std::string& url) {
+  WebviewRec* rec = find_webview(webview);
+  NSString* page = rec != nullptr ? ns_string(html) : nil;
+  NSString* address = ns_string(url);
+  NSURL* base = address != nil ? [NSURL URLWithString:address] : nil;
+  if (page == nil || base == nil) return;
+  if (@available(macOS 12.0, *)) {
+    [rec->view loadSimulatedRequest:[NSURLRequest requestWithURL:base] responseHTMLString:page];
+  } else {
+    [rec->view loadHTMLString:page baseURL:base];
+  }
 }
 
 void CocoaPlatform::evaluate_script(WebviewId webview, std::string script) {

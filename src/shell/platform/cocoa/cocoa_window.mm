@@ -35,7 +35,9 @@ bool is_input(NSEvent* event) {
 }
 }  // namespace
 
-@implementation MorvelWindow
+@implementation MorvelWindow {
+  NSEvent* _leftMouseDown;
+}
 
 - (BOOL)canBecomeKeyWindow {
   return !self.refusesFocus && !self.refusesInput;
@@ -47,7 +49,15 @@ bool is_input(NSEvent* event) {
 
 - (void)sendEvent:(NSEvent*)event {
   if (self.refusesInput && is_input(event)) return;
+  if (event.type == NSEventTypeLeftMouseDown) _leftMouseDown = event;
+  if (event.type == NSEventTypeLeftMouseUp) _leftMouseDown = nil;
   [super sendEvent:event];
+}
+
+// A drag's own tracking may take the mouse-up: the button's state decides.
+- (NSEvent*)heldLeftMouseDown {
+  if (([NSEvent pressedMouseButtons] & 1) == 0) _leftMouseDown = nil;
+  return _leftMouseDown;
 }
 
 @end
@@ -117,6 +127,17 @@ bool is_input(NSEvent* event) {
 
 namespace morvel::platform::cocoa {
 
+LogicalSize content_size(NSWindow* window) {
+  NSView* content = window.contentView;
+  const NSSize size = content.bounds.size;
+  return {size.width, size.height};
+}
+
+void set_content_size(NSWindow* window, LogicalSize size) {
+  const Rect frame = geometry::frame_for_content_size(to_rect(window.frame), content_size(window), size);
+  [window setFrame:NSMakeRect(frame.x, frame.y, frame.width, frame.height) display:YES];
+}
+
 NSSize content_max_size(const std::optional<LogicalSize>& size) {
   constexpr CGFloat kNone = std::numeric_limits<CGFloat>::max();
   if (!size) return NSMakeSize(kNone, kNone);
@@ -140,6 +161,8 @@ Result<WindowId> CocoaPlatform::create_window(const WindowSpec& options) {
   window.hasShadow = options.shadow ? YES : NO;
   if (options.background) window.backgroundColor = ns_color(*options.background);
   if (@available(macOS 10.14, *)) window.appearance = appearance_of(options.theme);
+  // The size asked for is the content view's, whatever the title bar.
+  set_content_size(window, options.size);
 
   const NSRect frame = window.frame;
   LogicalPosition origin;
@@ -206,7 +229,13 @@ void CocoaPlatform::window_closing(WindowId window) {
       ++v;
     }
   }
-  // The closing notification holds the window until AppKit is done with it.
+  // AppKit is still inside -[NSWindow close] (this is its notification), and
+  // the record held the last reference: the window is kept until the main
+  // queue's next turn, when close has returned.
+  MorvelWindow* closing = rec.window;
+  dispatch_async(dispatch_get_main_queue(), ^{
+    (void)closing;
+  });
   windows_.erase(it);
   // Reported on a later turn: the core may be inside destroy_window right now.
   queue_->post([this, window] {
@@ -260,14 +289,9 @@ std::string CocoaPlatform::window_title(WindowId window) const {
   return rec != nullptr ? utf8(rec->window.title) : std::string();
 }
 
-// The content view: with a full-size content view it covers the whole frame,
-// and the web view fills it.
 LogicalSize CocoaPlatform::inner_size(WindowId window) const {
   const WindowRec* rec = find_window(window);
-  if (rec == nullptr) return {};
-  NSView* content = rec->window.contentView;
-  const NSSize size = content.bounds.size;
-  return {size.width, size.height};
+  return rec != nullptr ? content_size(rec->window) : LogicalSize{};
 }
 
 double CocoaPlatform::scale_factor(WindowId window) const {
@@ -285,12 +309,14 @@ bool CocoaPlatform::is_focused(WindowId window) const {
   return rec != nullptr && rec->window.isKeyWindow == YES;
 }
 
-// Bottom-up, as AppKit has them; the content rectangle is the content view's.
+// Bottom-up, as AppKit has them; the content rectangle is the content view's,
+// as for inner_size.
 WindowFrame CocoaPlatform::window_frame(WindowId window) const {
   const WindowRec* rec = find_window(window);
   if (rec == nullptr) return {};
-  const NSRect frame = rec->window.frame;
-  return {to_rect(frame), to_rect([rec->window contentRectForFrameRect:frame])};
+  NSWindow* w = rec->window;
+  NSView* content = w.contentView;
+  return {to_rect(w.frame), to_rect([w convertRectToScreen:[content convertRect:content.bounds toView:nil]])};
 }
 
 WindowState CocoaPlatform::window_state(WindowId window) const {

@@ -294,16 +294,17 @@ void CocoaPlatform::change_window(WindowId window, const WindowChange& change) {
             [w makeKeyAndOrderFront:nil];
             activate_ignoring_other_apps();
           },
-          [&](const c::SetContentSize& v) { [w setContentSize:NSMakeSize(v.size.width, v.size.height)]; },
+          [&](const c::SetContentSize& v) { set_content_size(w, v.size); },
           [&](const c::SetOrigin& v) { [w setFrameOrigin:NSMakePoint(v.origin.x, v.origin.y)]; },
           [&](const c::SetMinSize& v) {
             w.contentMinSize = v.size ? NSMakeSize(v.size->width, v.size->height) : NSZeroSize;
           },
           [&](const c::SetMaxSize& v) { w.contentMaxSize = content_max_size(v.size); },
           [&](const c::SetFlag& v) { set_flag(*rec, v.flag, v.on); },
-          // Moves with the pointer while the button that is down stays down.
+          // Moves with the pointer while the left button stays down, from the
+          // press that is still held; nothing without one.
           [&](const c::StartDrag&) {
-            if (NSEvent* event = NSApp.currentEvent) [w performWindowDragWithEvent:event];
+            if (NSEvent* down = [w heldLeftMouseDown]) [w performWindowDragWithEvent:down];
           },
           [&](const c::RequestAttention& v) { request_attention(*rec, v.kind); },
           // Until the page's own pointer shape changes again.

@@ -156,6 +156,54 @@ void FakePlatform::evaluate_script(WebviewId webview, std::string script) {
   view.evaluations.push_back(std::move(script));
 }
 
+void FakePlatform::load_url(WebviewId webview, const std::string& url) {
+  calls.push_back("load_url");
+  webviews.at(webview).loads.push_back(url);
+}
+
+void FakePlatform::show_error_page(WebviewId webview, const std::string& html, const std::string& url) {
+  calls.push_back("show_error_page");
+  webviews.at(webview).error_pages.push_back({html, url});
+}
+
+TimerId FakePlatform::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  const std::uint64_t id = next_id_++;
+  timers_[id] = Timer{now_ + delay, id, std::move(task)};
+  return TimerId{id};
+}
+
+void FakePlatform::cancel_timer(TimerId timer) {
+  timers_.erase(static_cast<std::uint64_t>(timer));
+}
+
+void FakePlatform::advance(std::chrono::milliseconds by) {
+  const auto until = now_ + by;
+  while (true) {
+    // The timer due first (ties in the order they were started).
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it)
+      if (it->second.due <= until && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+    if (next == timers_.end()) break;
+    now_ = std::max(now_, next->second.due);
+    auto task = std::move(next->second.task);
+    timers_.erase(next);
+    task();
+  }
+  now_ = until;
+}
+
+void FakePlatform::content_process_ends(WebviewId webview, ContentEnd reason) {
+  delegate_->content_process_ended(webview, reason);
+}
+
+bool FakePlatform::load_fails(WebviewId webview, LoadFailure failure) {
+  return delegate_->load_failed(webview, failure);
+}
+
+void FakePlatform::network_returns() {
+  delegate_->network_available();
+}
+
 std::optional<Desktop> FakePlatform::desktop() const {
   if (desktop_unavailable) return std::nullopt;
   return desktop_model;

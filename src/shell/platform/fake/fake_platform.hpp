@@ -43,6 +43,14 @@ class FakePlatform final : public Platform {
     Rect bounds;  // in the window's content area
     bool closed = false;
     std::vector<WebviewChange> changes;  // applied, in order
+    // Addresses handed to `load_url`, in order.
+    std::vector<std::string> loads;
+    // The shell's own pages shown, in order.
+    struct ErrorPage {
+      std::string html;
+      std::string url;
+    };
+    std::vector<ErrorPage> error_pages;
   };
   // Height of the title bar a new window gets above its content.
   static constexpr double kTitleBarHeight = 28;
@@ -62,6 +70,8 @@ class FakePlatform final : public Platform {
   Desktop desktop_model{YAxis::Down,
                         {Screen{"Fake Screen", {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}}};
   bool desktop_unavailable = false;
+  // Whether the desktop tells where windows and the pointer are (Wayland does not).
+  bool positions_known = true;
   std::optional<LogicalPosition> pointer = LogicalPosition{100, 100};
   // Which changes the fake can carry out (unset: all).
   std::function<bool(const WindowChange&)> window_support;
@@ -91,9 +101,15 @@ class FakePlatform final : public Platform {
   void register_schemes(std::span<const std::string> schemes) override;
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
+  void load_url(WebviewId webview, const std::string& url) override;
+  void show_error_page(WebviewId webview, const std::string& html, const std::string& url) override;
+  TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel_timer(TimerId timer) override;
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return now_; }
   [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
   [[nodiscard]] UserFolders user_folders() const override { return folders; }
   [[nodiscard]] std::string_view name() const override { return "Fake"; }
+  [[nodiscard]] bool knows_positions() const override { return positions_known; }
   [[nodiscard]] std::optional<Desktop> desktop() const override;
   [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override { return pointer; }
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override { return windows.at(window).frame; }
@@ -129,6 +145,15 @@ class FakePlatform final : public Platform {
   // A Dock click; returns the core's answer to the system.
   bool system_reopens(bool has_visible_windows);
   void system_opens_urls(std::vector<std::string> urls);
+  // The web view's content process ends.
+  void content_process_ends(WebviewId webview, ContentEnd reason = ContentEnd::Crashed);
+  // A main-frame load fails; the core's answer (whether it shows its own page).
+  bool load_fails(WebviewId webview, LoadFailure failure);
+  void network_returns();
+  // Moves the timers' clock on, running each timer as it falls due, in order.
+  void advance(std::chrono::milliseconds by);
+  // Timers started and not yet run or cancelled.
+  [[nodiscard]] std::size_t timers_pending() const { return timers_.size(); }
   // The user chooses the entry of that key (MenuNode::key).
   void menu_item_chosen(std::uint64_t key);
   // A scheme request; the response is stored when the core answers (status 0
@@ -172,6 +197,14 @@ class FakePlatform final : public Platform {
   bool stopping_ = false;
   bool ended_ = false;
   std::uint64_t next_id_ = 1;
+  // Timers on a clock of their own, moved on by `advance`.
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+  struct Timer {
+    std::chrono::steady_clock::time_point due;
+    std::uint64_t order = 0;
+    std::function<void()> task;
+  };
+  std::map<std::uint64_t, Timer> timers_;
 };
 
 }  // namespace morvel::platform

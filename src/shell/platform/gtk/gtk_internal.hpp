@@ -155,6 +155,14 @@ class GtkPlatform final : public Platform {
   void register_schemes(std::span<const std::string> schemes) override;
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
+  void load_url(WebviewId webview, const std::string& url) override;
+  void show_error_page(WebviewId webview, const std::string& html, const std::string& url) override;
+
+  TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel_timer(TimerId timer) override;
+  [[nodiscard]] std::chrono::steady_clock::time_point now() const override {
+    return std::chrono::steady_clock::now();
+  }
 
   [[nodiscard]] std::filesystem::path user_data_dir() const override;
 
@@ -162,6 +170,8 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] UserFolders user_folders() const override;
   // Desktop, window state and changes (gtk_desktop.cpp).
   [[nodiscard]] std::string_view name() const override { return "GTK"; }
+  // X11 tells where windows and the pointer are; Wayland keeps it from programs.
+  [[nodiscard]] bool knows_positions() const override { return x11_.load(); }
   [[nodiscard]] std::optional<Desktop> desktop() const override;
   [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override;
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override;
@@ -187,6 +197,7 @@ class GtkPlatform final : public Platform {
 
   // ---- used by the backend's own callbacks
   PlatformDelegate* delegate() const { return delegate_; }
+  const std::string& application_id() const { return options_.application_id; }
   GtkApplication* app() const { return app_; }
   std::shared_ptr<TaskQueue> queue() const { return queue_; }
   WindowRec* find_window(WindowId id) const;
@@ -227,6 +238,8 @@ class GtkPlatform final : public Platform {
 
  private:
   void ensure_web_context();
+  // Reports the network's return to the core (GNetworkMonitor).
+  void watch_network();
   // Menus (gtk_menu.cpp).
   void fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes);
   void sync_menu_actions();
@@ -277,7 +290,25 @@ class GtkPlatform final : public Platform {
   Ref<GListStore> text_shortcuts_;  // ones that would type text: before the page
   std::vector<std::pair<std::string, std::uint64_t>> shortcut_list_;  // what the stores hold
   std::optional<MenuSnapshot> deferred_menu_;  // set before the application started
+
+  // Timers: their main-context sources, by timer.
+  std::uint64_t next_timer_ = 1;
+  std::map<std::uint64_t, guint> timers_;
+  gulong network_watch_ = 0;
 };
+
+// The kind of a main-frame load failure from the engine's error (its GLib
+// domain and code): what the core decides on.
+LoadFailureKind load_failure_kind(const GError* error);
+// A sentence on what is wrong with a certificate, from its flags.
+std::string certificate_problem(GTlsCertificateFlags flags);
+
+// Wayland helpers (gtk_wayland.cpp); no-ops on other GDK backends.
+namespace wayland {
+// Names the toplevel's application to the compositor (the launcher entry's
+// name); GTK would use the program's name.
+void set_application_id(GdkSurface* surface, const std::string& id);
+}  // namespace wayland
 
 // X11 helpers (gtk_x11.cpp); all are no-ops on other GDK backends.
 namespace x11 {
@@ -316,6 +347,9 @@ void warp_pointer(GdkDisplay* display, int x, int y);
 // Confines the pointer to the toplevel, or releases it.
 void confine_pointer(GdkDisplay* display, unsigned long xid, bool on);
 }  // namespace x11
+
+// A menu label as GTK shows it written: "_" escaped (GTK takes it for a mnemonic mark).
+std::string menu_label_text(std::string_view label);
 
 // Editing commands and window actions of the standard items.
 void perform_standard(GtkPlatform& platform, StandardAction action);

@@ -175,6 +175,22 @@ Ref<GIcon> icon_of(const MenuImage& image) {
 
 bool is_action_node(const MenuNode& n) { return n.kind != MenuNode::Kind::Separator; }
 
+}  // namespace
+
+// GTK reads "_" in a menu label as the mark of the next letter's mnemonic;
+// our labels have their mnemonics already taken out, so every "_" is text.
+std::string menu_label_text(std::string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  for (char c : label) {
+    out += c;
+    if (c == '_') out += '_';
+  }
+  return out;
+}
+
+namespace {
+
 void on_action(GSimpleAction* action, GVariant*, gpointer self) {
   const char* name = g_action_get_name(G_ACTION(action));
   static_cast<GtkPlatform*>(self)->activate_menu_node(std::strtoull(name + 1, nullptr, 10));
@@ -217,10 +233,11 @@ GMenuItem* menu_item(const ShownMenu::Entry& entry, bool in_bar) {
   const MenuNode& node = entry.node;
   const std::string detailed = "app." + action_name(node.key);
   GMenuItem* item = nullptr;
+  const std::string label = menu_label_text(node.label);
   if (entry.sub && (node.enabled || in_bar)) {
-    item = g_menu_item_new_submenu(node.label.c_str(), G_MENU_MODEL(entry.sub->model.get()));
+    item = g_menu_item_new_submenu(label.c_str(), G_MENU_MODEL(entry.sub->model.get()));
   } else {
-    item = g_menu_item_new(node.label.c_str(), detailed.c_str());
+    item = g_menu_item_new(label.c_str(), detailed.c_str());
     if (node.accelerator && !entry.sub) {
       const std::string accel = accel_string(*node.accelerator);
       if (!accel.empty()) g_menu_item_set_attribute(item, "accel", "s", accel.c_str());  // shown in the menu

@@ -1,6 +1,7 @@
 // The GTK backend's event loop, task queue, signal handling and tables.
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <system_error>
 
@@ -137,6 +138,9 @@ GtkPlatform::~GtkPlatform() {
     }
   }
   pending_.clear();
+  for (const auto& [id, source] : timers_) g_source_remove(source);
+  timers_.clear();
+  if (network_watch_ != 0) g_signal_handler_disconnect(g_network_monitor_get_default(), network_watch_);
   if (configure_watch_ != 0) g_signal_handler_disconnect(display_watched_, configure_watch_);
   if (settings_watched_ != nullptr) g_signal_handlers_disconnect_by_data(settings_watched_, this);
   if (app_ != nullptr) {
@@ -162,6 +166,7 @@ Status GtkPlatform::run(PlatformDelegate& delegate) {
         return G_SOURCE_REMOVE;
       },
       this);
+  watch_network();
   const int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
   running_ = false;
   queue_->end();
@@ -169,6 +174,50 @@ Status GtkPlatform::run(PlatformDelegate& delegate) {
   sigterm_source_ = 0;
   if (status != 0) return err("the application loop ended with status " + std::to_string(status));
   return ok_status();
+}
+
+// ---------------------------------------------------------------- timers and the network
+
+TimerId GtkPlatform::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  struct Due {
+    GtkPlatform* platform;
+    std::uint64_t id;
+    std::function<void()> task;
+  };
+  const std::uint64_t id = next_timer_++;
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT);
+  const guint source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+      [](gpointer data) -> gboolean {
+        auto* due = static_cast<Due*>(data);
+        due->platform->timers_.erase(due->id);
+        auto run = std::move(due->task);
+        run();
+        return G_SOURCE_REMOVE;
+      },
+      new Due{this, id, std::move(task)}, [](gpointer data) { delete static_cast<Due*>(data); });
+  timers_[id] = source;
+  return TimerId{id};
+}
+
+void GtkPlatform::cancel_timer(TimerId timer) {
+  auto it = timers_.find(static_cast<std::uint64_t>(timer));
+  if (it == timers_.end()) return;
+  g_source_remove(it->second);
+  timers_.erase(it);
+}
+
+void GtkPlatform::watch_network() {
+  if (network_watch_ != 0) return;
+  // GLib says when the network changes; each change that leaves it reachable
+  // is reported (the core retries only what waits for the network).
+  network_watch_ = connect(
+      g_network_monitor_get_default(), "network-changed",
+      +[](GNetworkMonitor*, gboolean available, gpointer self) {
+        auto* p = static_cast<GtkPlatform*>(self);
+        if (available && p->delegate_ != nullptr) p->delegate_->network_available();
+      },
+      this);
 }
 
 void GtkPlatform::stop() {

@@ -99,6 +99,41 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_FINISHED) d->page_load(rec->id, LoadEvent::Finished, url);
 }
 
+// The content process ended: its pending scheme requests went with it.
+void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  rec->platform->drop_requests_of(rec->id);
+  ContentEnd end = ContentEnd::Crashed;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) end = ContentEnd::MemoryLimit;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) end = ContentEnd::Requested;
+  if (PlatformDelegate* d = rec->platform->delegate()) d->content_process_ended(rec->id, end);
+}
+
+// Main-frame loads only (subframes and resources never emit it); an HTTP
+// error status is a page, not a failure. TRUE keeps the engine's error page away.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  PlatformDelegate* d = rec->platform->delegate();
+  if (d == nullptr) return FALSE;
+  LoadFailure failure;
+  failure.url = failing_uri != nullptr ? failing_uri : "";
+  failure.kind = load_failure_kind(error);
+  failure.message = error != nullptr && error->message != nullptr ? error->message : "";
+  return d->load_failed(rec->id, failure) ? TRUE : FALSE;
+}
+
+gboolean on_load_failed_tls(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                            gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  PlatformDelegate* d = rec->platform->delegate();
+  if (d == nullptr) return FALSE;
+  LoadFailure failure;
+  failure.url = failing_uri != nullptr ? failing_uri : "";
+  failure.kind = LoadFailureKind::Tls;
+  failure.message = certificate_problem(errors);
+  return d->load_failed(rec->id, failure) ? TRUE : FALSE;
+}
+
 void on_title(GObject*, GParamSpec*, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
   WindowRec* win = rec->platform->find_window(rec->window);
@@ -337,6 +372,54 @@ void on_session_download(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 }  // namespace
 
+LoadFailureKind load_failure_kind(const GError* error) {
+  if (error == nullptr) return LoadFailureKind::Other;
+  // WebKit's own errors.
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    switch (error->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED:
+        return LoadFailureKind::Cancelled;
+      case WEBKIT_NETWORK_ERROR_TRANSPORT:
+        return LoadFailureKind::Network;
+      default:
+        return LoadFailureKind::Other;  // unknown protocol, missing file, ...
+    }
+  }
+  // The network library's errors, passed on with their GLib domains.
+  if (error->domain == G_TLS_ERROR) return LoadFailureKind::Tls;
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::Network;  // the name was not found
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return LoadFailureKind::Cancelled;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_TIMED_OUT:
+      case G_IO_ERROR_CONNECTION_CLOSED:  // also a broken pipe
+      case G_IO_ERROR_NOT_CONNECTED:
+      case G_IO_ERROR_PROXY_FAILED:
+        return LoadFailureKind::Network;
+      default:
+        return LoadFailureKind::Other;
+    }
+  }
+  // Policy decisions (downloads, responses not shown), downloads and the rest.
+  return LoadFailureKind::Other;
+}
+
+std::string certificate_problem(GTlsCertificateFlags flags) {
+  if ((flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0)
+    return "The certificate is not signed by a known authority.";
+  if ((flags & G_TLS_CERTIFICATE_BAD_IDENTITY) != 0)
+    return "The certificate does not belong to this address.";
+  if ((flags & G_TLS_CERTIFICATE_EXPIRED) != 0) return "The certificate has expired.";
+  if ((flags & G_TLS_CERTIFICATE_NOT_ACTIVATED) != 0) return "The certificate is not valid yet.";
+  if ((flags & G_TLS_CERTIFICATE_REVOKED) != 0) return "The certificate has been revoked.";
+  if ((flags & G_TLS_CERTIFICATE_INSECURE) != 0) return "The certificate uses an insecure algorithm.";
+  return "The certificate could not be verified.";
+}
+
 // WebKitGTK keeps website data in folders: the default store under the
 // user's data folder, a named store in a folder of its own beside it.
 std::filesystem::path GtkPlatform::store_folder(const DataStore& store) const {
@@ -475,6 +558,9 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
   connect(view, "permission-request", &on_permission, r);
   connect(view, "script-dialog", &on_script_dialog, r);
   connect(view, "load-changed", &on_load_changed, r);
+  connect(view, "load-failed", &on_load_failed, r);
+  connect(view, "load-failed-with-tls-errors", &on_load_failed_tls, r);
+  connect(view, "web-process-terminated", &on_process_terminated, r);
   connect(view, "user-message-received", &on_user_message, r);
   connect(view, "destroy", &on_view_destroy, r);
   if (policy.follow_page_title) connect(view, "notify::title", &on_title, r);
@@ -538,6 +624,16 @@ void GtkPlatform::webview_gone(WebviewRec* rec) {
   }
   drop_requests_of(id);
   webviews_.erase(static_cast<std::uint64_t>(id));
+}
+
+void GtkPlatform::load_url(WebviewId id, const std::string& url) {
+  if (WebviewRec* rec = find_webview(id)) webkit_web_view_load_uri(rec->view, url.c_str());
+}
+
+// Alternate content: it takes the failed page's history entry and address.
+void GtkPlatform::show_error_page(WebviewId id, const std::string& html, const std::string& url) {
+  if (WebviewRec* rec = find_webview(id))
+    webkit_web_view_load_alternate_html(rec->view, html.c_str(), url.c_str(), nullptr);
 }
 
 void GtkPlatform::evaluate_script(WebviewId id, std::string script) {

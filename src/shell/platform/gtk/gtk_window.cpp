@@ -120,6 +120,13 @@ void on_realize(GtkWidget* widget, gpointer data) {
     rec->frame_handler = connect(clock, "after-paint", &on_after_paint, rec);
 }
 
+// A Wayland toplevel exists once the window is mapped, named after the
+// program; it is renamed after the application at once.
+void on_map(GtkWidget* widget, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  wayland::set_application_id(gtk_native_get_surface(GTK_NATIVE(widget)), rec->platform->application_id());
+}
+
 void on_unrealize(GtkWidget* widget, gpointer data) {
   auto* rec = static_cast<WindowRec*>(data);
   if (rec->frame_handler != 0) {
@@ -203,6 +210,8 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   g_signal_connect_data(window, "realize", reinterpret_cast<GCallback>(&on_realize), rec.get(),
                         nullptr, G_CONNECT_AFTER);
   connect(window, "unrealize", &on_unrealize, rec.get());
+  g_signal_connect_data(window, "map", reinterpret_cast<GCallback>(&on_map), rec.get(), nullptr,
+                        G_CONNECT_AFTER);
 
   if (display_watched_ == nullptr) {
     GdkDisplay* display = gtk_widget_get_display(widget);

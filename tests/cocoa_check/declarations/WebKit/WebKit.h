@@ -19,7 +19,9 @@
 
 // ---------------------------------------------------------------- enumerations
 // An enumeration type is named by the declarations that take it; its constants
-// carry their macOS version and are checked for use one by one.
+// carry their macOS version and are checked for use one by one. A type newer
+// than the deployment target carries its version too, after its closing brace
+// as Apple's headers place it, so that whatever takes it is checked.
 
 // WKUserScriptInjectionTime (macOS 10.10)
 typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
@@ -39,13 +41,13 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy) {
 };
 
 // WKMediaCaptureType (macOS 12.0)
-typedef NS_ENUM(NSInteger, WKMediaCaptureType) {};
+typedef NS_ENUM(NSInteger, WKMediaCaptureType) {} MORVEL_SINCE(12.0);
 
 // WKPermissionDecision (macOS 12.0)
 typedef NS_ENUM(NSInteger, WKPermissionDecision) {
   WKPermissionDecisionPrompt MORVEL_SINCE(12.0) = 0,
   WKPermissionDecisionGrant MORVEL_SINCE(12.0) = 1,
-};
+} MORVEL_SINCE(12.0);
 
 // ---------------------------------------------------------------- page facts
 
@@ -127,12 +129,13 @@ MORVEL_SINCE(10.10)
 
 MORVEL_SINCE(10.10)
 @interface WKPreferences : NSObject
-// -[WKPreferences javaScriptEnabled] (deprecated in macOS 11 for allowsContentJavaScript)
-@property(nonatomic) BOOL javaScriptEnabled MORVEL_SINCE(10.10);
+// -[WKPreferences javaScriptEnabled], deprecated in macOS 11 (use
+// WKWebpagePreferences.allowsContentJavaScript)
+@property(nonatomic) BOOL javaScriptEnabled MORVEL_DEPRECATED(10.10, 11.0);
 // -[WKPreferences javaScriptCanOpenWindowsAutomatically]
 @property(nonatomic) BOOL javaScriptCanOpenWindowsAutomatically MORVEL_SINCE(10.10);
 // -[WKPreferences tabFocusesLinks]
-@property(nonatomic) BOOL tabFocusesLinks MORVEL_SINCE(11.3);
+@property(nonatomic) BOOL tabFocusesLinks MORVEL_SINCE(10.12.4);
 @end
 
 MORVEL_SINCE(10.15)
@@ -220,6 +223,16 @@ MORVEL_SINCE(10.10)
 - (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didFinishNavigation:]
 - (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didFailProvisionalNavigation:withError:]
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didFailNavigation:withError:]
+- (void)webView:(WKWebView*)webView
+    didFailNavigation:(null_unspecified WKNavigation*)navigation
+            withError:(NSError*)error MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webViewWebContentProcessDidTerminate:]
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView MORVEL_SINCE(10.11);
 @end
 
 // WKUIDelegate
@@ -292,6 +305,12 @@ MORVEL_SINCE(10.10)
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo MORVEL_SINCE(11.0);
 // -[WKWebView loadRequest:]
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request MORVEL_SINCE(10.10);
+// -[WKWebView loadHTMLString:baseURL:]
+- (nullable WKNavigation*)loadHTMLString:(NSString*)string
+                                 baseURL:(nullable NSURL*)baseURL MORVEL_SINCE(10.10);
+// -[WKWebView loadSimulatedRequest:responseHTMLString:]
+- (WKNavigation*)loadSimulatedRequest:(NSURLRequest*)request
+                   responseHTMLString:(NSString*)string MORVEL_SINCE(12.0);
 // -[WKWebView evaluateJavaScript:completionHandler:]
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler

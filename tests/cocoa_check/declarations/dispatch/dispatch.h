@@ -10,6 +10,9 @@
 // dispatch_queue_t and dispatch_block_t (macOS 10.6), the types the functions take.
 typedef struct dispatch_queue_s* dispatch_queue_t;
 typedef void (^dispatch_block_t)(void);
+// dispatch_time_t (macOS 10.6): nanoseconds on the system's clock; DISPATCH_TIME_NOW is now.
+typedef uint64_t dispatch_time_t;
+#define DISPATCH_TIME_NOW (0ull)
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,6 +24,10 @@ void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) MORVEL_SINCE
 // dispatch_get_global_queue (the identifier is a quality-of-service class or a
 // priority; 0 is the default priority)
 dispatch_queue_t dispatch_get_global_queue(intptr_t identifier, uintptr_t flags) MORVEL_SINCE(10.6);
+// dispatch_time
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) MORVEL_SINCE(10.6);
+// dispatch_after
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) MORVEL_SINCE(10.6);
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,64 @@
+# The decisions of the macOS build, as functions without side effects: the
+# bundle's MorvelAppleBundle.cmake and the packaging's MorvelSignStaged.cmake
+# call them, and tests/apple_config checks what they produce on Linux.
+
+# The oldest macOS on which the slice of `architecture` runs: the deployment
+# target, and never below 11.0 for arm64 (the first macOS on Apple silicon; the
+# linker writes 11.0 into an arm64 slice whatever lower target is asked for).
+function(morvel_macos_slice_minimum out architecture deployment_target)
+  set(minimum "${deployment_target}")
+  if(architecture MATCHES "^arm64" AND minimum VERSION_LESS 11.0)
+    set(minimum 11.0)
+  endif()
+  set(${out} "${minimum}" PARENT_SCOPE)
+endfunction()
+
+# The minimum system version the bundle declares (LSMinimumSystemVersion): the
+# bundle settings' own value, raised to what the program needs on the oldest
+# system one of its slices runs on. An arm64 program declares 11.0; a universal
+# one the deployment target, which its x86_64 slice runs on (Apple silicon
+# never runs a system older than 11.0). Declaring less would let the system
+# open an application that cannot start.
+function(morvel_bundle_minimum_version out bundle_minimum deployment_target architectures)
+  set(lowest "")
+  foreach(architecture IN LISTS architectures)
+    morvel_macos_slice_minimum(minimum "${architecture}" "${deployment_target}")
+    if(lowest STREQUAL "" OR minimum VERSION_LESS lowest)
+      set(lowest "${minimum}")
+    endif()
+  endforeach()
+  if(lowest STREQUAL "")
+    set(lowest "${deployment_target}")
+  endif()
+  set(result "${bundle_minimum}")
+  if(lowest VERSION_GREATER result)
+    set(result "${lowest}")
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The architectures a build for macOS makes: CMAKE_OSX_ARCHITECTURES, else the
+# processor it builds on. Elsewhere (the Info.plist written for the tests) the
+# product's own, arm64.
+function(morvel_macos_architectures out)
+  if(APPLE AND CMAKE_OSX_ARCHITECTURES)
+    set(architectures "${CMAKE_OSX_ARCHITECTURES}")
+  elseif(APPLE AND CMAKE_SYSTEM_PROCESSOR)
+    set(architectures "${CMAKE_SYSTEM_PROCESSOR}")
+  else()
+    set(architectures arm64)
+  endif()
+  set(${out} "${architectures}" PARENT_SCOPE)
+endfunction()
+
+# The codesign command that signs `path` (the bundle): the hardened runtime
+# and our entitlements; with an identity (not "-", ad hoc) also a secure
+# timestamp, without which a Developer ID signature cannot be notarised.
+function(morvel_codesign_command out identity entitlements path)
+  set(command codesign --force --sign "${identity}" --options runtime --entitlements "${entitlements}")
+  if(NOT identity STREQUAL "-")
+    list(APPEND command --timestamp)
+  endif()
+  list(APPEND command "${path}")
+  set(${out} "${command}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,48 @@
+#pragma once
+// How a web view's page recovers by itself: the budget of reloads after its
+// content process ended, and the back-off between attempts to load a page
+// that the network could not bring. Pure arithmetic on a given clock; the
+// shell (App) applies it.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+
+namespace morvel::shell {
+
+using Clock = std::chrono::steady_clock;
+
+// A page is reloaded after its content process ended, at most this many times
+// within the window; an end beyond that shows the shell's error page instead.
+inline constexpr std::size_t kReloadsPerWindow = 3;
+inline constexpr Clock::duration kReloadWindow = std::chrono::minutes(1);
+
+class ReloadBudget {
+ public:
+  // An end of the content process at `now`: true when a reload is within the
+  // budget (the reload is counted), false when the budget is spent.
+  bool allow(Clock::time_point now);
+  // Reloads counted within the window before `now`.
+  [[nodiscard]] std::size_t used(Clock::time_point now) const;
+
+ private:
+  std::deque<Clock::time_point> reloads_;
+};
+
+// Waits between attempts to load a page the network could not bring: 1, 2, 4,
+// 8, 16 seconds, then 30 seconds for every further attempt.
+inline constexpr std::chrono::seconds kFirstRetry{1};
+inline constexpr std::chrono::seconds kLongestRetry{30};
+
+class RetryBackoff {
+ public:
+  // The wait before the next attempt; each call doubles the one after it.
+  std::chrono::seconds next();
+  // The page loaded: the next failure starts again at the first wait.
+  void reset() { attempts_ = 0; }
+  [[nodiscard]] unsigned attempts() const { return attempts_; }
+
+ private:
+  unsigned attempts_ = 0;
+};
+
+}  // namespace morvel::shell

@@ -1,0 +1,325 @@
+// How a web view's page recovers, on the fake platform: reloads after its
+// content process ended (within a budget), the shell's own pages for a page
+// that cannot be shown, and retries with a back-off or when the network is back.
+#include <gtest/gtest.h>
+
+#include "app_lib/run.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
+#include "shell/app.hpp"
+#include "shell/builder.hpp"
+#include "shell/error_pages.hpp"
+#include "shell/page_recovery.hpp"
+#include "shell/platform/fake/fake_platform.hpp"
+
+using namespace morvel;
+using namespace std::chrono_literals;
+using platform::ContentEnd;
+using platform::FakePlatform;
+using platform::LoadFailure;
+using platform::LoadFailureKind;
+
+namespace {
+
+constexpr std::string_view kService = "https://app.morvel.com";
+
+// A shell on the fake platform whose main page has committed; `pages_gone`
+// counts the page-gone notifications.
+struct Recovery {
+  FakePlatform* fake = nullptr;
+  std::unique_ptr<shell::App> app;
+  int pages_gone = 0;
+
+  Recovery() {
+    auto platform = std::make_unique<FakePlatform>();
+    fake = platform.get();
+    auto builder = shell::Builder::create();
+    builder->setup(app_lib::setup);
+    builder->plugin({"recorder", [this](shell::App& a) {
+                       a.hooks().page_gone = [this](const shell::WebviewPtr&) { ++pages_gone; };
+                       a.hooks().callbacks_script = [](const std::vector<std::string>& pairs) {
+                         std::string s = "run(";
+                         for (const auto& p : pairs) s += p;
+                         return s + ")";
+                       };
+                       return ok_status();
+                     }});
+    app = std::move(*builder)
+              .build(context::build_context(context::embedded_assets()), std::move(platform))
+              .value();
+  }
+
+  // Runs the loop with the main page committed; `script` runs inside it.
+  void run(const std::function<void()>& script) {
+    fake->on_launched = [&](FakePlatform& f) {
+      f.page_commits(view(), std::string(kService));
+      script();
+      f.stop();
+    };
+    ASSERT_TRUE(app->run().ok());
+  }
+
+  platform::WebviewId view() const { return fake->webviews.begin()->first; }
+  FakePlatform::FakeWebview& native() { return fake->webviews.begin()->second; }
+  shell::WebviewPtr webview() const { return app->webview("main"); }
+};
+
+LoadFailure failure(LoadFailureKind kind, std::string url = std::string(kService)) {
+  return LoadFailure{std::move(url), kind, "the engine's words"};
+}
+
+}  // namespace
+
+TEST(ReloadBudget, ThreeReloadsWithinAMinute) {
+  shell::ReloadBudget budget;
+  const auto t0 = shell::Clock::time_point{} + 1h;
+  EXPECT_TRUE(budget.allow(t0));
+  EXPECT_TRUE(budget.allow(t0 + 10s));
+  EXPECT_TRUE(budget.allow(t0 + 20s));
+  EXPECT_FALSE(budget.allow(t0 + 30s)) << "a fourth end within the minute";
+  EXPECT_FALSE(budget.allow(t0 + 59s));
+  EXPECT_EQ(budget.used(t0 + 59s), 3u);
+  EXPECT_TRUE(budget.allow(t0 + 60s)) << "the first reload has left the window";
+  EXPECT_FALSE(budget.allow(t0 + 61s));
+  EXPECT_TRUE(budget.allow(t0 + 200s));
+  EXPECT_EQ(budget.used(t0 + 200s), 1u);
+}
+
+TEST(RetryBackoff, DoublesUpToThirtySecondsAndStartsAgainAfterASuccess) {
+  shell::RetryBackoff backoff;
+  std::vector<long> waits;
+  for (int i = 0; i < 9; ++i) waits.push_back(static_cast<long>(backoff.next().count()));
+  EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30, 30, 30}));
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(backoff.next(), 30s) << "no overflow however long it lasts";
+  backoff.reset();
+  EXPECT_EQ(backoff.next(), 1s);
+}
+
+TEST(ErrorPages, TextIsEscapedAndTheButtonLeadsOnlyToPagesTheViewLoads) {
+  shell::ErrorPage page;
+  page.kind = shell::ErrorPageKind::Offline;
+  page.product = "Morvel";
+  page.address = "https://x.example/<script>alert(1)</script>?a=\"b\"&c='d'";
+  page.detail = "<b>boom</b>";
+  page.target = "https://x.example/a?b=1&c=2";
+  const std::string html = shell::error_page_html(page);
+  EXPECT_NE(html.find("href=\"https://x.example/a?b=1&amp;c=2\""), std::string::npos);
+  EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(html.find("<b>boom"), std::string::npos);
+  EXPECT_NE(
+      html.find("https://x.example/&lt;script&gt;alert(1)&lt;/script&gt;?a=&quot;b&quot;&amp;c=&#39;d&#39;"),
+      std::string::npos);
+  EXPECT_NE(html.find("&lt;b&gt;boom&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Morvel</h1>"), std::string::npos);
+  EXPECT_NE(html.find(shell::html_escape(shell::error_page_sentence(page.kind, "Morvel"))),
+            std::string::npos);
+  EXPECT_NE(html.find(">Try Again</a>"), std::string::npos);
+  EXPECT_NE(html.find("prefers-color-scheme: dark"), std::string::npos);
+  EXPECT_EQ(html.find("@@"), std::string::npos) << "every placeholder filled";
+  EXPECT_EQ(html.find("http://"), std::string::npos) << "nothing loaded from outside";
+
+  for (const std::string target :
+       {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd", "not a url"}) {
+    page.target = target;
+    EXPECT_EQ(shell::error_page_html(page).find("id=\"again\""), std::string::npos) << target;
+  }
+  page.kind = shell::ErrorPageKind::Crashed;
+  page.target = "morvel://localhost/index.html";
+  EXPECT_NE(shell::error_page_html(page).find(">Reload</a>"), std::string::npos);
+}
+
+TEST(PageRecovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCrashPage) {
+  Recovery r;
+  r.run([&] {
+    r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
+    const auto title = r.fake->windows.begin()->second.options.title;
+    const auto menu_calls = std::count(r.fake->calls.begin(), r.fake->calls.end(), "set_application_menu");
+    for (int i = 0; i < 3; ++i) {
+      r.fake->content_process_ends(r.view());
+      ASSERT_EQ(r.native().loads.size(), static_cast<std::size_t>(i + 1));
+      EXPECT_EQ(r.native().loads.back(), "https://app.morvel.com/inbox") << "the page the window showed";
+      r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
+      r.fake->advance(5s);
+    }
+    EXPECT_TRUE(r.native().error_pages.empty());
+    r.fake->content_process_ends(r.view());
+    EXPECT_EQ(r.native().loads.size(), 3u) << "the budget is spent";
+    ASSERT_EQ(r.native().error_pages.size(), 1u);
+    const auto& page = r.native().error_pages.back();
+    EXPECT_EQ(page.url, "https://app.morvel.com/inbox") << "under the page's own (remote) address";
+    EXPECT_NE(page.html.find("data-page=\"crashed\""), std::string::npos);
+    EXPECT_NE(page.html.find("href=\"https://app.morvel.com/inbox\">Reload</a>"), std::string::npos);
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Crashed);
+
+    // The page's Reload brings the page; a minute after the first reloads the
+    // budget serves again.
+    r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");  // the crash page
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Crashed);
+    r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Page);
+    r.fake->advance(60s);
+    r.fake->content_process_ends(r.view());
+    EXPECT_EQ(r.native().loads.size(), 4u);
+
+    // The window and its menu were left as they were.
+    EXPECT_EQ(r.fake->windows.begin()->second.options.title, title);
+    EXPECT_TRUE(r.fake->windows.begin()->second.changes.empty());
+    EXPECT_EQ(std::count(r.fake->calls.begin(), r.fake->calls.end(), "set_application_menu"), menu_calls);
+  });
+}
+
+TEST(PageRecovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
+  Recovery r;
+  r.run([&] {
+    auto view = r.webview();
+    auto image = std::make_shared<shell::Resource>();
+    const auto rid = view->resources.add(image).value();
+    const auto page = view->page();
+    // A script held for the end of the turn, and an answer on its way to the page.
+    ASSERT_TRUE(r.app->evaluate_script(view, "first()").ok());
+    ASSERT_TRUE(r.app->evaluate_script(view, "held_for_the_turn()").ok());
+    r.fake->content_process_ends(r.view());
+    EXPECT_EQ(r.pages_gone, 1);
+    EXPECT_NE(view->page(), page);
+    EXPECT_FALSE(view->resources.lookup<shell::Resource>(rid).ok()) << "the dead page's objects are released";
+    EXPECT_FALSE(r.app->evaluate_callback(view, "[1,2]", page).ok()) << "an answer for the dead page";
+    ASSERT_TRUE(r.app->evaluate_script(view, "for_the_next_page()").ok());
+    r.fake->advance(0ms);
+  });
+  // Scripts after the end wait for the next page; nothing reached the engine
+  // between the end and that page.
+  const auto& scripts = r.native().scripts;
+  EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "held_for_the_turn()"), 0);
+  EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "for_the_next_page()"), 0);
+}
+
+TEST(PageRecovery, NothingIsShownForAProcessThatEndedOnPurposeOrWithItsWindow) {
+  {
+    Recovery r;
+    r.run([&] { r.fake->content_process_ends(r.view(), ContentEnd::Requested); });
+    EXPECT_TRUE(r.native().loads.empty());
+    EXPECT_TRUE(r.native().error_pages.empty());
+  }
+  {
+    Recovery r;
+    r.run([&] {
+      r.fake->user_requests_close(r.fake->windows.begin()->first);
+      r.fake->content_process_ends(r.view());  // before the window's destruction is reported
+    });
+    EXPECT_TRUE(r.native().loads.empty());
+    EXPECT_TRUE(r.native().error_pages.empty());
+  }
+  {
+    Recovery r;
+    r.run([&] {
+      r.app->request_exit();
+      r.fake->content_process_ends(r.view(), ContentEnd::Crashed);
+      EXPECT_FALSE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    });
+    EXPECT_TRUE(r.native().loads.empty());
+    EXPECT_TRUE(r.native().error_pages.empty());
+  }
+}
+
+TEST(PageRecovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
+  Recovery r;
+  r.run([&] {
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    ASSERT_EQ(r.native().error_pages.size(), 1u);
+    EXPECT_EQ(r.native().error_pages[0].url, kService)
+        << "in the failed page's place, under its remote address";
+    const std::string& html = r.native().error_pages[0].html;
+    EXPECT_NE(html.find("data-page=\"offline\""), std::string::npos);
+    EXPECT_NE(html.find(">Try Again</a>"), std::string::npos);
+    EXPECT_NE(html.find("the engine&#39;s words"), std::string::npos);
+    EXPECT_EQ(r.fake->timers_pending(), 0u) << "retries start once the offline page shows";
+    r.fake->page_commits(r.view(), std::string(kService));  // the offline page itself
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Offline);
+
+    // Each attempt that fails waits twice as long for the next, up to 30 s.
+    std::vector<long> waits;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+      const auto before = r.native().loads.size();
+      long waited = 0;
+      while (r.native().loads.size() == before && waited < 60) {
+        r.fake->advance(1s);
+        ++waited;
+      }
+      waits.push_back(waited);
+      ASSERT_EQ(r.native().loads.back(), kService);
+      EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    }
+    EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+    EXPECT_EQ(r.native().error_pages.size(), 1u) << "the offline page stays; it is not shown again";
+
+    // The next attempt brings the page: the shell's page is gone, nothing retries.
+    r.fake->advance(30s);
+    r.fake->page_commits(r.view(), std::string(kService));
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Page);
+    EXPECT_EQ(r.fake->timers_pending(), 0u);
+    const auto loads = r.native().loads.size();
+    r.fake->advance(120s);
+    r.fake->network_returns();
+    EXPECT_EQ(r.native().loads.size(), loads);
+
+    // A later failure starts again at one second.
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    r.fake->page_commits(r.view(), std::string(kService));
+    r.fake->advance(1s);
+    EXPECT_EQ(r.native().loads.size(), loads + 1);
+  });
+}
+
+TEST(PageRecovery, TheNetworkComingBackRetriesAtOnce) {
+  Recovery r;
+  r.run([&] {
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    r.fake->page_commits(r.view(), std::string(kService));
+    r.fake->network_returns();
+    ASSERT_EQ(r.native().loads.size(), 1u);
+    EXPECT_EQ(r.native().loads[0], kService);
+    EXPECT_EQ(r.fake->timers_pending(), 0u) << "the waiting retry was replaced";
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+    EXPECT_EQ(r.fake->timers_pending(), 1u) << "and the back-off goes on";
+  });
+}
+
+TEST(PageRecovery, ACertificateFailureShowsTheNotSecurePageAndNeverRetries) {
+  Recovery r;
+  r.run([&] {
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Tls, "https://app.morvel.com/a")));
+    ASSERT_EQ(r.native().error_pages.size(), 1u);
+    EXPECT_NE(r.native().error_pages[0].html.find("data-page=\"not-secure\""), std::string::npos);
+    EXPECT_NE(r.native().error_pages[0].html.find("not secure"), std::string::npos);
+    r.fake->page_commits(r.view(), "https://app.morvel.com/a");
+    r.fake->network_returns();
+    r.fake->advance(10min);
+    EXPECT_TRUE(r.native().loads.empty());
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::NotSecure);
+  });
+}
+
+TEST(PageRecovery, CancelledAndOtherFailuresChangeNothing) {
+  Recovery r;
+  r.run([&] {
+    EXPECT_FALSE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Cancelled)));
+    EXPECT_FALSE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Other)));
+    r.fake->advance(1min);
+    EXPECT_TRUE(r.native().error_pages.empty());
+    EXPECT_TRUE(r.native().loads.empty());
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Page);
+  });
+}
+
+TEST(PageRecovery, TheShellsPageForALocalPageHasNoOrigin) {
+  Recovery r;
+  r.run([&] {
+    r.fake->page_commits(r.view(), "morvel://localhost/index.html");
+    for (int i = 0; i < 4; ++i) r.fake->content_process_ends(r.view());
+    ASSERT_EQ(r.native().error_pages.size(), 1u);
+    EXPECT_EQ(r.native().error_pages[0].url, "about:blank")
+        << "never of local origin: the bridge answers none";
+    EXPECT_NE(r.native().error_pages[0].html.find("href=\"morvel://localhost/index.html\">Reload"),
+              std::string::npos);
+  });
+}
