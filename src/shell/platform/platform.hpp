@@ -15,8 +15,9 @@
 // by the application delegate (`launched`), menu items send first-responder
 // actions with no target (`StandardAction`), the custom scheme handler answers
 // asynchronously (`SchemeResponder`), a script message handler reports the
-// posting frame's address, user scripts run at document start in the main frame
-// only, and each web view gets a persistent data store chosen as data.
+// posting document (`PostingDocument`), user scripts run at document start in
+// the main frame only, and each web view gets a persistent data store chosen
+// as data.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -25,12 +26,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <array>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "shell/platform/posting_frame.hpp"
 #include "util/result.hpp"
 
 namespace morvel::platform {
@@ -541,9 +542,13 @@ class PlatformDelegate {
   virtual void menu_item_activated(std::uint64_t key) = 0;
 
   virtual void scheme_request(WebviewId, SchemeRequest, SchemeResponderPtr) = 0;
-  // A text posted to the "ipc" message handler, with the address of the frame
-  // that posted it (taken natively, not from the page).
-  virtual void script_message(WebviewId, std::string frame_url, std::string text) = 0;
+  // A text posted to the "ipc" message handler, with what the engine reports
+  // about the document that posted it (taken natively, never from the page).
+  // The core decides from it which page the text speaks for
+  // (`page_address_of`); a backend may drop what that rule drops before it
+  // reads the text (a subframe's post), and a text longer than any call may
+  // be (limits::kMaxMessageBytes), and nothing else.
+  virtual void script_message(WebviewId, const PostingDocument& poster, std::string text) = 0;
   virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
   virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
   virtual void file_drag(WebviewId, const DragEvent&) = 0;

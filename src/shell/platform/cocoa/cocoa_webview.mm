@@ -285,17 +285,30 @@ char title_context;  // tells our title observations from others
   }];
 }
 
-// A posted text, with the posting frame's address as WebKit reports it. Only
-// texts are messages; anything else is dropped.
+// A posted text, with what WebKit binds to the document that posted it: its
+// frame and its security origin; the frame's current request only for what
+// the origin cannot say (the core's rule, page_address_of). Every frame has
+// the handler, but only the main frame posts calls: a subframe's message is
+// dropped before its body is looked at. Only texts are messages.
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message {
   (void)userContentController;
   auto* d = [self core];
-  if (d == nullptr || ![message.body isKindOfClass:[NSString class]]) return;
+  if (d == nullptr) return;
+  WKFrameInfo* frame = message.frameInfo;
+  if (frame == nil || !frame.isMainFrame) return;
+  if (![message.body isKindOfClass:[NSString class]]) return;
   NSString* text = message.body;
-  NSURL* frame = message.frameInfo.request.URL;
-  d->script_message(_webview, frame != nil ? morvel::platform::cocoa::utf8(frame.absoluteString) : std::string(),
-                    morvel::platform::cocoa::utf8(text));
+  morvel::platform::PostingDocument poster;
+  poster.main_frame = true;
+  if (WKSecurityOrigin* origin = frame.securityOrigin) {
+    poster.origin = morvel::platform::DocumentOrigin{morvel::platform::cocoa::utf8(origin.protocol),
+                                                     morvel::platform::cocoa::utf8(origin.host),
+                                                     static_cast<int>(origin.port)};
+  }
+  NSURL* url = frame.request.URL;
+  poster.frame_url = url != nil ? morvel::platform::cocoa::utf8(url.absoluteString) : std::string();
+  d->script_message(_webview, poster, morvel::platform::cocoa::utf8(text));
 }
 
 // The page's title, when the window follows it.
