@@ -155,24 +155,36 @@ struct WebviewSpec {
 
 // The body of a scheme request, read only when the core asks for it: the core
 // refuses some requests on their headers alone and never reads their bodies.
-// `read` hands the whole body to `done`, once, without blocking the main
-// thread: at once when it is in memory or small, else when the backend has
-// read it in slices between other work of the loop (on the main thread).
-// `read` is called on the main thread.
+// `read` hands the whole body to `done`, once, on the main thread, without
+// blocking it: at once when it is in memory or small, else when the backend
+// has read it in slices between other work of the loop. `read` is called on
+// the main thread.
+//
+// `fits` (optional) is asked, with the number of bytes read so far, each time
+// that number grows, and once with the whole size when the backend knows it
+// before reading; a backend reading on another thread asks it there. Once it
+// answers false the read stops: `done` is never called and is destroyed, and
+// nothing more of the body is read or kept.
 class SchemeBody {
  public:
   using Done = std::function<void(std::vector<std::uint8_t>)>;
-  using Reader = std::function<void(Done)>;
+  using Fits = std::function<bool(std::size_t bytes_so_far)>;
+  using Reader = std::function<void(Fits, Done)>;
 
   SchemeBody() = default;  // no body
   SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT(implicit): in memory
   explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
 
-  void read(Done done) {
+  void read(Done done) { read(nullptr, std::move(done)); }
+  void read(Fits fits, Done done) {
     if (reader_) {
       auto reader = std::move(reader_);
       reader_ = nullptr;
-      return reader(std::move(done));
+      return reader(std::move(fits), std::move(done));
+    }
+    if (fits && !fits(bytes_.size())) {
+      bytes_ = {};
+      return;
     }
     done(std::move(bytes_));
   }
