@@ -3,6 +3,7 @@
 #include "bridge/fallback.hpp"
 #include "bridge/numbers.hpp"
 #include "util/names.hpp"
+#include "util/random.hpp"
 
 namespace morvel::bridge {
 
@@ -52,10 +53,14 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
   } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
     script = run + "{message:new Uint8Array(" + byte_array(*bytes) + ").buffer" + tail;
   } else {
-    const std::uint32_t id = owner_.park(std::move(message));
+    auto view = webview_.lock();
+    if (!view) return err("webview not found");
+    auto id = owner_.park(view, std::move(message));
+    if (!id) return std::move(id).error();
     script = bridge_global() + ".invoke(" + js_string(names::kChannelFetchCommand) + ",null,{headers:{" +
-             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(id)) +
-             "}}).then(function(r){" + run + "{message:r" + tail + "}).catch(function(e){console.error(e);});";
+             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(*id)) +
+             "}}).then(function(r){" + run + "{message:r" + tail +
+             "}).catch(function(e){console.error(e);});";
   }
   return evaluate(std::move(script));
 }
@@ -67,18 +72,25 @@ Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell:
   return std::make_shared<Channel>(*this, *id, view);
 }
 
-std::uint32_t Channels::park(std::variant<std::string, Bytes> message) {
-  const std::uint32_t id = next_data_id_.fetch_add(1);
+Channels::Channels(Bridge& bridge) : bridge_(bridge), random_(util::os_random_u32) {}
+
+Result<std::uint32_t> Channels::park(const shell::WebviewPtr& view, Message message) {
   std::lock_guard lock(mutex_);
-  queue_.insert_or_assign(id, std::move(message));
-  return id;
+  for (int draw = 0; draw < shell::ResourceTable::kMaxDraws; ++draw) {
+    auto id = random_();
+    if (!id) return std::move(id).error();
+    if (queue_.contains(*id)) continue;
+    queue_.emplace(*id, Parked{view, std::move(message)});
+    return *id;
+  }
+  return err("could not draw a channel data id: the random source keeps repeating ids already in use");
 }
 
-std::optional<std::variant<std::string, Bytes>> Channels::take(std::uint32_t id) {
+std::optional<Channels::Message> Channels::take(const shell::WebviewPtr& view, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   auto it = queue_.find(id);
-  if (it == queue_.end()) return std::nullopt;
-  auto message = std::move(it->second);
+  if (it == queue_.end() || !view || it->second.view.lock() != view) return std::nullopt;
+  auto message = std::move(it->second.message);
   queue_.erase(it);
   return message;
 }
@@ -94,7 +106,7 @@ void Channels::register_family(Family& family) {
     // Absent, empty, not visible ASCII or not a decimal u32: all the same refusal.
     std::optional<std::uint32_t> id = header ? parse_decimal_u32(*header) : std::nullopt;
     if (!id) return error_reply("missing channel id header");
-    auto message = take(*id);
+    auto message = take(c.webview, *id);
     if (!message) return error_reply("data not found");
     if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
     return BytesReply{std::move(std::get<Bytes>(*message))};

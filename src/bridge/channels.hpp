@@ -5,6 +5,7 @@
 // native reference sends the end marker.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,7 +53,7 @@ using ChannelPtr = std::shared_ptr<Channel>;
 
 class Channels {
  public:
-  explicit Channels(Bridge& bridge) : bridge_(bridge) {}
+  explicit Channels(Bridge& bridge);
 
   // The channel-fetch command.
   void register_family(Family& family);
@@ -60,19 +61,32 @@ class Channels {
   // Reads a channel argument ("__CHANNEL__:<id>") for the calling web view.
   [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view);
 
-  // Parks a message; returns its data identifier.
-  std::uint32_t park(std::variant<std::string, Bytes> message);
-  // Removes and returns a parked message.
-  [[nodiscard]] std::optional<std::variant<std::string, Bytes>> take(std::uint32_t id);
+  // Parks a message for the page of `view`; returns its data identifier, drawn
+  // from the operating system's random source (an identifier in use is drawn
+  // again), or the source's failure.
+  using Message = std::variant<std::string, Bytes>;
+  [[nodiscard]] Result<std::uint32_t> park(const shell::WebviewPtr& view, Message message);
+  // Removes and returns a message parked for `view`; nothing for an
+  // identifier that names no message, or one parked for another web view
+  // (which stays parked).
+  [[nodiscard]] std::optional<Message> take(const shell::WebviewPtr& view, std::uint32_t id);
   [[nodiscard]] std::size_t parked() const;
 
   [[nodiscard]] shell::App& app() { return bridge_.app(); }
 
+  // Tests draw identifiers from a source of their own.
+  using RandomSource = std::function<Result<std::uint32_t>()>;
+  void set_random_source(RandomSource random) { random_ = std::move(random); }
+
  private:
+  struct Parked {
+    std::weak_ptr<shell::Webview> view;  // the web view it was parked for
+    Message message;
+  };
   Bridge& bridge_;
-  std::atomic<std::uint32_t> next_data_id_{0};
+  RandomSource random_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::uint32_t, std::variant<std::string, Bytes>> queue_;
+  std::unordered_map<std::uint32_t, Parked> queue_;
 };
 
 
