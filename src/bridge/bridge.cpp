@@ -53,8 +53,9 @@ void Bridge::install() {
                                 platform::SchemeResponderPtr responder) {
     handle_scheme_request(view, std::move(request), std::move(responder));
   };
-  hooks.script_message = [this](const shell::WebviewPtr& view, std::string page_address, std::string text) {
-    handle_message(view, std::move(page_address), std::move(text));
+  hooks.script_message = [this](const shell::WebviewPtr& view, std::string page_address,
+                                std::string_view text) {
+    handle_message(view, std::move(page_address), text);
   };
   hooks.init_scripts = [this](const context::WindowRecord& record, std::string_view webview_label) {
     BootstrapOptions options;
@@ -126,7 +127,7 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
   });
 }
 
-void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_address, std::string text) {
+void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
   if (!view) return;
   // The key first, found and compared without parsing: a message that does not
   // carry this run's key costs nothing more, whatever its size.
@@ -148,7 +149,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   if (!pass) return refuse(too_many_calls_text());
 
   auto handle = [this, view, address = std::move(*address), pass, console = state.console](
-                    std::string message_text, bool on_pool) mutable {
+                    std::string_view message_text, bool on_pool) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
       // Only a message the bootstrap could not have written gets here. With
@@ -181,10 +182,9 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
         on_pool);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.
-  if (text.size() <= kInlineBodyLimit) return handle(std::move(text), false);
-  app_.tasks().spawn([handle = std::move(handle), text = std::move(text)]() mutable {
-    handle(std::move(text), true);
-  });
+  if (text.size() <= kInlineBodyLimit) return handle(text, false);
+  app_.tasks().spawn(
+      [handle = std::move(handle), kept = std::string(text)]() mutable { handle(kept, true); });
 }
 
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {

@@ -83,7 +83,9 @@ class Bridge {
                              platform::SchemeResponderPtr responder);
   // Fallback path: a text posted by the web view's page, whose address is
   // `page_address` (main thread).
-  void handle_message(const shell::WebviewPtr& view, std::string page_address, std::string text);
+  // The text is borrowed: it is copied only when it is kept (a large keyed
+  // message parsed on the task pool).
+  void handle_message(const shell::WebviewPtr& view, std::string page_address, std::string_view text);
   // Key check, authorisation, routing; `reply` is called at most once.
   void dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply);
 

@@ -95,7 +95,8 @@ struct Hooks {
   // A text posted to the message handler by the web view's page, with the
   // page's address as the posting document's origin gives it
   // (platform::page_address_of).
-  std::function<void(const WebviewPtr&, std::string page_address, std::string text)> script_message;
+  // The text is borrowed for the call.
+  std::function<void(const WebviewPtr&, std::string page_address, std::string_view text)> script_message;
   // Window, web-view and drag events.
   std::function<void(const ShellEvent&)> event;
   // Whether a page holds this window's close request.
@@ -238,7 +239,7 @@ class App final : public platform::PlatformDelegate {
   void menu_item_activated(std::uint64_t key) override;
   void scheme_request(platform::WebviewId, platform::SchemeRequest, platform::SchemeResponderPtr) override;
   void script_message(platform::WebviewId, const platform::PostingDocument& poster,
-                      std::string text) override;
+                      std::string_view text) override;
   void page_load(platform::WebviewId, platform::LoadEvent, const std::string& url) override;
   void side_button(platform::WebviewId, const platform::SideButtonEvent&) override;
   void file_drag(platform::WebviewId, const platform::DragEvent&) override;

@@ -556,11 +556,13 @@ class PlatformDelegate {
   virtual void scheme_request(WebviewId, SchemeRequest, SchemeResponderPtr) = 0;
   // A text posted to the "ipc" message handler, with what the engine reports
   // about the document that posted it (taken natively, never from the page).
+  // The text is borrowed for the call: most posts are refused on their first
+  // bytes, and only what is kept is copied.
   // The core decides from it which page the text speaks for
   // (`page_address_of`); a backend may drop what that rule drops before it
   // reads the text (a subframe's post), and a text longer than any call may
   // be (limits::kMaxMessageBytes), and nothing else.
-  virtual void script_message(WebviewId, const PostingDocument& poster, std::string text) = 0;
+  virtual void script_message(WebviewId, const PostingDocument& poster, std::string_view text) = 0;
   virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
   virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
   virtual void file_drag(WebviewId, const DragEvent&) = 0;

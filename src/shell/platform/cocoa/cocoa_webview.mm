@@ -3,6 +3,7 @@
 // asks for.
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 using morvel::platform::WebviewId;
 using morvel::platform::WebviewPolicy;
@@ -289,7 +290,8 @@ char title_context;  // tells our title observations from others
 // frame and its security origin; the frame's current request only for what
 // the origin cannot say (the core's rule, page_address_of). Every frame has
 // the handler, but only the main frame posts calls: a subframe's message is
-// dropped before its body is looked at. Only texts are messages.
+// dropped before its body is looked at. Only texts are messages, and none
+// longer than any call may be.
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message {
   (void)userContentController;
@@ -299,6 +301,9 @@ char title_context;  // tells our title observations from others
   if (frame == nil || !frame.isMainFrame) return;
   if (![message.body isKindOfClass:[NSString class]]) return;
   NSString* text = message.body;
+  // Longer than any call may be, even before it is converted (UTF-8 takes at
+  // least a byte for each UTF-16 unit): the bootstrap never posts such a text.
+  if (static_cast<std::size_t>(text.length) > morvel::limits::kMaxMessageBytes) return;
   morvel::platform::PostingDocument poster;
   poster.main_frame = true;
   if (WKSecurityOrigin* origin = frame.securityOrigin) {
@@ -308,7 +313,8 @@ char title_context;  // tells our title observations from others
   }
   NSURL* url = frame.request.URL;
   poster.frame_url = url != nil ? morvel::platform::cocoa::utf8(url.absoluteString) : std::string();
-  d->script_message(_webview, poster, morvel::platform::cocoa::utf8(text));
+  const std::string utf8_text = morvel::platform::cocoa::utf8(text);
+  d->script_message(_webview, poster, utf8_text);
 }
 
 // The page's title, when the window follows it.

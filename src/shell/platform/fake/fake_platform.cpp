@@ -375,7 +375,7 @@ std::shared_ptr<std::optional<SchemeResponse>> FakePlatform::request(WebviewId w
 }
 
 void FakePlatform::post_message(WebviewId webview, const PostingDocument& poster, std::string text) {
-  delegate_->script_message(webview, poster, std::move(text));
+  delegate_->script_message(webview, poster, text);
 }
 
 void FakePlatform::post_message(WebviewId webview, std::string_view url, std::string text) {
