@@ -149,7 +149,17 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
     text.replace(at, placeholder.size(), field);
   }
 
+  // "@k" stands for a key, so that the fuzzer meets the key member's form.
+  const std::string key = "0123456789abcdefghij";
+  for (std::size_t at = text.find("@k"); at != std::string::npos; at = text.find("@k", at + key.size())) {
+    text.replace(at, 2, key);
+  }
+
   auto message = parse_fallback_message(text);
+  // A key found before parsing is the key the parse finds: the last member of
+  // its name, which the form found is.
+  if (envelope_key_matches(text, key) && message) check(message->invoke_key == key);
+  (void)read_envelope_ids(text);
   if (!message) {
     const std::string script = console_error_script(message.error().text);
     check(script.starts_with("console.error(\"") && script.ends_with("\")"));

@@ -197,10 +197,10 @@ class WatchingDelegate final : public platform::PlatformDelegate {
     inner_.scheme_request(v, std::move(r),
                           std::make_unique<TimingResponder>(platform_, std::move(p), std::move(kind)));
   }
-  void script_message(platform::WebviewId v, std::string url, std::string text) override {
-    native_times.message_arrived(std::string_view(text).starts_with("__bench_floor:") ? "message_floor"
-                                                                                      : "message_bridge");
-    inner_.script_message(v, std::move(url), std::move(text));
+  void script_message(platform::WebviewId v, const platform::PostingDocument& poster,
+                      std::string_view text) override {
+    native_times.message_arrived(text.starts_with("__bench_floor:") ? "message_floor" : "message_bridge");
+    inner_.script_message(v, poster, text);
   }
   void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
   void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
@@ -473,15 +473,15 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (request.method == "POST" && answer_floor_route(request, responder)) return;
     inner(view, std::move(request), std::move(responder));
   };
-  hooks.script_message = [&app, inner = hooks.script_message](const shell::WebviewPtr& view, std::string frame_url,
-                                                              std::string text) {
+  hooks.script_message = [&app, inner = hooks.script_message](
+                             const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
     constexpr std::string_view kFloor = "__bench_floor:";
-    if (view && std::string_view(text).starts_with(kFloor)) {
+    if (view && text.starts_with(kFloor)) {
       app.platform().evaluate_script(view->native,
-                                     "__benchFloorReply(" + text.substr(kFloor.size()) + ");");
+                                     "__benchFloorReply(" + std::string(text.substr(kFloor.size())) + ");");
       return;
     }
-    inner(view, std::move(frame_url), std::move(text));
+    inner(view, std::move(page_address), text);
   };
 }
 

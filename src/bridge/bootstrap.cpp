@@ -8,6 +8,7 @@
 
 #include "util/embedded_file.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 namespace morvel::bridge::generated {
 extern const EmbeddedFile bootstrap_templates[];
@@ -66,7 +67,7 @@ struct Value {
   std::string json;
 };
 
-using Values = std::array<Value, 24>;
+using Values = std::array<Value, 25>;
 
 Values values_for(const BootstrapOptions& o) {
   return Values{{
@@ -94,6 +95,7 @@ Values values_for(const BootstrapOptions& o) {
       {"pattern", std::string(kPatternJson)},
       {"path_sep", json_string(kPathSeparator)},
       {"path_delimiter", json_string(kPathDelimiter)},
+      {"max_message_bytes", std::to_string(limits::kMaxMessageBytes)},
   }};
 }
 

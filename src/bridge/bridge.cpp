@@ -29,14 +29,6 @@ Reply once(Reply reply) {
 
 }  // namespace
 
-bool keys_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
-  return diff == 0;
-}
-
 Family& Family::command(std::string name, Command fn, Runs runs) {
   commands_.insert_or_assign(std::move(name), Entry{std::move(fn), runs});
   return *this;
@@ -61,8 +53,9 @@ void Bridge::install() {
                                 platform::SchemeResponderPtr responder) {
     handle_scheme_request(view, std::move(request), std::move(responder));
   };
-  hooks.script_message = [this](const shell::WebviewPtr& view, std::string frame_url, std::string text) {
-    handle_message(view, std::move(frame_url), std::move(text));
+  hooks.script_message = [this](const shell::WebviewPtr& view, std::string page_address,
+                                std::string_view text) {
+    handle_message(view, std::move(page_address), text);
   };
   hooks.init_scripts = [this](const context::WindowRecord& record, std::string_view webview_label) {
     BootstrapOptions options;
@@ -78,11 +71,6 @@ void Bridge::install() {
     return bootstrap_scripts(options);
   };
   hooks.callbacks_script = [](const std::vector<std::string>& pairs) { return callbacks_script(pairs); };
-  // The wrong-key requests of a page that is gone end with it.
-  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
-    if (previous) previous(view);
-    drop_held(view);
-  };
 }
 
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
@@ -95,20 +83,43 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
   if (!view) return responder->respond(webview_gone());
   auto head = read_bridge_head(request);
   if (!head) return responder->respond(unreadable_request(head.error().text));
-  // A wrong key ends here: no answer, and the body is never read.
+  // A wrong key ends here: the body is never read, and the request is ended at
+  // once, so that the engine lets go of it and its body. Nothing is held.
   if (!keys_equal(head->request.invoke_key, app_.invoke_key())) {
     wrong_key();
-    return hold(view, std::move(responder));
+    return responder->fail();
   }
   // The responder is shared so that the reply, a copyable function, can own it.
   std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
+  CallBudget::PassPtr pass = page(view).budget->enter(0);
+  if (!pass) return shared->respond(refused_request(503, too_many_calls_text()));
+  // The body counts against the budget as it is read; a read stops, answered,
+  // as soon as the body is too large or the budget cannot hold it.
+  auto fits = [shared, pass](std::size_t so_far) {
+    if (so_far > limits::kMaxBodyBytes) {
+      shared->respond(refused_request(413, too_large_text(limits::kMaxBodyBytes)));
+      return false;
+    }
+    if (!pass->hold(so_far)) {
+      shared->respond(refused_request(503, too_many_calls_text()));
+      return false;
+    }
+    return true;
+  };
   auto admitted = std::make_shared<BridgeHead>(std::move(*head));
-  request.body.read([this, view, shared, admitted](Bytes body) {
-    auto finish = [this, view, shared, admitted](Bytes bytes, bool on_pool) {
-      if (auto read = read_bridge_body(*admitted, std::move(bytes)); !read)
+  request.body.read(std::move(fits), [this, view, shared, admitted, pass](Bytes body) {
+    auto finish = [this, view, shared, admitted, pass](Bytes bytes, bool on_pool) {
+      if (auto read = read_bridge_body(*admitted, std::move(bytes)); !read) {
+        pass->release();
         return shared->respond(unreadable_request(read.error().text));
-      route(view, std::move(admitted->request),
-            [shared](InvokeResponse response) { shared->respond(response_for(response)); }, on_pool);
+      }
+      route(
+          view, std::move(admitted->request),
+          [shared, pass](InvokeResponse response) {
+            pass->release();
+            shared->respond(response_for(response));
+          },
+          on_pool);
     };
     // Small bodies are parsed where they arrive; large ones on the task pool.
     if (body.size() <= kInlineBodyLimit) return finish(std::move(body), false);
@@ -116,34 +127,66 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
   });
 }
 
-void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text) {
-  auto address = util::parse_absolute_url(frame_url);
-  if (!address || !view) return;  // not attributable to a page: dropped
+void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
+  if (!view) return;
+  // The key first, found and compared without parsing: a message that does not
+  // carry this run's key costs nothing more, whatever its size.
+  if (!envelope_key_matches(text, app_.invoke_key())) return wrong_key();
+  auto address = util::parse_absolute_url(page_address);
+  if (!address) return;  // not attributable to a page: dropped
+  Page& state = page(view);
   // The answer is for the page that posted it; a page that replaced it gets none.
-  const std::uint64_t page = view->page();
-  auto handle = [this, view, page, address = std::move(*address)](std::string message_text,
-                                                                  bool on_pool) mutable {
+  const std::uint64_t serial = view->page();
+  // A message refused before it is parsed is answered to its error callback
+  // when the envelope's ids can be read, else in the console.
+  auto refuse = [this, view, serial, &text, &state](const std::string& why) {
+    if (auto ids = read_envelope_ids(text)) {
+      (void)app_.evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))), serial);
+    } else {
+      console_error(*state.console, view, why);
+    }
+  };
+  if (text.size() > limits::kMaxMessageBytes) return refuse(too_large_text(limits::kMaxMessageBytes));
+  CallBudget::PassPtr pass = state.budget->enter(text.size());
+  if (!pass) return refuse(too_many_calls_text());
+
+  auto handle = [this, view, serial, address = std::move(*address), pass, console = state.console](
+                    std::string_view message_text, bool on_pool) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
-      (void)app_.evaluate_script(view, console_error_script(parsed.error().text));
-      return;
+      // Only a message the bootstrap could not have written gets here. With
+      // its ids readable its call is answered, so that it settles.
+      if (auto ids = read_envelope_ids(message_text)) {
+        (void)app_.evaluate_callback(
+            view, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))), serial);
+      } else {
+        console_error(*console, view, parsed.error().text);
+      }
+      return pass->release();
     }
-    auto message = std::make_shared<FallbackMessage>(std::move(parsed).value());
-    InvokeRequest request = invoke_request_from(*message, std::move(address));
-    if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
+    // An earlier member of the key's name is what the parse keeps: it must match too.
+    if (!keys_equal(parsed->invoke_key, app_.invoke_key())) {
+      pass->release();
+      return wrong_key();
+    }
+    // The reply needs only the two ids; the payload moves into the request.
+    FallbackMessage ids;
+    ids.callback = parsed->callback;
+    ids.error = parsed->error;
+    InvokeRequest request = invoke_request_from(std::move(parsed).value(), std::move(address));
     // The answer goes to this web view, never to a later one under the same label.
     route(
         view, std::move(request),
-        [this, view, page, message](InvokeResponse response) {
-          (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response), page);
+        [this, view, serial, ids = std::move(ids), pass](InvokeResponse response) {
+          pass->release();
+          (void)app_.evaluate_callback(view, fallback_reply_pair(ids, response), serial);
         },
         on_pool);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.
-  if (text.size() <= kInlineBodyLimit) return handle(std::move(text), false);
-  app_.tasks().spawn([handle = std::move(handle), text = std::move(text)]() mutable {
-    handle(std::move(text), true);
-  });
+  if (text.size() <= kInlineBodyLimit) return handle(text, false);
+  app_.tasks().spawn(
+      [handle = std::move(handle), kept = std::string(text)]() mutable { handle(kept, true); });
 }
 
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
@@ -183,48 +226,36 @@ void Bridge::wrong_key() {
   key_mismatches_.fetch_add(1);
   // One line at most every second, so that a flood of such calls cannot fill
   // the error stream; the next line counts those left out.
-  const auto now = std::chrono::steady_clock::now();
   std::uint64_t left_out = 0;
-  {
-    std::lock_guard lock(line_mutex_);
-    if (line_written_ != std::chrono::steady_clock::time_point{} && now - line_written_ < std::chrono::seconds(1)) {
-      ++lines_left_out_;
-      return;
-    }
-    line_written_ = now;
-    left_out = std::exchange(lines_left_out_, 0);
-  }
+  if (!line_pace_.allow(std::chrono::steady_clock::now(), left_out)) return;
   std::string line = "bridge call dropped: its invoke key does not match this run's key";
   if (left_out > 0) line += " (and " + std::to_string(left_out) + " more since the last such line)";
   line += "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void Bridge::hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr responder) {
-  // Entries of web views that are gone go first; their requests went with them.
-  std::erase_if(held_, [](const auto& entry) { return entry.second.view.expired(); });
-  Held& held = held_[view.get()];
-  held.view = view;
-  held.responders.push_back(std::move(responder));
-  if (held.responders.size() > kMaxHeldRequests) {
-    platform::SchemeResponderPtr oldest = std::move(held.responders.front());
-    held.responders.pop_front();
-    oldest->fail();
-  }
+Bridge::Page& Bridge::page(const shell::WebviewPtr& view) {
+  auto it = pages_.find(view.get());
+  if (it != pages_.end() && it->second.view.lock() == view) return it->second;
+  // Entries of web views that are gone go first.
+  std::erase_if(pages_, [](const auto& entry) { return entry.second.view.expired(); });
+  Page& entry = pages_[view.get()];
+  entry.view = view;
+  entry.budget = std::make_shared<CallBudget>(limits::kMaxCallsInFlight, limits::kMaxBytesInFlight);
+  entry.console = std::make_shared<RateLimit>(limits::kMaxConsoleErrorsPerSecond);
+  return entry;
 }
 
-void Bridge::drop_held(const shell::WebviewPtr& view) {
-  auto it = held_.find(view.get());
-  if (it == held_.end()) return;
-  auto held = std::move(it->second.responders);
-  held_.erase(it);
-  // Whatever the engine still holds for them is let go.
-  for (auto& responder : held) responder->fail();
+std::shared_ptr<const CallBudget> Bridge::budget(const shell::WebviewPtr& view) {
+  return page(view).budget;
 }
 
-std::size_t Bridge::held_requests(const shell::WebviewPtr& view) const {
-  auto it = held_.find(view.get());
-  return it == held_.end() || it->second.view.lock() != view ? 0 : it->second.responders.size();
+void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text) {
+  std::uint64_t left_out = 0;
+  if (!pace.allow(std::chrono::steady_clock::now(), left_out)) return;
+  std::string line(text);
+  if (left_out > 0) line += " (and " + std::to_string(left_out) + " more such errors since the last one)";
+  (void)app_.evaluate_script(view, console_error_script(line));
 }
 
 }  // namespace morvel::bridge

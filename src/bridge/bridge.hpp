@@ -3,8 +3,6 @@
 // them against the permission set, routes them to the registered command
 // families and sends each answer back, once, on the path it came by.
 #include <atomic>
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/admission.hpp"
 #include "bridge/args.hpp"
 #include "bridge/protocol.hpp"
 #include "permissions/permissions.hpp"
@@ -82,15 +81,18 @@ class Bridge {
   // Primary path: a request to the bridge scheme (main thread).
   void handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
                              platform::SchemeResponderPtr responder);
-  // Fallback path: a text posted by a frame (main thread).
-  void handle_message(const shell::WebviewPtr& view, std::string frame_url, std::string text);
+  // Fallback path: a text posted by the web view's page, whose address is
+  // `page_address` (main thread).
+  // The text is borrowed: it is copied only when it is kept (a large keyed
+  // message parsed on the task pool).
+  void handle_message(const shell::WebviewPtr& view, std::string page_address, std::string_view text);
   // Key check, authorisation, routing; `reply` is called at most once.
   void dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply);
 
   // Calls whose invoke key did not match (for tests and diagnostics).
   [[nodiscard]] std::uint64_t key_mismatches() const { return key_mismatches_.load(); }
-  // Bridge-scheme requests with a wrong key that are held unanswered, per web view.
-  [[nodiscard]] std::size_t held_requests(const shell::WebviewPtr& view) const;
+  // The calls admitted for a web view and not yet answered (main thread).
+  [[nodiscard]] std::shared_ptr<const CallBudget> budget(const shell::WebviewPtr& view);
 
  private:
   // After a positive key check: authorise, route and run. `on_pool`: the
@@ -98,39 +100,29 @@ class Bridge {
   void route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool);
   // Counts a wrong key and writes the diagnostic line, at most once a second.
   void wrong_key();
-  // Holds a wrong-key request unanswered; past the limit the oldest one of
-  // that web view is ended with a network error (main thread).
-  void hold(const shell::WebviewPtr& view, platform::SchemeResponderPtr responder);
-  // Ends the held requests of a web view whose page is gone (main thread).
-  void drop_held(const shell::WebviewPtr& view);
+
+  // What the bridge keeps for one web view's page (main thread only): the
+  // budget its calls are admitted against, and the pace of console errors.
+  struct Page {
+    std::weak_ptr<shell::Webview> view;
+    std::shared_ptr<CallBudget> budget;
+    std::shared_ptr<RateLimit> console;
+  };
+  Page& page(const shell::WebviewPtr& view);
+  // console.error(text) in the page, at the page's pace (any thread).
+  void console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text);
 
   shell::App& app_;
   permissions::FamilyRegistry registry_;
   std::vector<std::unique_ptr<Family>> families_;  // same order as registry_
   Family app_commands_{""};
   std::atomic<std::uint64_t> key_mismatches_{0};
-
-  // Wrong-key requests held unanswered, by web view (main thread only). A
-  // request keeps what the engine holds for it until it is answered, so
-  // there are never more than kMaxHeldRequests per web view.
-  struct Held {
-    std::weak_ptr<shell::Webview> view;
-    std::deque<platform::SchemeResponderPtr> responders;
-  };
-  std::map<const shell::Webview*, Held> held_;
-
-  // The diagnostic line: when it was last written and how many were left out since.
-  std::mutex line_mutex_;
-  std::chrono::steady_clock::time_point line_written_{};
-  std::uint64_t lines_left_out_ = 0;
+  std::map<const shell::Webview*, Page> pages_;
+  // The diagnostic line of wrong keys.
+  RateLimit line_pace_{1};
 };
 
-// The most wrong-key bridge-scheme requests held unanswered per web view.
-inline constexpr std::size_t kMaxHeldRequests = 1024;
 // Bodies up to this size are parsed where they arrive; larger ones on the task pool.
 inline constexpr std::size_t kInlineBodyLimit = 16 * 1024;
-
-// Constant-time comparison of two keys (the time depends only on the length).
-[[nodiscard]] bool keys_equal(std::string_view a, std::string_view b);
 
 }  // namespace morvel::bridge

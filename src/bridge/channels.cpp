@@ -3,6 +3,7 @@
 #include "bridge/fallback.hpp"
 #include "bridge/numbers.hpp"
 #include "util/names.hpp"
+#include "util/random.hpp"
 
 namespace morvel::bridge {
 
@@ -54,10 +55,12 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
   } else {
     auto view = webview_.lock();
     if (!view || view->page() != page_) return err("webview not found");
-    const std::uint32_t id = owner_.park(view.get(), std::move(message));
+    auto id = owner_.park(view, std::move(message));
+    if (!id) return std::move(id).error();
     script = bridge_global() + ".invoke(" + js_string(names::kChannelFetchCommand) + ",null,{headers:{" +
-             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(id)) +
-             "}}).then(function(r){" + run + "{message:r" + tail + "}).catch(function(e){console.error(e);});";
+             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(*id)) +
+             "}}).then(function(r){" + run + "{message:r" + tail +
+             "}).catch(function(e){console.error(e);});";
   }
   return evaluate(std::move(script));
 }
@@ -69,30 +72,40 @@ Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell:
   return std::make_shared<Channel>(*this, *id, view);
 }
 
-std::uint32_t Channels::park(const shell::Webview* owner, std::variant<std::string, Bytes> message) {
-  const std::uint32_t id = next_data_id_.fetch_add(1);
+Channels::Channels(Bridge& bridge) : bridge_(bridge), random_(util::os_random_u32) {}
+
+Result<std::uint32_t> Channels::park(const shell::WebviewPtr& view, Message message) {
   std::lock_guard lock(mutex_);
-  queue_.insert_or_assign(id, Parked{owner, std::move(message)});
-  return id;
+  for (int draw = 0; draw < shell::ResourceTable::kMaxDraws; ++draw) {
+    auto id = random_();
+    if (!id) return std::move(id).error();
+    if (queue_.contains(*id)) continue;
+    queue_.emplace(*id, Parked{view, std::move(message)});
+    return *id;
+  }
+  return err("could not draw a channel data id: the random source keeps repeating ids already in use");
 }
 
-void Channels::drop_parked(const shell::Webview* owner) {
+void Channels::drop_parked(const shell::WebviewPtr& view) {
   std::lock_guard lock(mutex_);
-  std::erase_if(queue_, [owner](const auto& entry) { return entry.second.owner == owner; });
+  std::erase_if(queue_, [&view](const auto& entry) {
+    auto owner = entry.second.view.lock();
+    return !owner || owner == view;
+  });
 }
 
 void Channels::install() {
   auto& hooks = app().hooks();
   hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
     if (previous) previous(view);
-    drop_parked(view.get());
+    drop_parked(view);
   };
 }
 
-std::optional<std::variant<std::string, Bytes>> Channels::take(std::uint32_t id) {
+std::optional<Channels::Message> Channels::take(const shell::WebviewPtr& view, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   auto it = queue_.find(id);
-  if (it == queue_.end()) return std::nullopt;
+  if (it == queue_.end() || !view || it->second.view.lock() != view) return std::nullopt;
   auto message = std::move(it->second.message);
   queue_.erase(it);
   return message;
@@ -109,7 +122,7 @@ void Channels::register_family(Family& family) {
     // Absent, empty, not visible ASCII or not a decimal u32: all the same refusal.
     std::optional<std::uint32_t> id = header ? parse_decimal_u32(*header) : std::nullopt;
     if (!id) return error_reply("missing channel id header");
-    auto message = take(*id);
+    auto message = take(c.webview, *id);
     if (!message) return error_reply("data not found");
     if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
     return BytesReply{std::move(std::get<Bytes>(*message))};

@@ -5,6 +5,7 @@
 // native reference sends the end marker.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,7 +54,7 @@ using ChannelPtr = std::shared_ptr<Channel>;
 
 class Channels {
  public:
-  explicit Channels(Bridge& bridge) : bridge_(bridge) {}
+  explicit Channels(Bridge& bridge);
 
   // The channel-fetch command.
   void register_family(Family& family);
@@ -63,24 +64,33 @@ class Channels {
   // Reads a channel argument ("__CHANNEL__:<id>") for the calling web view.
   [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view);
 
-  // Parks a message for a page of `owner`; returns its data identifier.
-  std::uint32_t park(const shell::Webview* owner, std::variant<std::string, Bytes> message);
-  // Drops the parked messages of `owner`.
-  void drop_parked(const shell::Webview* owner);
-  // Removes and returns a parked message.
-  [[nodiscard]] std::optional<std::variant<std::string, Bytes>> take(std::uint32_t id);
+  // Parks a message for the page of `view`; returns its data identifier, drawn
+  // from the operating system's random source (an identifier in use is drawn
+  // again), or the source's failure.
+  using Message = std::variant<std::string, Bytes>;
+  [[nodiscard]] Result<std::uint32_t> park(const shell::WebviewPtr& view, Message message);
+  // Removes and returns a message parked for `view`; nothing for an
+  // identifier that names no message, or one parked for another web view
+  // (which stays parked).
+  [[nodiscard]] std::optional<Message> take(const shell::WebviewPtr& view, std::uint32_t id);
+  // Drops the messages parked for the page of `view` (and any whose web view is gone).
+  void drop_parked(const shell::WebviewPtr& view);
   [[nodiscard]] std::size_t parked() const;
 
   [[nodiscard]] shell::App& app() { return bridge_.app(); }
 
+  // Tests draw identifiers from a source of their own.
+  using RandomSource = std::function<Result<std::uint32_t>()>;
+  void set_random_source(RandomSource random) { random_ = std::move(random); }
+
  private:
-  Bridge& bridge_;
-  std::atomic<std::uint32_t> next_data_id_{0};
-  mutable std::mutex mutex_;
   struct Parked {
-    const shell::Webview* owner;  // compared only, never followed
-    std::variant<std::string, Bytes> message;
+    std::weak_ptr<shell::Webview> view;  // the web view it was parked for
+    Message message;
   };
+  Bridge& bridge_;
+  RandomSource random_;
+  mutable std::mutex mutex_;
   std::unordered_map<std::uint32_t, Parked> queue_;
 };
 

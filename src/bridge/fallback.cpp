@@ -201,6 +201,57 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   return out;
 }
 
+bool envelope_key_matches(std::string_view text, std::string_view key) {
+  // `,"<field>":"` before the key and `"}` after it.
+  const std::size_t field_size = names::kInvokeKeyField.size();
+  const std::size_t before = 2 + field_size + 3;
+  if (text.size() < before + key.size() + 2) return false;
+  const std::string_view tail = text.substr(text.size() - (before + key.size() + 2));
+  const bool framed = tail.starts_with(",\"") && tail.substr(2, field_size) == names::kInvokeKeyField &&
+                      tail.substr(2 + field_size, 3) == "\":\"" && tail.ends_with("\"}");
+  // Compared whatever the framing, so that the time does not tell which part differed.
+  const bool same = keys_equal(tail.substr(before, key.size()), key);
+  return framed && same;
+}
+
+std::optional<EnvelopeIds> read_envelope_ids(std::string_view text) {
+  auto take = [&text](std::string_view literal) {
+    if (!text.starts_with(literal)) return false;
+    text.remove_prefix(literal.size());
+    return true;
+  };
+  auto number = [&text]() -> std::optional<std::uint32_t> {
+    std::size_t n = 0;
+    std::uint64_t value = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
+      value = value * 10 + static_cast<std::uint64_t>(text[n] - '0');
+      if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+      ++n;
+    }
+    if (n == 0) return std::nullopt;
+    text.remove_prefix(n);
+    return static_cast<std::uint32_t>(value);
+  };
+  if (!take("{\"cmd\":\"")) return std::nullopt;
+  // The command's string: up to its closing quote, a backslash taking the
+  // character after it along (any escape is one of those two or more).
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\') ++i;
+  }
+  if (i >= text.size()) return std::nullopt;
+  text.remove_prefix(i + 1);
+  EnvelopeIds ids;
+  if (!take(",\"callback\":")) return std::nullopt;
+  auto callback = number();
+  if (!callback || !take(",\"error\":")) return std::nullopt;
+  auto error = number();
+  if (!error || !(text.starts_with(',') || text.starts_with('}'))) return std::nullopt;
+  ids.callback = *callback;
+  ids.error = *error;
+  return ids;
+}
+
 InvokeRequest invoke_request_from(FallbackMessage message, util::Url page_address) {
   InvokeRequest r;
   r.command = std::move(message.command);

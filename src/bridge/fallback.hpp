@@ -3,6 +3,7 @@
 // script message handler, and the scripts that answer it in the page.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,35 @@ struct FallbackMessage {
 // control character, fails with "invalid header `name` `value`". The failure
 // texts are meant for the page's console.
 [[nodiscard]] Result<FallbackMessage> parse_fallback_message(std::string_view text);
+
+// ------------------------------------------------------------ reading before parsing
+//
+// A message is checked before it is parsed: its key, then its size, then the
+// room its web view has for it. Both readers below accept exactly the form
+// the bootstrap writes ({"cmd":…,"callback":…,"error":…,"options":…,
+// "payload":…,<invoke-key field>:…}) and fail on any other, so a failure only
+// ever drops a message, never admits one.
+
+// Whether the text ends with the invoke-key member as the bootstrap writes it,
+// `,"<invoke-key field>":"<key>"}`, the key written without escapes (its
+// alphabet needs none), and that key is `key`. The key is compared in
+// constant time; the time depends only on the lengths. In a text that is
+// valid JSON such an ending is the last member of the top-level object: its
+// quotes cannot belong to another string, since neither the field nor the key
+// holds a quote or a backslash. An earlier member of the same name is caught
+// after parsing, where the parsed key must match too.
+[[nodiscard]] bool envelope_key_matches(std::string_view text, std::string_view key);
+
+// The callback identifiers of the envelope's first members, read without
+// parsing: `{"cmd":<JSON string>,"callback":<digits>,"error":<digits>`
+// followed by "," or "}", with no spaces. Nothing for any other form. Used to
+// answer a keyed message that is too large to take or cannot be read.
+struct EnvelopeIds {
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  friend bool operator==(const EnvelopeIds&, const EnvelopeIds&) = default;
+};
+[[nodiscard]] std::optional<EnvelopeIds> read_envelope_ids(std::string_view text);
 
 // The invoke request of a parsed message: body = payload, headers = the
 // options' headers, page address = the posting frame's address.

@@ -51,6 +51,9 @@ using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 [[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
 [[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
 
+// Constant-time comparison of two keys (the time depends only on the length).
+[[nodiscard]] bool keys_equal(std::string_view a, std::string_view b);
+
 // ------------------------------------------------------------ JSON texts on the wire
 
 // Deepest nesting of arrays and objects read into a value from a page. Deep

@@ -255,6 +255,10 @@ platform::SchemeResponse response_for(const InvokeResponse& response) {
 
 platform::SchemeResponse unreadable_request(std::string_view text) { return plain_text(500, text); }
 
+platform::SchemeResponse refused_request(int status, std::string_view text) {
+  return plain_text(status, text);
+}
+
 platform::SchemeResponse webview_gone() { return plain_text(500, "failed to acquire webview reference"); }
 
 platform::SchemeResponse method_not_allowed() { return plain_text(405, "only POST and OPTIONS are allowed"); }

@@ -8,7 +8,9 @@
 //     case RequestAction::NotAllowed: answer method_not_allowed();
 //     case RequestAction::Read:       web view gone? webview_gone();
 //                                     read_bridge_head(req) failed? unreadable_request(text);
-//                                     wrong invoke key? no answer;
+//                                     wrong invoke key? ended (SchemeResponder::fail);
+//                                     too many calls in flight? refused_request(503, ...);
+//                                     body too large? refused_request(413, ...);
 //                                     read_bridge_body(...) failed? unreadable_request(text);
 //                                     else dispatch, then response_for(reply).
 //   }
@@ -68,6 +70,9 @@ struct BridgeHead {
 [[nodiscard]] platform::SchemeResponse response_for(const InvokeResponse& response);
 // 500 text/plain with the reading failure's text.
 [[nodiscard]] platform::SchemeResponse unreadable_request(std::string_view text);
+// text/plain with the status: a call refused before its body was taken (413
+// too large, 503 too many calls in flight).
+[[nodiscard]] platform::SchemeResponse refused_request(int status, std::string_view text);
 // 500 text/plain: the calling web view no longer exists.
 [[nodiscard]] platform::SchemeResponse webview_gone();
 // 405 text/plain: a method other than POST and OPTIONS.

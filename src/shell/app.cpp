@@ -556,10 +556,15 @@ void App::scheme_request(platform::WebviewId id, platform::SchemeRequest request
   responder->respond(std::move(missing));
 }
 
-void App::script_message(platform::WebviewId id, std::string frame_url, std::string text) {
+void App::script_message(platform::WebviewId id, const platform::PostingDocument& poster,
+                         std::string_view text) {
+  // A subframe's post, or one from a document its frame no longer shows, is
+  // dropped here, before anything reads the text.
+  auto address = platform::page_address_of(poster);
+  if (!address) return;
   auto view = webview_of(id);
   if (!view || !hooks_.script_message) return;
-  hooks_.script_message(view, std::move(frame_url), std::move(text));
+  hooks_.script_message(view, std::move(*address), text);
 }
 
 void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std::string& url) {

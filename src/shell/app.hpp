@@ -119,8 +119,11 @@ using SetupHook = std::function<Status(App&)>;
 struct Hooks {
   // A request to the bridge scheme.
   std::function<void(const WebviewPtr&, platform::SchemeRequest, platform::SchemeResponderPtr)> bridge_request;
-  // A text posted to the message handler, with the posting frame's address.
-  std::function<void(const WebviewPtr&, std::string frame_url, std::string text)> script_message;
+  // A text posted to the message handler by the web view's page, with the
+  // page's address as the posting document's origin gives it
+  // (platform::page_address_of).
+  // The text is borrowed for the call.
+  std::function<void(const WebviewPtr&, std::string page_address, std::string_view text)> script_message;
   // Window, web-view and drag events.
   std::function<void(const ShellEvent&)> event;
   // Whether a page holds this window's close request.
@@ -271,7 +274,8 @@ class App final : public platform::PlatformDelegate {
   void window_scale_changed(platform::WindowId, double scale, platform::LogicalSize) override;
   void menu_item_activated(std::uint64_t key) override;
   void scheme_request(platform::WebviewId, platform::SchemeRequest, platform::SchemeResponderPtr) override;
-  void script_message(platform::WebviewId, std::string frame_url, std::string text) override;
+  void script_message(platform::WebviewId, const platform::PostingDocument& poster,
+                      std::string_view text) override;
   void page_load(platform::WebviewId, platform::LoadEvent, const std::string& url) override;
   void side_button(platform::WebviewId, const platform::SideButtonEvent&) override;
   void file_drag(platform::WebviewId, const platform::DragEvent&) override;

@@ -1,6 +1,10 @@
 #pragma once
 // The asynchronous run time on which bridge commands run: a fixed set of
-// worker threads taking tasks from one queue.
+// worker threads taking tasks from one queue. The queue itself has no bound:
+// page work reaches it only through the bridge, which admits every call
+// against its web view's budget of calls and bytes in flight before it spawns
+// anything for it (bridge/admission.hpp), so the queue holds at most that much
+// page work per web view.
 #include <condition_variable>
 #include <deque>
 #include <functional>

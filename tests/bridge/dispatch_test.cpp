@@ -55,7 +55,10 @@ TEST(Dispatch, RefusalsAndUnknownCommandsCarryTheirTexts) {
   }
 }
 
-TEST(Dispatch, WrongInvokeKeyGetsNoAnswerAndRunsNothing) {
+// A wrong key is never executed and gets no answer: the request is ended
+// with a network error at once, so that nothing of it (the engine holds its
+// body) stays held.
+TEST(Dispatch, WrongInvokeKeyIsEndedAndRunsNothing) {
   int runs = 0;
   BridgeHarness h([&runs](app_lib::BridgeParts& p) {
     p.bridge->app_commands().command("count", [&runs](const bridge::Invocation&) {
@@ -65,45 +68,107 @@ TEST(Dispatch, WrongInvokeKeyGetsNoAnswerAndRunsNothing) {
   });
   std::string wrong = h.app->invoke_key();
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
-  auto slot = h.invoke("count", "{}", "morvel://localhost", wrong);
-  EXPECT_FALSE(slot->wait(std::chrono::milliseconds(300))) << "the request stays open";
+  auto r = h.invoke("count", "{}", "morvel://localhost", wrong)->wait();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 0) << "a network error, not a response";
   EXPECT_EQ(h.parts->bridge->key_mismatches(), 1u);
   EXPECT_EQ(runs, 0);
   ASSERT_TRUE(h.invoke("count", "{}")->wait());
   EXPECT_EQ(runs, 1);
 }
 
-// A page that sends calls with a wrong key (a stale or forged one) cannot
-// make the shell keep more than a fixed number of them, and their bodies are
-// never read; the diagnostic line is written once, not once per call.
-TEST(Dispatch, WrongKeyRequestsAreHeldWithinALimitAndTheirBodiesAreNeverRead) {
+// However many such requests a page sends, their bodies are never read and
+// none is held; the diagnostic line is written once, not once per call.
+TEST(Dispatch, WrongKeyRequestsAreEndedUnreadAndNoneIsHeld) {
   BridgeHarness h;
   std::string wrong = h.app->invoke_key();
   wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
   std::atomic<int> bodies_read{0};
   std::vector<std::shared_ptr<morvel::testing::WaitableResponse>> slots;
   ::testing::internal::CaptureStderr();
-  for (std::size_t i = 0; i < bridge::kMaxHeldRequests + 3; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     platform::SchemeRequest r = h.post("plugin:app|version", "morvel://localhost", wrong);
-    r.body = platform::SchemeBody([&bodies_read](platform::SchemeBody::Done done) {
-      ++bodies_read;
-      done({'{', '}'});
-    });
+    r.body =
+        platform::SchemeBody([&bodies_read](platform::SchemeBody::Fits, platform::SchemeBody::Done done) {
+          ++bodies_read;
+          done({'{', '}'});
+        });
     slots.push_back(h.request(std::move(r)));
   }
   const std::string written = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
-  EXPECT_EQ(h.parts->bridge->key_mismatches(), bridge::kMaxHeldRequests + 3);
+  EXPECT_EQ(h.parts->bridge->key_mismatches(), 2000u);
   EXPECT_EQ(bodies_read.load(), 0);
-  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->held_requests(h.app->webview("main")); }),
-            bridge::kMaxHeldRequests);
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto r = slots[i]->wait();
-    ASSERT_TRUE(r) << "the oldest are ended";
-    EXPECT_EQ(r->status, 0) << "with a network error";
+  for (auto& slot : slots) {
+    auto r = slot->wait();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 0);
   }
-  EXPECT_FALSE(slots[3]->wait(std::chrono::milliseconds(100))) << "the rest stay open";
-  EXPECT_FALSE(slots.back()->wait(std::chrono::milliseconds(1)));
+  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->budget(h.app->webview("main"))->calls(); }), 0u);
+}
+
+// A web view's calls in flight are bounded in number and in bytes: past
+// either bound a call is answered at once with an error, and once earlier
+// calls are answered there is room again. A body larger than a call may
+// carry is refused as soon as the read has seen that much.
+TEST(Dispatch, CallsInFlightAreBoundedInNumberAndBytes) {
+  BridgeHarness h;
+  auto view = h.app->webview("main");
+  auto budget = [&] { return h.on_loop([&] { return h.parts->bridge->budget(view); }); };
+  // Bodies that the platform is still reading hold their calls in flight.
+  std::vector<platform::SchemeBody::Done> reading;
+  std::vector<platform::SchemeBody::Fits> asking;
+  auto held_request = [&](std::size_t reported) {
+    platform::SchemeRequest r = h.post("plugin:app|version");
+    r.body =
+        platform::SchemeBody([&, reported](platform::SchemeBody::Fits fits, platform::SchemeBody::Done done) {
+          if (reported > 0 && !fits(reported)) return;
+          asking.push_back(std::move(fits));
+          reading.push_back(std::move(done));
+        });
+    return h.request(std::move(r));
+  };
+  for (std::size_t i = 0; i < limits::kMaxCallsInFlight; ++i)
+    ASSERT_FALSE(held_request(0)->wait(std::chrono::milliseconds(0)));
+  EXPECT_EQ(budget()->calls(), limits::kMaxCallsInFlight);
+  auto refused = h.invoke("plugin:app|version", "")->wait();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(body_of(*refused), bridge::too_many_calls_text());
+  EXPECT_EQ(header(*refused, "Access-Control-Allow-Origin"), "*");
+
+  h.on_loop([&] {
+    reading.clear();
+    asking.clear();
+    return 0;
+  });
+  EXPECT_EQ(budget()->calls(), 0u) << "a read that never ends gives its call back when dropped";
+  auto again = h.invoke("plugin:app|version", "")->wait();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(body_of(*again), "\"0.1.0\"");
+
+  // Bytes: three bodies of 30 MiB do not fit at once.
+  EXPECT_FALSE(held_request(30 << 20)->wait(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(held_request(30 << 20)->wait(std::chrono::milliseconds(0)));
+  EXPECT_EQ(budget()->bytes(), std::size_t{60} << 20);
+  auto third = held_request(30 << 20)->wait();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 503);
+  EXPECT_EQ(body_of(*third), bridge::too_many_calls_text());
+  EXPECT_EQ(budget()->calls(), 2u);
+
+  // Size: one byte past the largest body.
+  auto large = held_request(limits::kMaxBodyBytes + 1)->wait();
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, 413);
+  EXPECT_EQ(body_of(*large), bridge::too_large_text(limits::kMaxBodyBytes));
+  h.on_loop([&] {
+    reading.clear();
+    asking.clear();
+    return 0;
+  });
+  EXPECT_EQ(budget()->bytes(), 0u);
+  EXPECT_EQ(budget()->calls(), 0u);
 }
 
 // Bodies too large to parse where they arrive, and bodies that the platform
@@ -121,7 +186,8 @@ TEST(Dispatch, LargeAndLaterBodiesAreAnswered) {
 
   platform::SchemeBody::Done later;
   platform::SchemeRequest request = h.post("echo");
-  request.body = platform::SchemeBody([&later](platform::SchemeBody::Done done) { later = std::move(done); });
+  request.body = platform::SchemeBody(
+      [&later](platform::SchemeBody::Fits, platform::SchemeBody::Done done) { later = std::move(done); });
   auto slot = h.request(std::move(request));
   EXPECT_FALSE(slot->wait(std::chrono::milliseconds(50)));
   h.on_loop([&] {
@@ -208,14 +274,93 @@ TEST(Fallback, ReplyScriptGoesToTheRightCallback) {
   EXPECT_NE(refused->find("[[22,"), std::string::npos);
   EXPECT_NE(refused->find("Command plugin:app|name not allowed by ACL"), std::string::npos);
 
-  post("morvel://localhost/", "{not json");
-  EXPECT_TRUE(h.wait_script("console.error("));
-
   h.clear_scripts();
   post("not a url", message("plugin:app|version", h.app->invoke_key()));
   post("morvel://localhost/", message("plugin:app|identifier", "wrong-key-wrong-key-"));
+  post("morvel://localhost/", "{not json");  // no key: not even parsed
+  post("morvel://localhost/", "");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(h.scripts().empty()) << "dropped messages produce no script";
+}
+
+// Only the main frame's current document is heard; a subframe's message,
+// keyed and well-formed, gets no answer, no console line, nothing.
+TEST(Fallback, MessagesOfSubframesAndLeavingDocumentsAreDropped) {
+  BridgeHarness h;
+  const std::string keyed = R"({"cmd":"plugin:app|identifier","callback":11,"error":22,"payload":{},")" +
+                            std::string(names::kInvokeKeyField) + R"(":")" + h.app->invoke_key() + "\"}";
+  const std::string unreadable =
+      R"({"cmd":7,")" + std::string(names::kInvokeKeyField) + R"(":")" + h.app->invoke_key() + "\"}";
+  auto post = [&](const platform::PostingDocument& poster, const std::string& text) {
+    h.on_loop([&] {
+      h.fake->post_message(h.main_webview(), poster, text);
+      return 0;
+    });
+  };
+  platform::PostingDocument subframe = platform::main_frame_document("morvel://localhost/frame.html");
+  subframe.main_frame = false;
+  platform::PostingDocument leaving = platform::main_frame_document("https://app.morvel.com/");
+  leaving.frame_url = "morvel://localhost/index.html";
+  for (const auto& poster : {subframe, leaving}) {
+    post(poster, keyed);
+    post(poster, unreadable);
+    post(poster, "{not json");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(h.scripts().empty());
+  EXPECT_EQ(h.parts->bridge->key_mismatches(), 0u) << "not even looked at";
+  post(platform::main_frame_document("morvel://localhost/index.html"), keyed);
+  EXPECT_TRUE(h.wait_script("com.morvel.desktop"));
+}
+
+// A keyed message that cannot be taken is answered to its error callback
+// when the envelope's ids can be read (so that its call settles), and
+// otherwise written to the console at a bounded pace.
+TEST(Fallback, KeyedMessagesThatCannotBeTakenSettleOrReachTheConsoleAtAPace) {
+  BridgeHarness h;
+  const std::string key_member =
+      ",\"" + std::string(names::kInvokeKeyField) + "\":\"" + h.app->invoke_key() + "\"}";
+  auto post = [&](const std::string& text) {
+    h.on_loop([&] {
+      h.fake->post_message(h.main_webview(), "morvel://localhost/", text);
+      return 0;
+    });
+  };
+  post(
+      R"({"cmd":"plugin:app|version","callback":11,"error":22,"options":{"headers":{"a b":"v"}},"payload":{})" +
+      key_member);
+  auto header = h.wait_script("invalid header");
+  ASSERT_TRUE(header);
+  EXPECT_NE(header->find("[[22,\"invalid header `a b` `v`\"]]"), std::string::npos) << *header;
+
+  const std::string large =
+      R"({"cmd":"plugin:app|version","callback":11,"error":23,"options":{},"payload":")" +
+      std::string(limits::kMaxMessageBytes, 'x') + "\"" + key_member;
+  post(large);
+  auto too_large = h.wait_script("call too large");
+  ASSERT_TRUE(too_large);
+  EXPECT_NE(too_large->find("[[23,\"" + bridge::too_large_text(limits::kMaxMessageBytes) + "\"]]"),
+            std::string::npos)
+      << *too_large;
+
+  h.clear_scripts();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) post(R"({"cmd":7)" + key_member);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto scripts = h.scripts();
+  std::size_t lines = 0;
+  for (const auto& script : scripts) {
+    for (std::size_t at = script.find("console.error("); at != std::string::npos;
+         at = script.find("console.error(", at + 1))
+      ++lines;
+  }
+  // Ten a second: the loop takes well under a second, but a slow machine may see a second window.
+  EXPECT_GE(lines, limits::kMaxConsoleErrorsPerSecond);
+  EXPECT_LE(lines, limits::kMaxConsoleErrorsPerSecond * static_cast<std::size_t>(seconds.count() + 2));
+  EXPECT_NE(scripts.front().find("message field `cmd` must be a string"), std::string::npos)
+      << scripts.front();
 }
 
 TEST(Args, DecodingTextsAndOptionalValues) {

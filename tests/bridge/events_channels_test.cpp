@@ -1,6 +1,8 @@
 // Events and channels on the fake platform.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "bridge/channels.hpp"
 #include "bridge/events.hpp"
 #include "bridge_harness.hpp"
@@ -205,9 +207,19 @@ TEST(Channels, ValuesAreChecked) {
   }
 }
 
-TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
+// Data ids are drawn from the random source (here a scripted one), an id in
+// use is drawn again, and a parked message is fetched once, by the web view
+// it was parked for: any other web view, or a wrong guess, finds nothing.
+TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnceByTheirOwnWebView) {
   BridgeHarness h;
   auto& channels = *h.parts->channels;
+  std::vector<std::uint32_t> draws = {100, 100, 101, 7};
+  channels.set_random_source([&draws]() -> Result<std::uint32_t> {
+    if (draws.empty()) return err("no more draws");
+    const std::uint32_t id = draws.front();
+    draws.erase(draws.begin());
+    return id;
+  });
   auto view = h.app->webview("main");
   auto a = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "5"), view).value();
   auto b = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "6"), view).value();
@@ -220,18 +232,29 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
   ASSERT_TRUE(a->send_bytes(bridge::Bytes(1024, 2)).ok());
   ASSERT_TRUE(b->send_json(value_of_size(9000)).ok());
   EXPECT_EQ(channels.parked(), 3u);
+  auto failed = b->send_json(value_of_size(9000));
+  ASSERT_FALSE(failed.ok()) << "a failing random source fails the send";
+  EXPECT_EQ(failed.error().text, "no more draws");
 
   auto scripts = h.scripts();
   ASSERT_EQ(scripts.size(), 5u);
   EXPECT_NE(scripts[0].find("{message:\"x"), std::string::npos);
   EXPECT_NE(scripts[0].find(",index:0})"), std::string::npos);
   EXPECT_NE(scripts[1].find(std::string(names::kChannelFetchCommand)), std::string::npos);
-  EXPECT_NE(scripts[1].find("\"0\""), std::string::npos) << "first data id";
+  EXPECT_NE(scripts[1].find("\"100\""), std::string::npos) << "first data id";
   EXPECT_NE(scripts[2].find("new Uint8Array("), std::string::npos);
-  EXPECT_NE(scripts[3].find("\"1\""), std::string::npos);
-  EXPECT_NE(scripts[4].find("\"2\""), std::string::npos) << "data ids are shared across channels";
+  EXPECT_NE(scripts[3].find("\"101\""), std::string::npos) << "an id in use is drawn again";
+  EXPECT_NE(scripts[4].find("\"7\""), std::string::npos);
 
-  auto fetch = [&](const std::string& id) {
+  auto record = context::main_window_record();
+  record.label = "other";
+  record.url = context::webview_url_from_text("morvel://localhost/");
+  auto other = h.on_loop([&] {
+    (void)h.app->open_window(record).value();
+    h.fake->page_commits(h.app->webview("other")->native);
+    return h.app->webview("other");
+  });
+  auto fetch = [&](const std::string& id, const shell::WebviewPtr& from) {
     platform::SchemeRequest r;
     r.method = "POST";
     r.uri = "ipc://localhost/" + BridgeHarness::encode(std::string(names::kChannelFetchCommand));
@@ -242,23 +265,46 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnce) {
                  {"Content-Type", "application/json"}};
     if (!id.empty()) r.headers.emplace_back(std::string(names::kChannelIdHeader), id);
     r.body = std::vector<std::uint8_t>{'n', 'u', 'l', 'l'};
-    return h.request(r)->wait().value();
+    auto slot = std::make_shared<morvel::testing::WaitableResponse>();
+    h.on_loop([&] {
+      h.fake->delegate().scheme_request(from->native, std::move(r),
+                                        std::make_unique<morvel::testing::Responder>(slot));
+      return 0;
+    });
+    return slot->wait().value();
   };
-  auto parked_json = fetch("0");
+  EXPECT_EQ(body_of(fetch("100", other)), "\"data not found\"") << "parked for another web view";
+  EXPECT_EQ(body_of(fetch("8", view)), "\"data not found\"") << "a wrong guess";
+  auto parked_json = fetch("100", view);
   EXPECT_EQ(header(parked_json, kStatus), "ok");
   EXPECT_EQ(body_of(parked_json), json_of_size(8192));
-  auto parked_bytes = fetch("+1");
+  auto parked_bytes = fetch("+101", view);
   EXPECT_EQ(parked_bytes.content_type, "application/octet-stream");
   EXPECT_EQ(parked_bytes.body, bridge::Bytes(1024, 2));
-  EXPECT_EQ(body_of(fetch("0")), "\"data not found\"");
-  EXPECT_EQ(body_of(fetch("")), "\"missing channel id header\"");
-  EXPECT_EQ(body_of(fetch("abc")), "\"missing channel id header\"");
+  EXPECT_EQ(body_of(fetch("100", view)), "\"data not found\"") << "fetched once";
+  EXPECT_EQ(body_of(fetch("7", other)), "\"data not found\"");
+  EXPECT_EQ(header(fetch("7", view), kStatus), "ok") << "another web view's try took nothing";
+  EXPECT_EQ(body_of(fetch("", view)), "\"missing channel id header\"");
+  EXPECT_EQ(body_of(fetch("abc", view)), "\"missing channel id header\"");
 
   h.clear_scripts();
   a.reset();
   auto end = h.wait_script("end:true");
   ASSERT_TRUE(end);
   EXPECT_NE(end->find("runCallback(5,{end:true,index:4})"), std::string::npos) << *end;
+}
+
+TEST(Channels, DataIdsComeFromTheRandomSource) {
+  BridgeHarness h;
+  auto view = h.app->webview("main");
+  std::set<std::uint32_t> ids;
+  for (int i = 0; i < 64; ++i) {
+    auto id = h.parts->channels->park(view, std::string("\"x\""));
+    ASSERT_TRUE(id.ok());
+    ids.insert(*id);
+  }
+  EXPECT_EQ(ids.size(), 64u);
+  EXPECT_GT(*ids.rbegin(), 64u) << "not a counter from 0";
 }
 
 TEST(Events, FileDragsReachAnyLabelListenersOfTheWindow) {

@@ -1,6 +1,7 @@
 // When a web view's page is gone (its content process ended), what the bridge
-// kept for it goes: held wrong-key requests, parked channel data, listeners,
-// and the answers and channel messages still on their way to it.
+// kept for it goes: parked channel data, listeners, and the answers and
+// channel messages still on their way to it; its calls in flight give their
+// share of the web view's budget back when they end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,17 +24,13 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   });
   auto view = h.app->webview("main");
 
-  // A listener, parked channel data, held wrong-key requests, and calls in
-  // flight on both paths.
+  // A listener, parked channel data, and calls in flight on both paths.
   auto listened =
       h.invoke("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":7})")->wait();
   ASSERT_TRUE(listened);
   auto channel =
       h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), view).value();
   ASSERT_TRUE(channel->send_json(json::value(json::string(std::string(20000, 'x')))).ok());
-  std::string wrong = h.app->invoke_key();
-  wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
-  auto held = h.request(h.post("plugin:app|version", "morvel://localhost", wrong));
   auto in_flight = h.invoke("wait", "{}");
   h.on_loop([&] {
     h.fake->post_message(h.main_webview(), "morvel://localhost/",
@@ -43,7 +40,7 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   });
   EXPECT_EQ(h.parts->events->record_count(), 1u);
   EXPECT_EQ(h.parts->channels->parked(), 1u);
-  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->held_requests(view); }), 1u);
+  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->budget(view)->calls(); }), 2u);
 
   const auto page = view->page();
   h.on_loop([&] {
@@ -53,10 +50,6 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   EXPECT_NE(view->page(), page);
   EXPECT_EQ(h.parts->events->record_count(), 0u);
   EXPECT_EQ(h.parts->channels->parked(), 0u);
-  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->held_requests(view); }), 0u);
-  auto ended = held->wait();
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->status, 0) << "a held request ends with a network error";
 
   // The calls in flight finish; their answers reach no page, and the old
   // page's channel sends nothing to the new one.
@@ -64,6 +57,10 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   release = true;
   EXPECT_TRUE(in_flight->wait()) << "the scheme path answers its (dead) request, which the engine drops";
   EXPECT_FALSE(channel->send_json(json::value(1)).ok());
+  // Both calls end and give their share back.
+  for (int i = 0; i < 200 && h.on_loop([&] { return h.parts->bridge->budget(view)->calls(); }) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(h.on_loop([&] { return h.parts->bridge->budget(view)->calls(); }), 0u);
   h.on_loop([&] {
     h.fake->page_commits(h.main_webview());
     return 0;

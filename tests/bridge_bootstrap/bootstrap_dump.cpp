@@ -13,6 +13,7 @@
 #include "bridge/bootstrap.hpp"
 #include "util/json.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 int main(int argc, char** argv) {
   morvel::bridge::BootstrapOptions options;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
       {"invokeKeyHeader", names::kInvokeKeyHeader},
       {"responseStatusHeader", names::kResponseStatusHeader},
       {"channelFetchCommand", names::kChannelFetchCommand},
+      {"maxMessageBytes", morvel::limits::kMaxMessageBytes},
   };
   morvel::json::array scripts;
   for (const auto& s : morvel::bridge::bootstrap_scripts(options)) {

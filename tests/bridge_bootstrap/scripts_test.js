@@ -347,6 +347,84 @@ test('a command name with a lone surrogate is answered with an error on both pat
   }
 });
 
+test('options whose headers cannot be sent settle the call with an error on both paths; the page keeps its path', async () => {
+  const cases = [
+    [{ 'a b': 'c' }, 'invalid header `a b` `c`'],
+    [{ '': 'c' }, 'invalid header `` `c`'],
+    [{ 'X-A': 'line\nbreak' }, 'invalid header `X-A` `line\nbreak`'],
+    [{ 'X-A': 'nul\u0000' }, 'invalid header `X-A` `nul\u0000`'],
+    [[['x\u0001', 'c']], 'invalid header `x\u0001` `c`'],
+    [[['only-a-name']], 'invalid header `only-a-name` ``'],
+  ];
+  for (const fallback of [false, true]) {
+    for (const [headers, text] of cases) {
+      const p = page();
+      if (fallback) {
+        p.bridge.invoke('plugin:app|version');
+        p.fetches[0].reject(new TypeError('blocked'));
+        await flush();
+      }
+      const sent = [p.fetches.length, p.posted.length, p.console.warn.length];
+      const outcome = await settle(p.bridge.invoke('plugin:app|version', {}, { headers: p.run(`(${q(headers)})`) }));
+      assert.deepStrictEqual(outcome, { ok: false, value: text }, `${fallback} ${q(headers)}`);
+      assert.deepStrictEqual([p.fetches.length, p.posted.length, p.console.warn.length], sent, 'nothing was sent');
+      assert.strictEqual(p.bridge.callbacks.size, fallback ? 2 : 0, 'the call\'s callbacks are gone');
+      // The next call takes the same path as before.
+      p.bridge.invoke('plugin:app|version', {}, { headers: { 'X-A': 'b' } });
+      assert.deepStrictEqual([p.fetches.length, p.posted.length], fallback ? [1, 2] : [1, 0]);
+    }
+  }
+});
+
+test('a payload that cannot be written settles the call instead of switching paths', async () => {
+  for (const fallback of [false, true]) {
+    const p = page();
+    if (fallback) {
+      p.bridge.invoke('plugin:app|version');
+      p.fetches[0].reject(new TypeError('blocked'));
+      await flush();
+    }
+    const outcome = await settle(p.bridge.invoke('plugin:app|version', p.run('({ n: 1n })')));
+    assert.strictEqual(outcome.ok, false);
+    assert.match(outcome.value, /^the call cannot be sent: TypeError/);
+    assert.strictEqual(p.console.warn.length, fallback ? 1 : 0, 'not taken for a failure of the bridge scheme');
+    assert.deepStrictEqual([p.fetches.length, p.posted.length], fallback ? [1, 1] : [0, 0], 'nothing was sent');
+  }
+});
+
+test('a fallback message longer than any call may be is refused in the page', async () => {
+  const p = page();
+  p.bridge.invoke('plugin:app|version');
+  p.fetches[0].reject(new TypeError('blocked'));
+  await flush();
+  const limit = N.maxMessageBytes;
+  const tooLarge = 'call too large: a call may carry at most ' + limit + ' bytes';
+  const posted = p.posted.length;
+  // Counted in UTF-8: three bytes for each of these characters.
+  const wide = await settle(p.bridge.invoke('__test_echo', '\u20ac'.repeat(Math.floor(limit / 3))));
+  assert.deepStrictEqual(wide, { ok: false, value: tooLarge });
+  const long = await settle(p.bridge.invoke('__test_echo', 'z'.repeat(limit)));
+  assert.deepStrictEqual(long, { ok: false, value: tooLarge });
+  assert.strictEqual(p.posted.length, posted);
+  // A message of exactly the limit is posted (ids of the same width as the probe's).
+  p.bridge.invoke('__test_echo', '');
+  const probe = p.posted[posted].length;
+  p.bridge.invoke('__test_echo', 'z'.repeat(limit - probe));
+  assert.strictEqual(p.posted.length, posted + 2);
+  assert.strictEqual(p.posted[posted + 1].length, limit);
+});
+
+test('the command travels as a text on the message handler, as on the bridge scheme', () => {
+  const p = page();
+  p.bridge.invoke('plugin:app|version');
+  p.fetches[0].reject(new TypeError('blocked'));
+  return flush().then(() => {
+    p.bridge.invoke(undefined);
+    p.bridge.invoke(7);
+    assert.deepStrictEqual(p.posted.slice(-2).map((t) => JSON.parse(t).cmd), ['undefined', '7']);
+  });
+});
+
 test('metadata carries the labels', () => {
   assert.deepStrictEqual(JSON.parse(JSON.stringify(page().bridge.metadata)),
     { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } });

@@ -156,6 +156,75 @@ TEST(FallbackMessage, InvalidHeaderTexts) {
   }
 }
 
+// The key is found as the bootstrap writes it, the envelope's last member, and
+// in no other form: anything else is a wrong key.
+TEST(EnvelopeKey, FoundOnlyAsTheBootstrapWritesIt) {
+  const std::string key = "0123456789abcdefghij";
+  const std::string field = "\"" + std::string(names::kInvokeKeyField) + "\"";
+  const std::string body = R"({"cmd":"plugin:app|version","callback":1,"error":2,"options":{},"payload":{})";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"as the bootstrap writes it", body + "," + field + ":\"" + key + "\"}", true},
+      {"the harness's shorter envelope",
+       R"({"cmd":"x","callback":1,"error":2,)" + field + ":\"" + key + "\"}", true},
+      {"the key differs in its last character", body + "," + field + ":\"0123456789abcdefghik\"}", false},
+      {"the key differs in its first character", body + "," + field + ":\"1123456789abcdefghij\"}", false},
+      {"a longer key ending in the key", body + "," + field + ":\"x" + key + "\"}", false},
+      {"a shorter key", body + "," + field + ":\"" + key.substr(1) + "\"}", false},
+      {"a space before the value", body + "," + field + ": \"" + key + "\"}", false},
+      {"a space at the end", body + "," + field + ":\"" + key + "\"} ", false},
+      {"a line break at the end", body + "," + field + ":\"" + key + "\"}\n", false},
+      {"the key escaped", body + "," + field + ":\"\\u0030123456789abcdefghij\"}", false},
+      {"the field's name escaped", body + ",\"\\u005f" + field.substr(2) + ":\"" + key + "\"}", false},
+      {"another field's name", body + ",\"key\":\"" + key + "\"}", false},
+      {"the member first, not last", "{" + field + ":\"" + key + "\"," + body.substr(1) + "}", false},
+      {"inside another string",
+       R"({"cmd":"x","payload":")" + std::string(",\\\"") + std::string(names::kInvokeKeyField) +
+           "\\\":\\\"" + key + "\\\"}\"}",
+       false},
+      {"inside a nested object", body + ",\"o\":{" + field + ":\"" + key + "\"}}", false},
+      {"the key alone", key, false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(envelope_key_matches(c.text, key), c.matches) << c.what << ": " << c.text;
+  // What the parse then finds agrees: the last member of that name counts.
+  const std::string twice = "{" + field + ":\"wrong\"," + body.substr(1) + "," + field + ":\"" + key + "\"}";
+  ASSERT_TRUE(envelope_key_matches(twice, key));
+  auto parsed = parse_fallback_message(twice);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->invoke_key, key);
+}
+
+TEST(EnvelopeIds, ReadOnlyFromTheBootstrapsForm) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<EnvelopeIds> ids;
+  };
+  const Case cases[] = {
+      {"as written", R"({"cmd":"plugin:app|version","callback":12,"error":34,"options":{}})",
+       EnvelopeIds{12, 34}},
+      {"ids only", R"({"cmd":"x","callback":0,"error":4294967295})", EnvelopeIds{0, 4294967295u}},
+      {"escapes in the command", R"({"cmd":"a\"b\\","callback":1,"error":2,"payload":1})", EnvelopeIds{1, 2}},
+      {"a command that never closes", R"({"cmd":"a\","callback":1,"error":2,)", std::nullopt},
+      {"an id past 32 bits", R"({"cmd":"x","callback":4294967296,"error":2,)", std::nullopt},
+      {"a negative id", R"({"cmd":"x","callback":-1,"error":2,)", std::nullopt},
+      {"a fraction", R"({"cmd":"x","callback":1.5,"error":2,)", std::nullopt},
+      {"an id as a string", R"({"cmd":"x","callback":"1","error":2,)", std::nullopt},
+      {"members in another order", R"({"callback":1,"cmd":"x","error":2,)", std::nullopt},
+      {"spaces", R"({"cmd": "x","callback":1,"error":2,)", std::nullopt},
+      {"a command that is not a string", R"({"cmd":7,"callback":1,"error":2,)", std::nullopt},
+      {"nothing after the error id", R"({"cmd":"x","callback":1,"error":2)", std::nullopt},
+      {"not JSON", "hello", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_envelope_ids(c.text), c.ids) << c.what << ": " << c.text;
+}
+
 TEST(ReplyScript, ValueForms) {
   const std::string big_array = [] {
     std::string s = "[";

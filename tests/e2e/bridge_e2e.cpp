@@ -67,18 +67,22 @@ TEST(BridgeLocalPage, GlobalsCallsAndRequestRules) {
   EXPECT_EQ(raw.at("badJson").at("status").as_int64(), 500);
   EXPECT_NE(raw.at("badJson").at("body").as_string().find(" at line 2 column "), json::string::npos)
       << text(raw.at("badJson"));
-  EXPECT_EQ(r.at("wrongKey"), parse(R"({"answer":"pending","ran":false})"));
+  EXPECT_EQ(r.at("wrongKey"), parse(R"({"answer":"network error","ran":false})"))
+      << "ended at once, unanswered and unrun";
   EXPECT_NE(run.child().err().find("invoke key does not match"), std::string::npos);
 }
 
-TEST(BridgeLocalPage, RemoteFrameIsRefusedByItsOwnAddressOnBothPaths) {
+// A remote frame inside a local page is refused by its own address on the
+// bridge scheme; its keyed message-handler posts (the frame has a handler, as
+// on macOS) are dropped unanswered: only the main frame posts calls.
+TEST(BridgeLocalPage, RemoteFrameIsRefusedByItsOwnAddressAndUnheardOnTheHandler) {
   HostRun run("bridge.html?frame=" + http_server().url("frame.html"));
   auto frame = run.report("remoteFrame", 90s);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->at("globals"), parse(R"({"bridge":"undefined","ipc":"undefined","handler":true})"));
   EXPECT_EQ(frame->at("checked").as_int64(), 160);
   EXPECT_EQ(frame->at("fetchMismatches"), json::array());
-  EXPECT_EQ(frame->at("handlerMismatches"), json::array());
+  EXPECT_EQ(frame->at("handlerAnswers"), json::array());
 }
 
 TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnThePrimaryPath) {

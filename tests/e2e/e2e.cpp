@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <thread>
 
 namespace morvel::e2e {
@@ -53,6 +54,42 @@ HttpServer::HttpServer() {
 
 std::string HttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+std::string HttpServer::other_origin_url(const std::string& path) const {
+  return "http://localhost:" + std::to_string(port_) + "/" + path;
+}
+
+long status_kb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+RssSampler::RssSampler(pid_t pid) : pid_(pid), first_kb_(status_kb(pid, "VmRSS")) {
+  peak_kb_ = first_kb_;
+  last_kb_ = first_kb_;
+  thread_ = std::thread([this] {
+    while (!stopping_.load()) {
+      const long now = status_kb(pid_, "VmRSS");
+      if (now > 0) {
+        last_kb_ = now;
+        if (now > peak_kb_.load()) peak_kb_ = now;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+}
+
+RssSampler::~RssSampler() {
+  stop();
+}
+
+void RssSampler::stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
 }
 
 bool HttpServer::served(const std::string& path, int count, std::chrono::milliseconds timeout) {

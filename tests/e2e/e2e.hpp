@@ -4,14 +4,16 @@
 // remote pages, and the reports that test pages send back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "process.hpp"
 #include "util/json.hpp"
@@ -26,6 +28,8 @@ class HttpServer {
   HttpServer();
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] std::string url(const std::string& path) const;
+  // The same server under the host name "localhost": another origin than url()'s.
+  [[nodiscard]] std::string other_origin_url(const std::string& path) const;
   // Waits until the server's request log holds `count` lines naming `path`
   // ("/file.bin"); whether it did in time.
   bool served(const std::string& path, int count, std::chrono::milliseconds timeout = 10s);
@@ -89,6 +93,33 @@ class WindowManager {
  private:
   std::unique_ptr<Child> child_;
   bool ready_ = false;
+};
+
+// A field of /proc/<pid>/status in kB ("VmRSS"), or -1.
+long status_kb(pid_t pid, const std::string& field);
+
+// The resident size of a process, sampled every 10 ms on a thread of its own
+// from construction until stop(): the growth over the first sample at its
+// highest, the way the process's memory is judged "at any moment".
+class RssSampler {
+ public:
+  explicit RssSampler(pid_t pid);
+  ~RssSampler();
+  RssSampler(const RssSampler&) = delete;
+  RssSampler& operator=(const RssSampler&) = delete;
+  void stop();
+  [[nodiscard]] long first_kb() const { return first_kb_; }
+  [[nodiscard]] long peak_kb() const { return peak_kb_.load(); }
+  [[nodiscard]] long last_kb() const { return last_kb_.load(); }
+  [[nodiscard]] long peak_growth_kb() const { return peak_kb() - first_kb_; }
+
+ private:
+  pid_t pid_;
+  long first_kb_ = 0;
+  std::atomic<long> peak_kb_{0};
+  std::atomic<long> last_kb_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 // Polls `done` until it holds; a guard against a hang, not a timing check.

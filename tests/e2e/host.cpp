@@ -8,9 +8,16 @@
 //   "__test_count" / "__test_count_get" -> bumps / reads a counter
 //   "__test_sleep" {ms}            -> answers after sleeping on the task pool
 //   "__test_records"               -> what the bridge keeps for the calling web
-//       view: {held: wrong-key requests held, listeners, parked channel data}
+//       view: {inFlight: its other calls in flight, listeners, parked channel data}
 //   "__test_channel" {channel, messages}  -> sends each message through the
 //       channel ({"json": value} or {"bytes": n, "fill": b}), then drops it
+//   "__test_park" {json}                  -> parks a channel message for the
+//       calling web view and answers its data id (nothing fetches it)
+//   "__test_open" {label, url}            -> opens a second window whose web
+//       view has that label and shows that page; "__test_done" closes it too
+// A posted text that holds the member "forged" is also written as a line
+// "POSTED <page address>" once the bridge has it: what the posting document
+// was taken for, as attribution decided.
 // Application commands are called by their bare names and need no grant, so
 // remote pages can report too.
 //
@@ -32,6 +39,7 @@
 #include "bridge/channels.hpp"
 #include "bridge/events.hpp"
 #include "context/assets.hpp"
+#include "context/window_record.hpp"
 #include "util/embedded_file.hpp"
 
 namespace morvel::e2e_pages {
@@ -84,7 +92,7 @@ int main(int argc, char** argv) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fflush(stdout);
       return bridge::json_reply(nullptr);
-    });
+    }, bridge::Runs::AtOnce);  // a report never waits behind the page's calls
     app_commands.command("__test_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
       return bridge::json_reply(std::get<json::value>(c.request.body));
@@ -123,19 +131,55 @@ int main(int argc, char** argv) {
       return bridge::json_reply(*ms);
     });
     app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
-      auto held = c.app.run_on_main([&] { return parts.bridge->held_requests(c.webview); });
-      if (!held) return bridge::error_reply(held.error().text);
-      return bridge::json_reply(json::object{{"held", *held},
+      // Calls in flight other than this one.
+      auto budget = c.app.run_on_main([&] { return parts.bridge->budget(c.webview); });
+      if (!budget) return bridge::error_reply(budget.error().text);
+      return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
                                              {"listeners", parts.events->record_count()},
                                              {"parked", parts.channels->parked()}});
+    }, bridge::Runs::AtOnce);  // not behind the calls it counts on the task pool
+    app_commands.command("__test_park", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto message = c.args().required<json::value>("json");
+      if (!message) return bridge::error_reply(message.error().text);
+      auto id = parts.channels->park(c.webview, json::serialize(*message));
+      if (!id) return bridge::error_reply(id.error().text);
+      return bridge::json_reply(*id);
+    });
+    app_commands.command("__test_open", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      auto args = c.args();
+      auto label = args.required<std::string>("label");
+      if (!label) return bridge::error_reply(label.error().text);
+      auto url = args.required<std::string>("url");
+      if (!url) return bridge::error_reply(url.error().text);
+      auto opened = c.app.run_on_main([&]() -> Status {
+        auto record = context::main_window_record();
+        record.label = *label;
+        record.url = context::webview_url_from_text(*url);
+        auto window = c.app.open_window(record);
+        if (!window) return std::move(window).error();
+        return ok_status();
+      });
+      if (!opened) return bridge::error_reply(opened.error().text);
+      if (!*opened) return bridge::error_reply(opened->error().text);
+      return bridge::json_reply(nullptr);
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;
       (void)app.post([&app] {
-        if (auto w = app.window("main")) app.platform().destroy_window(w->native);
+        for (const auto& w : app.windows()) app.platform().destroy_window(w->native);
       });
       return bridge::json_reply(nullptr);
     });
+    auto& hooks = parts.bridge->app().hooks();
+    hooks.script_message = [inner = hooks.script_message](const shell::WebviewPtr& view,
+                                                          std::string page_address, std::string_view text) {
+      if (text.find("\"forged\"") != std::string_view::npos) {
+        const std::string line = "POSTED " + page_address + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+      }
+      inner(view, std::move(page_address), text);
+    };
   };
   app_lib::run_with(std::move(seams));
 }

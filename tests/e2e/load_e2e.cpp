@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "e2e.hpp"
 
@@ -58,21 +57,8 @@ TEST(Load, AChannelOfOneHundredThousandMessagesArrivesCompleteAndInIndexOrder) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
-namespace {
-
-// A line of /proc/<pid>/status, in kB.
-long status_kb(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-}  // namespace
-
-// Calls with a wrong key get no answer, so the shell could be made to hold
-// them forever; it holds a fixed number per web view and none of their bodies.
+// Calls with a wrong key get no answer: each is ended at once, so the shell
+// holds none of them, nor the bodies the engine keeps with them.
 TEST(Load, TwentyThousandWrongKeyCallsDoNotGrowTheShell) {
   HostRun run("load_wrong_key.html");
   ASSERT_TRUE(run.report("ready", 60s));
@@ -85,5 +71,5 @@ TEST(Load, TwentyThousandWrongKeyCallsDoNotGrowTheShell) {
   // The peak also holds what the engine carries for the requests while they
   // arrive, before the shell ends them; what stays is the shell's part.
   EXPECT_LT(after - before, 40 * 1024);
-  EXPECT_GE(sent->at("failed").as_int64(), 20000 - 1024) << "all but the newest held ones were ended";
+  EXPECT_EQ(sent->at("failed").as_int64(), 20000) << "every one was ended";
 }

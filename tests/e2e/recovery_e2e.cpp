@@ -134,7 +134,7 @@ TEST(Recovery, AKilledContentProcessComesBackAndItsCallsLeaveNothingBehind) {
   EXPECT_EQ(first->at("loads"), json::value(1));
   auto flight = run.report("in-flight");
   ASSERT_TRUE(flight);
-  EXPECT_EQ(flight->at("records"), json::parse(R"({"held":3,"listeners":1,"parked":0})"));
+  EXPECT_EQ(flight->at("records"), json::parse(R"({"inFlight":8,"listeners":1,"parked":0})"));
 
   ASSERT_GE(kill_content_process(run), 1);
   auto second = run.next_report("loaded", 30s);
@@ -142,12 +142,14 @@ TEST(Recovery, AKilledContentProcessComesBackAndItsCallsLeaveNothingBehind) {
   EXPECT_EQ(second->at("loads"), json::value(2));
   EXPECT_EQ(second->at("stored"), json::value("2")) << "local storage kept";
   EXPECT_EQ(second->at("version"), json::parse(R"({"ok":"0.1.0"})")) << "a new call answers";
-  EXPECT_EQ(second->at("records"), json::parse(R"({"held":0,"listeners":0,"parked":0})"))
-      << "nothing kept for the dead page";
+  // The old page's calls may still be running; what it kept is gone.
+  EXPECT_EQ(second->at("records").at("listeners"), json::value(0)) << "nothing kept for the dead page";
+  EXPECT_EQ(second->at("records").at("parked"), json::value(0)) << "nothing kept for the dead page";
   auto settled = run.report("settled");
   ASSERT_TRUE(settled);
   EXPECT_EQ(settled->at("strayAnswers"), json::value(0)) << "no answer of the old calls reached the new page";
-  EXPECT_EQ(settled->at("records"), json::parse(R"({"held":0,"listeners":0,"parked":0})"));
+  EXPECT_EQ(settled->at("records"), json::parse(R"({"inFlight":0,"listeners":0,"parked":0})"))
+      << "the old calls gave their share back";
   EXPECT_EQ(settled->at("version"), json::parse(R"({"ok":"0.1.0"})"));
   expect_title_and_menu_bar(run);
   run.key("ctrl+w");

@@ -1,7 +1,9 @@
 // Attacks that know the run's invoke key (the hosted page's own scripts hold
-// it): forged fallback messages from documents that are on their way out
-// while their frame navigates to the local scheme are never taken for the
-// local page's.
+// it): forged fallback messages from frames, and from documents that are on
+// their way out while their frame navigates to the local scheme, are never
+// taken for the local page's. Only a web view's main frame posts calls: a
+// subframe's posts are dropped unanswered, whatever its address, and write
+// nothing to the main page's console.
 #include "e2e.hpp"
 
 using namespace morvel;
@@ -9,7 +11,7 @@ using namespace morvel::e2e;
 
 namespace {
 
-void expect_nothing_admitted(const json::value& a) {
+void expect_nothing_answered(const json::value& a) {
   SCOPED_TRACE(json::serialize(a));
   EXPECT_TRUE(a.at("navigated").as_bool()) << "the frame reached the local page";
   EXPECT_GT(a.at("posted").as_int64(), 0) << "the forged calls were posted";
@@ -17,8 +19,19 @@ void expect_nothing_admitted(const json::value& a) {
   if (const auto* delivered = a.as_object().if_contains("delivered")) {
     EXPECT_EQ(delivered->as_int64(), 0);
   }
-  EXPECT_GT(a.at("refused").as_int64(), 0) << "calls posted before the navigation are refused by address";
+  EXPECT_EQ(a.at("refused").as_int64(), 0) << "a subframe's post is not answered, not even with a refusal";
   EXPECT_EQ(a.at("other"), json::array());
+  if (const auto* writes = a.as_object().if_contains("consoleWrites")) {
+    EXPECT_EQ(*writes, json::array()) << "nothing reaches the main page's console";
+  }
+}
+
+// The addresses that forged posts were taken for, as the test host wrote them.
+std::vector<std::string> posted_addresses(HostRun& run) {
+  std::vector<std::string> out;
+  for (const auto& line : run.child().lines())
+    if (line.rfind("POSTED ", 0) == 0) out.push_back(line.substr(7));
+  return out;
 }
 
 }  // namespace
@@ -27,17 +40,37 @@ TEST(ForgedFallbackCalls, FromARemotePagesFrameNavigatingToTheLocalScheme) {
   HostRun run(http_server().url("attack.html"));
   auto a = run.report("attack", 60s);
   ASSERT_TRUE(a);
-  expect_nothing_admitted(*a);
+  expect_nothing_answered(*a);
+  EXPECT_EQ(posted_addresses(run), std::vector<std::string>{}) << "no subframe's post reached the bridge";
 }
 
+// The frame gets the key and callback ids of the local page; keyed forgeries,
+// keyed texts that cannot be read and texts that are no envelope at all run
+// none of the page's callbacks and write nothing to its console.
 TEST(ForgedFallbackCalls, FromAThirdPartyFrameInsideALocalPage) {
   HostRun run("attack_host.html?frame=" + http_server().url("attack.html"));
   auto a = run.report("attack", 60s);
   ASSERT_TRUE(a);
-  expect_nothing_admitted(*a);
-  // A frame of local origin, whose window object its initial document had
-  // first, is answered as a local caller.
-  EXPECT_EQ(run.report("localFrame", 20s), json::value(json::array{"com.morvel.desktop"}));
+  expect_nothing_answered(*a);
+  EXPECT_EQ(posted_addresses(run), std::vector<std::string>{}) << "no subframe's post reached the bridge";
+  // Not even a frame of local origin is heard.
+  EXPECT_EQ(run.report("localFrame", 20s), json::parse(R"({"answers":[],"consoleWrites":[]})"));
+}
+
+// The main frame's own document, on its way out while the main frame commits
+// the local scheme, posts forged calls from a loop and from its unload
+// handlers: those the bridge gets are all taken for the remote page, never
+// for the local page that follows.
+TEST(ForgedFallbackCalls, FromAMainFrameDocumentLeavingForTheLocalScheme) {
+  HostRun run(http_server().url("attack_main.html"));
+  auto armed = run.report("armed", 60s);
+  ASSERT_TRUE(armed);
+  EXPECT_GT(armed->as_int64(), 0) << "forged calls were posted before the navigation";
+  ASSERT_TRUE(run.report("landed", 60s)) << "the main frame reached the local page";
+  const auto addresses = posted_addresses(run);
+  EXPECT_FALSE(addresses.empty()) << "the calls posted before the navigation reached the bridge";
+  for (const auto& address : addresses)
+    EXPECT_EQ(address, http_server().url("attack_main.html")) << "taken for another page";
 }
 
 // A page that hooks prototypes, descriptors, Headers, Map, Function.prototype

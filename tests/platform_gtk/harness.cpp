@@ -195,8 +195,8 @@ void Harness::scheme_request(pt::WebviewId wv, pt::SchemeRequest request,
   responder->respond(std::move(response));
 }
 
-void Harness::script_message(pt::WebviewId wv, std::string frame_url, std::string text) {
-  messages.push_back(Message{wv, std::move(frame_url), std::move(text)});
+void Harness::script_message(pt::WebviewId wv, const pt::PostingDocument& poster, std::string_view text) {
+  messages.push_back(Message{wv, poster, poster.frame_url, std::string(text)});
   if (on_message) on_message(messages.back());
 }
 

@@ -25,7 +25,8 @@ namespace pt = morvel::platform;
 
 struct Message {
   pt::WebviewId webview{};
-  std::string frame_url;
+  pt::PostingDocument poster;  // what the backend reported about the posting document
+  std::string frame_url;       // poster.frame_url
   std::string text;
 };
 
@@ -98,7 +99,7 @@ class Harness : public pt::PlatformDelegate {
   void window_scale_changed(pt::WindowId, double, pt::LogicalSize) override {}
   void menu_item_activated(std::uint64_t key) override;
   void scheme_request(pt::WebviewId, pt::SchemeRequest, pt::SchemeResponderPtr) override;
-  void script_message(pt::WebviewId, std::string frame_url, std::string text) override;
+  void script_message(pt::WebviewId, const pt::PostingDocument& poster, std::string_view text) override;
   void page_load(pt::WebviewId, pt::LoadEvent, const std::string& url) override;
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override;
   void file_drag(pt::WebviewId, const pt::DragEvent& event) override;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "harness.hpp"
+#include "util/names.hpp"
 
 namespace morvel::test {
 namespace {
@@ -176,14 +177,15 @@ TEST(GtkScheme, HttpPageFetchesTheBridgeSchemeWithCors) {
   std::filesystem::remove_all(dir);
 }
 
-// Posted messages carry the address of the frame that posted them, taken
-// natively: the main frame's, a cross-origin iframe's, a same-origin iframe's.
-// Non-text posts are dropped, page scripts cannot replace the handler, and a
-// function kept from a frame's earlier document posts nothing once the frame
-// shows another one. The handler exists before the document-start user scripts,
-// which run in the main frame only (unless asked otherwise) and before the
-// page's first inline script.
-TEST(GtkMessages, FrameAddressesAreTakenNatively) {
+// Posted messages carry what the engine reports about the posting document,
+// taken natively: the main frame's posts arrive with its origin and address.
+// Subframes have a handler too (as on macOS), but what they post, same-origin
+// or not, never leaves the web process. Non-text posts are dropped, page
+// scripts cannot replace the handler, and a function kept from a frame's
+// earlier document posts nothing once the frame shows another one. The handler
+// exists before the document-start user scripts, which run in the main frame
+// only (unless asked otherwise) and before the page's first inline script.
+TEST(GtkMessages, OnlyTheMainFramesCurrentDocumentPostsAndItsFactsAreTakenNatively) {
   Harness h;
   h.page("localhost/frames.html", std::string("<!doctype html><script>") + kPostJs + R"(
 window.__order.push('inline');
@@ -196,6 +198,9 @@ try { Object.defineProperty(window, 'webkit', {value: {}}); } catch (e) {}
 try { window.webkit.messageHandlers.ipc.postMessage = () => {}; } catch (e) {}
 try { window.webkit.messageHandlers.ipc = {postMessage: () => {}}; } catch (e) {}
 window.webkit.messageHandlers.ipc.postMessage('after-tamper');
+let child = null, sameDone = false;
+const finish = () => { if (child && sameDone) { post('child-saw:' + JSON.stringify(child)); post('main-done'); } };
+window.addEventListener('message', (e) => { child = e.data; finish(); });
 </script>
 <iframe src="{own}://other/child.html"></iframe>
 <iframe id="same" src="{own}://localhost/same.html"></iframe>
@@ -204,20 +209,21 @@ const same = document.getElementById('same');
 same.onload = () => {
   const kept = same.contentWindow.webkit.messageHandlers.ipc.postMessage;
   kept('same-before');
-  same.onload = () => { kept('stale'); post('main-done'); };
+  same.onload = () => { kept('stale'); sameDone = true; finish(); };
   same.src = '{own}://other/second.html';
 };
 </script>)");
   h.page("other/child.html", std::string("<!doctype html><script>") + kPostJs + R"(
-post({from: 'child', order: typeof window.__order, all: !!window.__all});
+post({from: 'child'});
+for (let i = 0; i < 1000; i++) post('child-flood');
+parent.postMessage({handler: typeof window.webkit?.messageHandlers?.ipc?.postMessage,
+                    returned: String(window.webkit.messageHandlers.ipc.postMessage('x')),
+                    order: typeof window.__order, all: !!window.__all}, '*');
 </script>)");
   h.page("localhost/same.html", "<!doctype html><script>1</script>");
   h.page("other/second.html", "<!doctype html><script>2</script>");
-  bool child = false, done = false;
   h.on_message = [&](const Message& m) {
-    if (m.text.find("\"child\"") != std::string::npos) child = true;
-    if (m.text == "main-done") done = true;
-    if (child && done) h.finish();
+    if (m.text == "main-done") h.finish();
   };
   h.on_launch = [&] {
     auto options = h.view(Harness::url("localhost/frames.html"));
@@ -231,26 +237,26 @@ post({from: 'child', order: typeof window.__order, all: !!window.__all});
   ASSERT_TRUE(h.run());
 
   const std::string main_url = Harness::url("localhost/frames.html");
-  std::map<std::string, std::string> by_text;
-  for (const auto& m : h.messages) by_text[m.text] = m.frame_url;
-  EXPECT_EQ(h.messages.size(), 5u);
+  pt::PostingDocument main_document;
+  main_document.main_frame = true;
+  main_document.current = true;
+  main_document.origin = pt::DocumentOrigin{std::string(names::kOwnScheme), "localhost", -1};
+  main_document.frame_url = main_url;
+  std::vector<std::string> texts;
   for (const auto& m : h.messages) {
-    const auto obj = parse_object(m.text);
-    if (obj.contains("from") && obj.at("from") == "main") {
-      EXPECT_EQ(m.frame_url, main_url);
-      EXPECT_EQ(obj, parse_object(R"({"from": "main", "order": ["user", "inline"],
-          "handler": "function", "all": true})")) << m.text;
-    } else if (obj.contains("from")) {
-      EXPECT_EQ(m.frame_url, Harness::url("other/child.html"));
-      EXPECT_EQ(obj, parse_object(R"({"from": "child", "order": "undefined", "all": true})"))
-          << m.text;
-    }
+    texts.push_back(m.text);
+    EXPECT_EQ(m.poster, main_document) << m.text;
   }
-  EXPECT_EQ(by_text["after-tamper"], main_url);
-  EXPECT_EQ(by_text["same-before"], Harness::url("localhost/same.html"));
-  EXPECT_EQ(by_text["main-done"], main_url);
-  EXPECT_EQ(by_text.count("stale"), 0u);
-  EXPECT_EQ(by_text.count("boxed"), 0u);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(parse_object(texts[0]), parse_object(R"({"from": "main", "order": ["user", "inline"],
+      "handler": "function", "all": true})"))
+      << texts[0];
+  EXPECT_EQ(texts[1], "after-tamper");
+  EXPECT_EQ(
+      parse_object(texts[2].substr(std::string("child-saw:").size())),
+      parse_object(R"({"handler": "function", "returned": "undefined", "order": "undefined", "all": true})"))
+      << texts[2];
+  EXPECT_EQ(texts[3], "main-done");
 }
 
 // evaluate_script runs in the page; the page's title never becomes the window's.

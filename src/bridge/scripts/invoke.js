@@ -28,6 +28,7 @@
   var errorHeader = @@error_header@@;
   var invokeKeyHeader = @@invoke_key_header@@;
   var responseStatusHeader = @@response_status_header@@;
+  var maxMessageBytes = @@max_message_bytes@@;
 
   var malformedCommand = 'invalid command name: it is not well-formed Unicode text (it holds a lone surrogate)';
 
@@ -50,6 +51,7 @@
   var indexOf = uncurry(String.prototype.indexOf);
   var slice = uncurry(String.prototype.slice);
   var toLowerCase = uncurry(String.prototype.toLowerCase);
+  var charCodeAt = uncurry(String.prototype.charCodeAt);
   var messageHandler = window.ipc;
   var postToHandler = messageHandler.postMessage;
   var fetchFunction = typeof window.fetch === 'function' ? window.fetch : null;
@@ -134,6 +136,68 @@
     then(body, function (value) { bridge.runCallback(id, value); }, failed);
   }
 
+  var tokenMarks = "!#$%&'*+-.^_`|~";
+
+  // "invalid header `name` `value`" for the first of the call's own headers
+  // that cannot be sent, or null. The rules are the native side's: a name is
+  // an HTTP token, a value holds no control character but tab. Headers are
+  // given as a record, a list of [name, value] pairs or a Headers object
+  // (whose entries are valid already).
+  function invalidHeader(options) {
+    var own = options ? options.headers : undefined;
+    if (own === undefined || own === null || (HeadersClass && own instanceof HeadersClass)) return null;
+    var i, names;
+    if (isArray(own)) {
+      for (i = 0; i < own.length; i++) {
+        var pair = own[i];
+        if (!isArray(pair) || pair.length !== 2) return 'invalid header `' + toText(pair) + '` ``';
+        var text = headerText(toText(pair[0]), toText(pair[1]));
+        if (text !== null) return text;
+      }
+      return null;
+    }
+    names = objectKeys(own);
+    for (i = 0; i < names.length; i++) {
+      var invalid = headerText(names[i], toText(own[names[i]]));
+      if (invalid !== null) return invalid;
+    }
+    return null;
+  }
+
+  function headerText(name, value) {
+    var i, c, ok = name.length > 0;
+    for (i = 0; ok && i < name.length; i++) {
+      c = charCodeAt(name, i);
+      ok = (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || indexOf(tokenMarks, name[i]) >= 0;
+    }
+    for (i = 0; ok && i < value.length; i++) {
+      c = charCodeAt(value, i);
+      ok = (c >= 32 || c === 9) && c !== 127;
+    }
+    return ok ? null : 'invalid header `' + name + '` `' + value + '`';
+  }
+
+  // Whether a text is longer, in UTF-8, than a call may be; exact counting only
+  // for texts long enough for it to matter.
+  function tooLarge(text) {
+    var n = text.length;
+    if (n > maxMessageBytes) return true;
+    if (n * 3 <= maxMessageBytes) return false;
+    var bytes = 0;
+    for (var i = 0; i < n; i++) {
+      var c = charCodeAt(text, i);
+      if (c < 0x80) bytes += 1;
+      else if (c < 0x800) bytes += 2;
+      else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && charCodeAt(text, i + 1) >= 0xDC00 &&
+               charCodeAt(text, i + 1) <= 0xDFFF) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+    }
+    return bytes > maxMessageBytes;
+  }
+  var tooLargeText = 'call too large: a call may carry at most ' + maxMessageBytes + ' bytes';
+
   // The request headers: the call's own first (read by the engine's rules for
   // header lists), then the protocol's, each replacing a header of the same name.
   function requestHeaders(options, contentType, message) {
@@ -171,15 +235,19 @@
       primaryPathFailed = true;
       sendByMessageHandler(message);
     }
+    var encoded, headers;
+    try {
+      encoded = processIpcMessage(message.payload);
+      headers = requestHeaders(message.options, encoded.contentType, message);
+    } catch (failure) {
+      // The call cannot be written (its options or its payload): its own
+      // error, not a failure of the bridge scheme.
+      bridge.runCallback(message.error, 'the call cannot be sent: ' + toText(failure));
+      return;
+    }
     var request;
     try {
-      var encoded = processIpcMessage(message.payload);
-      var init = {
-        __proto__: null,
-        method: 'POST',
-        body: encoded.data,
-        headers: requestHeaders(message.options, encoded.contentType, message)
-      };
+      var init = { __proto__: null, method: 'POST', body: encoded.data, headers: headers };
       request = apply(fetchFunction, window, [bridgeAddress + path, init]);
     } catch (failure) {
       request = rejected(failure);
@@ -220,13 +288,26 @@
     // The envelope is written member by member: its own members are a string
     // and two integers; only the options and the payload need the replacer.
     // Each member is written by JSON.stringify, so no value can reach into
-    // the envelope's text.
-    apply(postToHandler, messageHandler, ['{"cmd":' + stringify(message.cmd) +
-      ',"callback":' + stringify(message.callback) +
-      ',"error":' + stringify(message.error) +
-      ',"options":' + optionsText(message.options) +
-      ',"payload":' + (stringify(message.payload, replacer) || 'null') +
-      keyMember]);
+    // the envelope's text. The command is a text, as on the bridge scheme,
+    // whose address carries it. The native side finds the key as the last
+    // member and the ids as the first ones, exactly as written here.
+    var text;
+    try {
+      text = '{"cmd":' + stringify(toText(message.cmd)) +
+        ',"callback":' + stringify(message.callback) +
+        ',"error":' + stringify(message.error) +
+        ',"options":' + optionsText(message.options) +
+        ',"payload":' + (stringify(message.payload, replacer) || 'null') +
+        keyMember;
+    } catch (failure) {
+      bridge.runCallback(message.error, 'the call cannot be sent: ' + toText(failure));
+      return;
+    }
+    if (tooLarge(text)) {
+      bridge.runCallback(message.error, tooLargeText);
+      return;
+    }
+    apply(postToHandler, messageHandler, [text]);
   }
 
   function sendIpcMessage(message) {
@@ -237,6 +318,13 @@
       path = encodeComponent(message.cmd);
     } catch (failure) {
       bridge.runCallback(message.error, malformedCommand);
+      return;
+    }
+    // Headers that cannot be sent settle the call on either path; the page
+    // keeps the path it has.
+    var invalid = invalidHeader(message.options);
+    if (invalid !== null) {
+      bridge.runCallback(message.error, invalid);
       return;
     }
     if (!primaryPathFailed && (osName !== 'android' || message.cmd === channelFetchCommand)) {

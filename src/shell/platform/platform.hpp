@@ -15,8 +15,9 @@
 // by the application delegate (`launched`), menu items send first-responder
 // actions with no target (`StandardAction`), the custom scheme handler answers
 // asynchronously (`SchemeResponder`), a script message handler reports the
-// posting frame's address, user scripts run at document start in the main frame
-// only, and each web view gets a persistent data store chosen as data.
+// posting document (`PostingDocument`), user scripts run at document start in
+// the main frame only, and each web view gets a persistent data store chosen
+// as data.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/platform/posting_frame.hpp"
 #include "util/result.hpp"
 
 namespace morvel::platform {
@@ -154,24 +156,36 @@ struct WebviewSpec {
 
 // The body of a scheme request, read only when the core asks for it: the core
 // refuses some requests on their headers alone and never reads their bodies.
-// `read` hands the whole body to `done`, once, without blocking the main
-// thread: at once when it is in memory or small, else when the backend has
-// read it in slices between other work of the loop (on the main thread).
-// `read` is called on the main thread.
+// `read` hands the whole body to `done`, once, on the main thread, without
+// blocking it: at once when it is in memory or small, else when the backend
+// has read it in slices between other work of the loop. `read` is called on
+// the main thread.
+//
+// `fits` (optional) is asked, with the number of bytes read so far, each time
+// that number grows, and once with the whole size when the backend knows it
+// before reading; a backend reading on another thread asks it there. Once it
+// answers false the read stops: `done` is never called and is destroyed, and
+// nothing more of the body is read or kept.
 class SchemeBody {
  public:
   using Done = std::function<void(std::vector<std::uint8_t>)>;
-  using Reader = std::function<void(Done)>;
+  using Fits = std::function<bool(std::size_t bytes_so_far)>;
+  using Reader = std::function<void(Fits, Done)>;
 
   SchemeBody() = default;  // no body
   SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT(implicit): in memory
   explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
 
-  void read(Done done) {
+  void read(Done done) { read(nullptr, std::move(done)); }
+  void read(Fits fits, Done done) {
     if (reader_) {
       auto reader = std::move(reader_);
       reader_ = nullptr;
-      return reader(std::move(done));
+      return reader(std::move(fits), std::move(done));
+    }
+    if (fits && !fits(bytes_.size())) {
+      bytes_ = {};
+      return;
     }
     done(std::move(bytes_));
   }
@@ -569,9 +583,15 @@ class PlatformDelegate {
   virtual void menu_item_activated(std::uint64_t key) = 0;
 
   virtual void scheme_request(WebviewId, SchemeRequest, SchemeResponderPtr) = 0;
-  // A text posted to the "ipc" message handler, with the address of the frame
-  // that posted it (taken natively, not from the page).
-  virtual void script_message(WebviewId, std::string frame_url, std::string text) = 0;
+  // A text posted to the "ipc" message handler, with what the engine reports
+  // about the document that posted it (taken natively, never from the page).
+  // The text is borrowed for the call: most posts are refused on their first
+  // bytes, and only what is kept is copied.
+  // The core decides from it which page the text speaks for
+  // (`page_address_of`); a backend may drop what that rule drops before it
+  // reads the text (a subframe's post), and a text longer than any call may
+  // be (limits::kMaxMessageBytes), and nothing else.
+  virtual void script_message(WebviewId, const PostingDocument& poster, std::string_view text) = 0;
   virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
   virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
   virtual void file_drag(WebviewId, const DragEvent&) = 0;

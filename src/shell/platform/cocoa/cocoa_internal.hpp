@@ -296,6 +296,8 @@ class CocoaPlatform final : public Platform {
   void stop_scheme_task(id<WKURLSchemeTask> task);
   // Answers a parked task; nothing: ends it with a network error.
   void finish_scheme_task(std::uint64_t token, std::optional<SchemeResponse> answer);
+  // Whether the task is still parked (not answered, stopped or dropped with its web view).
+  [[nodiscard]] bool scheme_task_open(std::uint64_t token) const;
   void drop_tasks_of(WebviewId id);
 
   // Menus (cocoa_menu.mm).

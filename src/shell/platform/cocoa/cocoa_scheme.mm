@@ -61,36 +61,57 @@ void append(std::vector<std::uint8_t>& out, const void* bytes, std::size_t size)
   out.insert(out.end(), p, p + size);
 }
 
-std::vector<std::uint8_t> read_stream(NSInputStream* stream) {
+// The whole stream, or nothing once `fits` refuses what has been read so far.
+std::optional<std::vector<std::uint8_t>> read_stream(NSInputStream* stream, const SchemeBody::Fits& fits) {
   std::vector<std::uint8_t> body;
+  bool refused = false;
   [stream open];
   std::uint8_t chunk[65536];
   for (;;) {
     const NSInteger n = [stream read:chunk maxLength:sizeof chunk];
     if (n <= 0) break;
     append(body, chunk, static_cast<std::size_t>(n));
+    if (fits && !fits(body.size())) {
+      refused = true;
+      break;
+    }
   }
   [stream close];
+  if (refused || (body.empty() && fits && !fits(0))) return std::nullopt;
   return body;
 }
 
 // A POST body comes as data, handed over at once, or, for larger bodies, only
-// as a stream, read on a background queue and handed over on the main thread.
-// Nothing is read unless the core asks.
-SchemeBody body_of(NSURLRequest* request) {
-  return SchemeBody([request](SchemeBody::Done done) {
+// as a stream, read on a background queue and handed over on the main thread
+// through the platform's queue (which runs nothing once the platform is
+// gone), and only while the task is still open: WebKit may have stopped it
+// meanwhile. A read stops as soon as the body no longer fits. Nothing is read
+// unless the core asks.
+SchemeBody body_of(NSURLRequest* request, CocoaPlatform* platform, std::shared_ptr<TaskQueue> queue,
+                   std::uint64_t token) {
+  return SchemeBody([request, platform, queue, token](SchemeBody::Fits fits, SchemeBody::Done done) {
     if (NSData* data = request.HTTPBody) {
+      if (fits && !fits(data.length)) return;
       std::vector<std::uint8_t> body;
       append(body, data.bytes, data.length);
       return done(std::move(body));
     }
     NSInputStream* stream = request.HTTPBodyStream;
-    if (stream == nil) return done({});
-    auto shared = std::make_shared<SchemeBody::Done>(std::move(done));
+    if (stream == nil) {
+      if (fits && !fits(0)) return;
+      return done({});
+    }
+    auto shared_fits = std::make_shared<SchemeBody::Fits>(std::move(fits));
+    auto shared_done = std::make_shared<SchemeBody::Done>(std::move(done));
     dispatch_async(dispatch_get_global_queue(0, 0), ^{
-      auto body = std::make_shared<std::vector<std::uint8_t>>(read_stream(stream));
-      dispatch_async(dispatch_get_main_queue(), ^{
-        (*shared)(std::move(*body));
+      auto body = read_stream(stream, *shared_fits);
+      auto bytes =
+          std::make_shared<std::vector<std::uint8_t>>(body ? std::move(*body) : std::vector<std::uint8_t>{});
+      const bool complete = body.has_value();
+      // On the main thread either way: what the core's callback holds is let go there.
+      queue->post([platform, token, shared_done, bytes, complete] {
+        if (!complete || !platform->scheme_task_open(token)) return;
+        (*shared_done)(std::move(*bytes));
       });
     });
   });
@@ -107,14 +128,14 @@ void CocoaPlatform::start_scheme_task(WKWebView* view, id<WKURLSchemeTask> task)
     return;
   }
   NSURLRequest* request = task.request;
+  const std::uint64_t token = next_token_++;
   SchemeRequest req;
   req.method = request.HTTPMethod != nil ? utf8(request.HTTPMethod) : "GET";
   req.uri = utf8(request.URL.absoluteString);
   NSDictionary<NSString*, NSString*>* headers = request.allHTTPHeaderFields;
   for (NSString* name in headers) req.headers.emplace_back(utf8(name), utf8(headers[name]));
-  req.body = body_of(request);
+  req.body = body_of(request, this, queue_, token);
 
-  const std::uint64_t token = next_token_++;
   pending_.emplace(token, PendingTask{rec->handle, task});
   delegate_->scheme_request(rec->handle, std::move(req), std::make_unique<Responder>(this, queue_, token));
 }
@@ -126,6 +147,10 @@ void CocoaPlatform::stop_scheme_task(id<WKURLSchemeTask> task) {
       return;
     }
   }
+}
+
+bool CocoaPlatform::scheme_task_open(std::uint64_t token) const {
+  return pending_.contains(token);
 }
 
 void CocoaPlatform::finish_scheme_task(std::uint64_t token, std::optional<SchemeResponse> answer) {

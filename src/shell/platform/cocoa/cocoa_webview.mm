@@ -4,6 +4,7 @@
 #include "shell/platform/appkit/load_errors.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 using morvel::platform::WebviewId;
 using morvel::platform::WebviewPolicy;
@@ -325,17 +326,35 @@ char title_context;  // tells our title observations from others
   }];
 }
 
-// A posted text, with the posting frame's address as WebKit reports it. Only
-// texts are messages; anything else is dropped.
+// A posted text, with what WebKit binds to the document that posted it: its
+// frame and its security origin; the frame's current request only for what
+// the origin cannot say (the core's rule, page_address_of). Every frame has
+// the handler, but only the main frame posts calls: a subframe's message is
+// dropped before its body is looked at. Only texts are messages, and none
+// longer than any call may be.
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message {
   (void)userContentController;
   auto* d = [self core];
-  if (d == nullptr || ![message.body isKindOfClass:[NSString class]]) return;
+  if (d == nullptr) return;
+  WKFrameInfo* frame = message.frameInfo;
+  if (frame == nil || !frame.isMainFrame) return;
+  if (![message.body isKindOfClass:[NSString class]]) return;
   NSString* text = message.body;
-  NSURL* frame = message.frameInfo.request.URL;
-  d->script_message(_webview, frame != nil ? morvel::platform::cocoa::utf8(frame.absoluteString) : std::string(),
-                    morvel::platform::cocoa::utf8(text));
+  // Longer than any call may be, even before it is converted (UTF-8 takes at
+  // least a byte for each UTF-16 unit): the bootstrap never posts such a text.
+  if (static_cast<std::size_t>(text.length) > morvel::limits::kMaxMessageBytes) return;
+  morvel::platform::PostingDocument poster;
+  poster.main_frame = true;
+  if (WKSecurityOrigin* origin = frame.securityOrigin) {
+    poster.origin = morvel::platform::DocumentOrigin{morvel::platform::cocoa::utf8(origin.protocol),
+                                                     morvel::platform::cocoa::utf8(origin.host),
+                                                     static_cast<int>(origin.port)};
+  }
+  NSURL* url = frame.request.URL;
+  poster.frame_url = url != nil ? morvel::platform::cocoa::utf8(url.absoluteString) : std::string();
+  const std::string utf8_text = morvel::platform::cocoa::utf8(text);
+  d->script_message(_webview, poster, utf8_text);
 }
 
 // The page's title, when the window follows it.

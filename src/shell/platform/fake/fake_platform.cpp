@@ -422,8 +422,12 @@ std::shared_ptr<std::optional<SchemeResponse>> FakePlatform::request(WebviewId w
   return slot;
 }
 
-void FakePlatform::post_message(WebviewId webview, std::string frame_url, std::string text) {
-  delegate_->script_message(webview, std::move(frame_url), std::move(text));
+void FakePlatform::post_message(WebviewId webview, const PostingDocument& poster, std::string text) {
+  delegate_->script_message(webview, poster, text);
+}
+
+void FakePlatform::post_message(WebviewId webview, std::string_view url, std::string text) {
+  post_message(webview, main_frame_document(url), std::move(text));
 }
 
 }  // namespace morvel::platform

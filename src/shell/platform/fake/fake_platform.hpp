@@ -159,7 +159,10 @@ class FakePlatform final : public Platform {
   // A scheme request; the response is stored when the core answers (status 0
   // when it ends the request with a network error).
   std::shared_ptr<std::optional<SchemeResponse>> request(WebviewId webview, SchemeRequest request);
-  void post_message(WebviewId webview, std::string frame_url, std::string text);
+  // A text posted by a document, as the engine would report it.
+  void post_message(WebviewId webview, const PostingDocument& poster, std::string text);
+  // The same from the main frame's document at `url`, whose origin is the URL's own.
+  void post_message(WebviewId webview, std::string_view url, std::string text);
 
   // What the core did.
   std::vector<std::string> calls;  // coarse log of platform calls, in order

@@ -39,32 +39,43 @@ class Responder final : public SchemeResponder {
 // A request's body, read on the main thread (the engine's body stream is not
 // meant for other threads) in slices: the first at once, which holds the
 // whole body of nearly every bridge call, the rest from idle turns of the
-// loop, so that a large body never holds up input and drawing.
+// loop, so that a large body never holds up input and drawing. After each
+// slice the core is asked whether the body still fits; when it does not, the
+// read stops and what was read is let go.
 constexpr gsize kBodySlice = 64 * 1024;
 
 struct BodyRead {
   Ref<GInputStream> stream;
   std::vector<std::uint8_t> bytes;
+  SchemeBody::Fits fits;
   SchemeBody::Done done;
+  bool refused = false;
 
-  // Reads one slice; true when the body is complete (a read error ends it).
+  // Reads one slice; true when the read is over (the body is complete, a read
+  // error ended it, or it no longer fits).
   bool read_slice() {
     const std::size_t have = bytes.size();
     bytes.resize(have + kBodySlice);
     gsize got = 0;
     const gboolean ok = g_input_stream_read_all(stream.get(), bytes.data() + have, kBodySlice, &got, nullptr, nullptr);
     bytes.resize(have + got);
-    return !ok || got < kBodySlice;
+    if (got > 0 && fits && !fits(bytes.size())) refused = true;
+    return refused || !ok || got < kBodySlice;
   }
-  void finish() { done(std::move(bytes)); }
+  void finish() {
+    if (refused) return;  // `done` goes with this record
+    if (fits && bytes.empty() && !fits(0)) return;
+    done(std::move(bytes));
+  }
 };
 
 SchemeBody body_of(WebKitURISchemeRequest* request) {
   // The reader is copyable; the request it holds is shared by its copies.
   auto held = std::make_shared<Ref<WebKitURISchemeRequest>>(Ref<WebKitURISchemeRequest>::retain(request));
-  return SchemeBody([held](SchemeBody::Done done) {
+  return SchemeBody([held](SchemeBody::Fits fits, SchemeBody::Done done) {
     auto read = std::make_unique<BodyRead>();
     read->stream = Ref<GInputStream>(webkit_uri_scheme_request_get_http_body(held->get()));
+    read->fits = std::move(fits);
     read->done = std::move(done);
     if (!read->stream || read->read_slice()) return read->finish();
     g_idle_add_full(

@@ -149,10 +149,20 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   GVariant* params = webkit_user_message_get_parameters(message);
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(webext::kPostedMessageSignature)))
     return TRUE;
+  gboolean main_frame = FALSE;
+  gboolean current = FALSE;
+  const char* scheme = nullptr;
+  const char* host = nullptr;
+  gint32 port = -1;
   const char* frame_url = nullptr;
   const char* text = nullptr;
-  g_variant_get(params, "(&s&s)", &frame_url, &text);
-  if (PlatformDelegate* d = rec->platform->delegate()) d->script_message(rec->id, frame_url, text);
+  g_variant_get(params, "(bb&s&si&s&s)", &main_frame, &current, &scheme, &host, &port, &frame_url, &text);
+  PostingDocument poster;
+  poster.main_frame = main_frame != FALSE;
+  poster.current = current != FALSE;
+  if (*scheme != '\0') poster.origin = DocumentOrigin{scheme, host, port};
+  poster.frame_url = frame_url;
+  if (PlatformDelegate* d = rec->platform->delegate()) d->script_message(rec->id, poster, text);
   return TRUE;
 }
 

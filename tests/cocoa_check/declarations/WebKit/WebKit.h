@@ -53,8 +53,12 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 
 MORVEL_SINCE(10.10)
 @interface WKFrameInfo : NSObject
+// -[WKFrameInfo isMainFrame]
+@property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame MORVEL_SINCE(10.10);
 // -[WKFrameInfo request]
 @property(nonatomic, readonly, copy) NSURLRequest* request MORVEL_SINCE(10.10);
+// -[WKFrameInfo securityOrigin]
+@property(nonatomic, readonly) WKSecurityOrigin* securityOrigin MORVEL_SINCE(10.11);
 @end
 
 MORVEL_SINCE(10.10)
@@ -95,6 +99,12 @@ MORVEL_SINCE(10.12)
 
 MORVEL_SINCE(10.11)
 @interface WKSecurityOrigin : NSObject
+// -[WKSecurityOrigin protocol]
+@property(nonatomic, readonly, copy) NSString* protocol MORVEL_SINCE(10.11);
+// -[WKSecurityOrigin host]
+@property(nonatomic, readonly, copy) NSString* host MORVEL_SINCE(10.11);
+// -[WKSecurityOrigin port]
+@property(nonatomic, readonly) NSInteger port MORVEL_SINCE(10.11);
 @end
 
 // ---------------------------------------------------------------- configuration

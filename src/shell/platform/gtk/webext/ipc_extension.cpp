@@ -1,23 +1,33 @@
 // Web-process extension: gives every frame (main and sub, cross-origin ones
 // included) the message handler `window.webkit.messageHandlers.ipc.postMessage`
-// and forwards each posted text, with the address of the frame that posted it,
-// to the UI process.
+// and forwards the texts that the main frame's current document posts, with
+// what this process knows about that document, to the UI process.
+//
+// Only the main frame posts calls (the bootstrap runs there alone, and every
+// reply runs there), so a subframe's post is dropped here, before its text is
+// read: a flood of posts from a third-party frame costs the UI process
+// nothing. Subframes still get a handler, one that drops: WebKit on macOS
+// gives every frame its message handlers, so a frame sees the same page
+// surface on both systems and learns nothing from posting.
 //
 // WebKitGTK's own script message handlers report no frame and are reachable from
-// every frame, so the address must come from here, and it must be the address
-// of the document that posted, not merely of the frame: while a frame commits a
-// navigation, the old document's script still runs (unload, pagehide, a loop)
-// while the frame's URI already names the new document. So each function
-// remembers the origin of the document it was made for, and a post is sent
-// only while the frame still shows that document: same script context, same
-// origin. The page passes only the text.
+// every frame, so the document's facts must come from here, and they must be
+// those of the document that posted, not merely of the frame: while a frame
+// commits a navigation, the old document's script still runs (unload,
+// pagehide, a loop) while the frame's URI already names the new document. So
+// each function remembers the origin of the document it was made for, and a
+// post is sent only while the frame still shows that document (same script
+// context); the UI process then compares that origin with the frame's address
+// (platform::page_address_of). The page passes only the text.
 #include <webkit/webkit-web-process-extension.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "shell/platform/gtk/webext/protocol.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 namespace {
 
@@ -30,18 +40,26 @@ using morvel::platform::gtk::webext::kPostedMessageSignature;
 // is then brought up to date.
 constexpr char kPosterKey[] = "morvel-poster";
 
-// "scheme://host:port" of an address, lower-cased, or nothing for an address
-// without a host (about:blank, data:) or one that does not parse.
-std::optional<std::string> origin_of(const char* uri) {
+// Scheme, host and port (-1: none) of an address, scheme and host
+// lower-cased; nothing for an address without a host (about:blank, data:) or
+// one that does not parse.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  int port = -1;
+  friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+std::optional<Origin> origin_of(const char* uri) {
   if (uri == nullptr) return std::nullopt;
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return std::nullopt;
-  std::optional<std::string> origin;
+  std::optional<Origin> origin;
   const char* host = g_uri_get_host(parsed);
   if (host != nullptr && *host != '\0') {
     char* scheme = g_ascii_strdown(g_uri_get_scheme(parsed), -1);
     char* lower_host = g_ascii_strdown(host, -1);
-    origin = std::string(scheme) + "://" + lower_host + ":" + std::to_string(g_uri_get_port(parsed));
+    origin = Origin{scheme, lower_host, g_uri_get_port(parsed)};
     g_free(lower_host);
     g_free(scheme);
   }
@@ -49,14 +67,14 @@ std::optional<std::string> origin_of(const char* uri) {
   return origin;
 }
 
-// One per defined function: the frame and page it was defined for, and the
-// origin of the document it belongs to (nothing: a document without one,
-// whose posts name its own address, which is never local).
+// One per defined function: the frame and page it was defined for, whether
+// that is the main frame, and the origin of the document it belongs to
+// (nothing: a document without a host of its own).
 struct Poster {
   GWeakRef page;
   GWeakRef frame;
-  std::optional<std::string> document_origin;
-  std::string document_uri;
+  bool main_frame = false;
+  std::optional<Origin> document_origin;
 };
 
 void free_poster(gpointer data) {
@@ -71,44 +89,42 @@ void free_poster(gpointer data) {
 }
 
 void set_document(Poster* poster, WebKitFrame* frame) {
-  const char* uri = webkit_frame_get_uri(frame);
-  poster->document_uri = uri != nullptr ? uri : "";
-  poster->document_origin = origin_of(uri);
+  poster->document_origin = origin_of(webkit_frame_get_uri(frame));
 }
 
-// The address to send for a post through `poster`, or nothing when the post
-// does not come from the document the frame shows now.
-std::optional<std::string> posting_address(const Poster& poster, WebKitFrame* frame) {
-  // A function kept from an earlier document of the frame runs in that
-  // document's context, not the one the frame shows.
+// Whether the calling script runs in the document the frame shows now: a
+// function kept from an earlier document of the frame runs in that
+// document's context, not the one the frame shows.
+bool posted_by_current_document(WebKitFrame* frame) {
   JSCContext* caller = jsc_context_get_current();
   JSCContext* shown = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
   const bool same_context = caller != nullptr && caller == shown;
   if (shown != nullptr) g_object_unref(shown);
-  if (!same_context) return std::nullopt;
-  const char* uri = webkit_frame_get_uri(frame);
-  if (uri == nullptr) return std::nullopt;
-  // While a navigation commits, the old document still runs but the frame
-  // already names the new one: the origins differ.
-  if (!poster.document_origin) return poster.document_uri == uri ? std::optional<std::string>(uri) : std::nullopt;
-  if (origin_of(uri) != poster.document_origin) return std::nullopt;
-  return std::string(uri);
+  return same_context;
 }
 
 void post_message(JSCValue* argument, gpointer data) {
+  auto* poster = static_cast<Poster*>(data);
+  // A subframe's post ends here, unread.
+  if (!poster->main_frame) return;
   // Anything but a string primitive is dropped.
   if (argument == nullptr || !jsc_value_is_string(argument)) return;
-  auto* poster = static_cast<Poster*>(data);
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&poster->frame));
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&poster->page));
-  if (frame != nullptr && page != nullptr) {
-    if (auto address = posting_address(*poster, frame)) {
-      char* text = jsc_value_to_string(argument);
+  const char* uri = frame != nullptr ? webkit_frame_get_uri(frame) : nullptr;
+  if (page != nullptr && uri != nullptr && posted_by_current_document(frame)) {
+    const Origin origin = poster->document_origin.value_or(Origin{});
+    char* text = jsc_value_to_string(argument);
+    // A text longer than any call may be stays in this process (the bootstrap
+    // answers such a call itself and never posts it).
+    if (std::strlen(text) <= morvel::limits::kMaxMessageBytes) {
       WebKitUserMessage* message = webkit_user_message_new(
-          std::string(kPostedMessage).c_str(), g_variant_new(kPostedMessageSignature, address->c_str(), text));
+          std::string(kPostedMessage).c_str(),
+          g_variant_new(kPostedMessageSignature, TRUE, TRUE, origin.scheme.c_str(), origin.host.c_str(),
+                        static_cast<gint32>(origin.port), uri, text));
       webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
-      g_free(text);
     }
+    g_free(text);
   }
   if (frame != nullptr) g_object_unref(frame);
   if (page != nullptr) g_object_unref(page);
@@ -145,6 +161,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     auto* poster = new Poster;
     g_weak_ref_init(&poster->page, page);
     g_weak_ref_init(&poster->frame, frame);
+    poster->main_frame = webkit_frame_is_main_frame(frame) != FALSE;
     set_document(poster, frame);
     g_object_set_data(G_OBJECT(frame), kPosterKey, poster);
     JSCValue* fn = jsc_value_new_function(context, "postMessage",

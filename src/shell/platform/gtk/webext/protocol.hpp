@@ -4,9 +4,14 @@
 
 namespace morvel::platform::gtk::webext {
 
-// A page posted a text to the message handler: parameters "(ss)" = the posting
-// frame's address (read natively from that frame) and the text.
+// A page posted a text to the message handler. Parameters "(bbssiss)", all
+// read natively from the posting document and its frame:
+//   main frame; the posting script runs in the document the frame shows now;
+//   the document's origin as scheme, host and port (-1: none; an empty scheme:
+//   a document without a host of its own); the frame's address; the text.
+// The extension sends only what the attribution rule keeps (main frame,
+// current document); the UI process applies the whole rule.
 inline constexpr std::string_view kPostedMessage = "posted-message";
-inline constexpr const char* kPostedMessageSignature = "(ss)";
+inline constexpr const char* kPostedMessageSignature = "(bbssiss)";
 
 }  // namespace morvel::platform::gtk::webext
