@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/fallback.hpp"
+#include "bridge/fallback_message.hpp"
 #include "bridge/numbers.hpp"
 #include "bridge/request_reader.hpp"
 #include "util/names.hpp"
@@ -179,10 +179,10 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
   const std::string prefix = "window." + std::string(names::kBridgeGlobal) + ".runCallbacks([[";
   const std::string to_callback = prefix + std::to_string(message->callback) + ",";
   const std::string to_error = prefix + std::to_string(message->error) + ",";
-  check(fallback_reply(*message, JsonReply{payload}).starts_with(payload_is_json ? to_callback : to_error));
-  check(fallback_reply(*message, JsonReply{text}).starts_with(check_json(text).ok() ? to_callback : to_error));
-  check(fallback_reply(*message, BytesReply{Bytes(data, data + size)}).starts_with(to_callback));
-  check(fallback_reply(*message, ErrorReply{message->payload}).starts_with(to_error));
+  check(fallback_reply(message->ids(), JsonReply{payload}).starts_with(payload_is_json ? to_callback : to_error));
+  check(fallback_reply(message->ids(), JsonReply{text}).starts_with(check_json(text).ok() ? to_callback : to_error));
+  check(fallback_reply(message->ids(), BytesReply{Bytes(data, data + size)}).starts_with(to_callback));
+  check(fallback_reply(message->ids(), ErrorReply{message->payload}).starts_with(to_error));
 
   const auto request = invoke_request_from(*message, *util::parse_absolute_url("https://example.com/"));
   check(request.command == message->command && request.headers == message->headers);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bridge/bootstrap.hpp"
-#include "bridge/fallback.hpp"
+#include "bridge/fallback_message.hpp"
 #include "bridge/request_reader.hpp"
 #include "util/names.hpp"
 
@@ -170,14 +170,12 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
       return wrong_key();
     }
     // The reply needs only the two ids; the payload moves into the request.
-    FallbackMessage ids;
-    ids.callback = parsed->callback;
-    ids.error = parsed->error;
+    const CallbackIds ids = parsed->ids();
     InvokeRequest request = invoke_request_from(std::move(parsed).value(), std::move(address));
     // The answer goes to this web view, never to a later one under the same label.
     route(
         view, std::move(request),
-        [this, view, serial, ids = std::move(ids), pass](InvokeResponse response) {
+        [this, view, serial, ids, pass](InvokeResponse response) {
           pass->release();
           (void)app_.evaluate_callback(view, fallback_reply_pair(ids, response), serial);
         },

@@ -1,37 +1,17 @@
 #include "bridge/channels.hpp"
 
-#include "bridge/fallback.hpp"
 #include "bridge/numbers.hpp"
+#include "bridge/page_delivery.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
 
 namespace morvel::bridge {
 
-namespace {
-
-std::string js_string(std::string_view text) { return json::serialize(json::string(text)); }
-
-std::string bridge_global() { return "window[" + js_string(names::kBridgeGlobal) + "]"; }
-
-std::string byte_array(const Bytes& bytes) {
-  std::string s = "[";
-  s.reserve(bytes.size() * 4 + 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) s += ',';
-    s += std::to_string(bytes[i]);
-  }
-  s += ']';
-  return s;
-}
-
-}  // namespace
-
 Channel::Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview)
     : owner_(owner), callback_(callback), webview_(webview), page_(webview ? webview->page() : 0) {}
 
 Channel::~Channel() {
-  (void)evaluate(bridge_global() + ".runCallback(" + std::to_string(callback_) +
-                 ",{end:true,index:" + std::to_string(counter_.load()) + "});");
+  (void)evaluate(channel_end_script(callback_, counter_.load()));
 }
 
 Status Channel::evaluate(std::string script) const {
@@ -45,22 +25,17 @@ Status Channel::send_bytes(Bytes bytes) { return send(std::move(bytes)); }
 
 Status Channel::send(std::variant<std::string, Bytes> message) {
   const std::uint64_t index = counter_.fetch_add(1);
-  const std::string run = bridge_global() + ".runCallback(" + std::to_string(callback_) + ",";
-  const std::string tail = ",index:" + std::to_string(index) + "});";
   std::string script;
   if (auto* text = std::get_if<std::string>(&message); text && text->size() < kDirectJsonLimit) {
-    script = run + "{message:" + member_safe_expression(*text) + tail;
+    script = channel_json_script(callback_, index, *text);
   } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
-    script = run + "{message:new Uint8Array(" + byte_array(*bytes) + ").buffer" + tail;
+    script = channel_bytes_script(callback_, index, *bytes);
   } else {
     auto view = webview_.lock();
     if (!view || view->page() != page_) return err("webview not found");
     auto id = owner_.park(view, std::move(message));
     if (!id) return std::move(id).error();
-    script = bridge_global() + ".invoke(" + js_string(names::kChannelFetchCommand) + ",null,{headers:{" +
-             js_string(names::kChannelIdHeader) + ":" + js_string(std::to_string(*id)) +
-             "}}).then(function(r){" + run + "{message:r" + tail +
-             "}).catch(function(e){console.error(e);});";
+    script = channel_fetch_script(callback_, index, *id);
   }
   return evaluate(std::move(script));
 }

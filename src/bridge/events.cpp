@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/fallback.hpp"
+#include "bridge/page_delivery.hpp"
 #include "util/names.hpp"
 #include "util/unicode.hpp"
 
@@ -11,8 +11,6 @@ namespace morvel::bridge {
 namespace {
 
 constexpr std::string_view kKindNames[] = {"Any", "AnyLabel", "App", "Window", "Webview", "WebviewWindow"};
-
-std::string js_string(std::string_view text) { return json::serialize(json::string(text)); }
 
 // The filter of window events: "Any", or "Window"/"WebviewWindow" of the label.
 bool window_event_filter(const EventTarget& listener, const EventTarget& emitted) {
@@ -89,8 +87,8 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
                             const std::vector<std::uint32_t>& ids) {
   std::string s;
   s.reserve(payload_json.size() + event.size() + ids.size() * 11 + 96);
-  s.append("(function(){var f=window[").append(js_string(names::kListenersFunction));
-  s.append("];if(f)f({event:").append(js_string(event)).append(",payload:");
+  s.append("(function(){var f=window[").append(json_string(names::kListenersFunction));
+  s.append("];if(f)f({event:").append(json_string(event)).append(",payload:");
   s.append(member_safe_expression(payload_json)).append("},[");
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i) s.push_back(',');
@@ -102,11 +100,11 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
 
 std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
                           std::uint32_t handler) {
-  const std::string object = js_string(names::kListenersObject);
+  const std::string object = json_string(names::kListenersObject);
   return "(function(){var o=window[" + object + "];if(!o){o=Object.create(null);Object.defineProperty(window," +
-         object + ",{value:o});}var n=" + js_string(event) +
+         object + ",{value:o});}var n=" + json_string(event) +
          ";var e=o[n];if(!e){e=Object.create(null);o[n]=e;}Object.defineProperty(e," +
-         js_string(std::to_string(id)) + ",{value:{target:" + json::serialize(to_json(target)) +
+         json_string(std::to_string(id)) + ",{value:{target:" + json::serialize(to_json(target)) +
          ",handlerId:" + std::to_string(handler) + "},configurable:true});})();";
 }
 

@@ -6,7 +6,8 @@ add_library(morvel_bridge_wire STATIC
   ${CMAKE_CURRENT_LIST_DIR}/protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/request_reader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fallback.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fallback_message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_delivery.cpp)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH morvel_wire_src_dir)
 target_include_directories(morvel_bridge_wire PUBLIC ${morvel_wire_src_dir})
 target_link_libraries(morvel_bridge_wire PUBLIC morvel_util)

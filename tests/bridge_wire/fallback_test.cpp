@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/fallback.hpp"
+#include "bridge/fallback_message.hpp"
 #include "util/names.hpp"
 
 using namespace morvel;
@@ -200,17 +200,17 @@ TEST(EnvelopeKey, FoundOnlyAsTheBootstrapWritesIt) {
   EXPECT_EQ(parsed->invoke_key, key);
 }
 
-TEST(EnvelopeIds, ReadOnlyFromTheBootstrapsForm) {
+TEST(CallbackIds, ReadOnlyFromTheBootstrapsForm) {
   struct Case {
     const char* what;
     std::string text;
-    std::optional<EnvelopeIds> ids;
+    std::optional<CallbackIds> ids;
   };
   const Case cases[] = {
       {"as written", R"({"cmd":"plugin:app|version","callback":12,"error":34,"options":{}})",
-       EnvelopeIds{12, 34}},
-      {"ids only", R"({"cmd":"x","callback":0,"error":4294967295})", EnvelopeIds{0, 4294967295u}},
-      {"escapes in the command", R"({"cmd":"a\"b\\","callback":1,"error":2,"payload":1})", EnvelopeIds{1, 2}},
+       CallbackIds{12, 34}},
+      {"ids only", R"({"cmd":"x","callback":0,"error":4294967295})", CallbackIds{0, 4294967295u}},
+      {"escapes in the command", R"({"cmd":"a\"b\\","callback":1,"error":2,"payload":1})", CallbackIds{1, 2}},
       {"a command that never closes", R"({"cmd":"a\","callback":1,"error":2,)", std::nullopt},
       {"an id past 32 bits", R"({"cmd":"x","callback":4294967296,"error":2,)", std::nullopt},
       {"a negative id", R"({"cmd":"x","callback":-1,"error":2,)", std::nullopt},
@@ -292,7 +292,7 @@ TEST(FallbackReply, RoutesByOutcome) {
       {"invalid json", JsonReply{"{\"a\":"}, call(34, R"("incomplete JSON at line 1 column 6")")},
       {"empty json", JsonReply{""}, call(34, R"("incomplete JSON at line 1 column 1")")},
   };
-  for (const auto& c : cases) EXPECT_EQ(fallback_reply(*m, c.response), c.script) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(fallback_reply(m->ids(), c.response), c.script) << c.name;
 }
 
 TEST(ConsoleErrorScript, QuotesTheText) {

@@ -1,74 +1,20 @@
 #pragma once
-// The fallback path on the native side: the message a page posts to the
-// script message handler, and the scripts that answer it in the page.
+// The scripts by which the bridge delivers values to a page: the replies of
+// the fallback path, the messages of channels, and console errors. Every
+// value is written by one rule (ValueForm), and every spelling the page
+// shares comes from util/names.hpp.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/protocol.hpp"
-#include "util/result.hpp"
-#include "util/url.hpp"
 
 namespace morvel::bridge {
 
-struct FallbackMessage {
-  std::string command;
-  std::uint32_t callback = 0;
-  std::uint32_t error = 0;
-  json::value payload;  // null when the member is absent
-  Headers headers;      // the options' headers, in the page's order
-  bool custom_protocol_ipc_blocked = false;
-  std::string invoke_key;
-};
-
-// Reads the posted text. Members, checked in this order: "cmd" (string),
-// "callback" and "error" (integers 0..4294967295; an integral double such as
-// 1e3 counts), "payload" (any value; absent reads as null), "options" (object;
-// absent or null reads as the defaults: "headers" an object of name -> string,
-// empty when absent or null; "customProtocolIpcBlocked" a boolean, false when
-// absent or null), the invoke-key field (string). Unknown members are ignored.
-// An options header whose name is not an HTTP token, or whose value holds a
-// control character, fails with "invalid header `name` `value`". The failure
-// texts are meant for the page's console.
-[[nodiscard]] Result<FallbackMessage> parse_fallback_message(std::string_view text);
-
-// ------------------------------------------------------------ reading before parsing
-//
-// A message is checked before it is parsed: its key, then its size, then the
-// room its web view has for it. Both readers below accept exactly the form
-// the bootstrap writes ({"cmd":…,"callback":…,"error":…,"options":…,
-// "payload":…,<invoke-key field>:…}) and fail on any other, so a failure only
-// ever drops a message, never admits one.
-
-// Whether the text ends with the invoke-key member as the bootstrap writes it,
-// `,"<invoke-key field>":"<key>"}`, the key written without escapes (its
-// alphabet needs none), and that key is `key`. The key is compared in
-// constant time; the time depends only on the lengths. In a text that is
-// valid JSON such an ending is the last member of the top-level object: its
-// quotes cannot belong to another string, since neither the field nor the key
-// holds a quote or a backslash. An earlier member of the same name is caught
-// after parsing, where the parsed key must match too.
-[[nodiscard]] bool envelope_key_matches(std::string_view text, std::string_view key);
-
-// The callback identifiers of the envelope's first members, read without
-// parsing: `{"cmd":<JSON string>,"callback":<digits>,"error":<digits>`
-// followed by "," or "}", with no spaces. Nothing for any other form. Used to
-// answer a keyed message that is too large to take or cannot be read.
-struct EnvelopeIds {
-  std::uint32_t callback = 0;
-  std::uint32_t error = 0;
-  friend bool operator==(const EnvelopeIds&, const EnvelopeIds&) = default;
-};
-[[nodiscard]] std::optional<EnvelopeIds> read_envelope_ids(std::string_view text);
-
-// The invoke request of a parsed message: body = payload, headers = the
-// options' headers, page address = the posting frame's address.
-[[nodiscard]] InvokeRequest invoke_request_from(FallbackMessage message, util::Url page_address);
-
-// ------------------------------------------------------------ reply scripts
+// A text as a JavaScript (and JSON) string literal.
+[[nodiscard]] std::string json_string(std::string_view text);
 
 // How a JSON value is written into a reply script.
 //   Plain: the JSON text itself, an expression as it stands.
@@ -124,12 +70,32 @@ inline constexpr std::size_t kMaxLiteralLength = 1073741822;
 // callback identifier, an error value to the error identifier. A reply text
 // that is not valid JSON sends the check's failure text, as a JSON string, to
 // the error identifier instead.
-[[nodiscard]] std::string fallback_reply_pair(const FallbackMessage& message, const InvokeResponse& response);
+struct CallbackIds {
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  friend bool operator==(const CallbackIds&, const CallbackIds&) = default;
+};
+[[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, const InvokeResponse& response);
 // The same as a script of its own.
-[[nodiscard]] std::string fallback_reply(const FallbackMessage& message, const InvokeResponse& response);
+[[nodiscard]] std::string fallback_reply(const CallbackIds& ids, const InvokeResponse& response);
 
 // console.error(<the text as a JSON string>), for messages that cannot be
 // answered. Ill-formed UTF-8 in the text is replaced by U+FFFD.
 [[nodiscard]] std::string console_error_script(std::string_view text);
+
+// ------------------------------------------------------------ channels
+//
+// Each runs the bridge global's "runCallback" with the channel's callback
+// identifier and {message, index} or {end, index}.
+
+// A JSON message, written member-safe.
+[[nodiscard]] std::string channel_json_script(std::uint32_t callback, std::uint64_t index, std::string_view json_text);
+// Raw bytes, as a fresh ArrayBuffer.
+[[nodiscard]] std::string channel_bytes_script(std::uint32_t callback, std::uint64_t index, const Bytes& bytes);
+// A parked message: fetched with the channel-fetch command, then delivered;
+// a failed fetch is written to the console.
+[[nodiscard]] std::string channel_fetch_script(std::uint32_t callback, std::uint64_t index, std::uint32_t data_id);
+// The end marker after `count` messages.
+[[nodiscard]] std::string channel_end_script(std::uint32_t callback, std::uint64_t count);
 
 }  // namespace morvel::bridge

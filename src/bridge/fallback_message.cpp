@@ -1,4 +1,4 @@
-#include "bridge/fallback.hpp"
+#include "bridge/fallback_message.hpp"
 
 #include <cmath>
 #include <limits>
@@ -9,9 +9,6 @@
 
 namespace morvel::bridge {
 namespace {
-
-constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";      // U+2028
-constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
 
 std::string field_text(std::string_view field, std::string_view must) {
   std::string s = "message field `";
@@ -99,82 +96,6 @@ Status read_options(const json::value* options, FallbackMessage& out) {
   return ok_status();
 }
 
-bool is_container(std::string_view json_text) {
-  const std::size_t first = json_text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && (json_text[first] == '{' || json_text[first] == '[');
-}
-
-// The number of bytes the escape for text[i] adds (0: written as it is).
-std::size_t literal_growth(std::string_view text, std::size_t i) {
-  switch (text[i]) {
-    case '\\':
-    case '\'':
-    case '\n':
-    case '\r':
-      return 1;
-    default:
-      break;
-  }
-  const std::string_view rest = text.substr(i);
-  if (rest.starts_with(kLineSeparator) || rest.starts_with(kParagraphSeparator)) return 3;
-  return 0;
-}
-
-// U+2028 and U+2029 end a line in older JavaScript string literals: when one
-// starts at text[i], appends its escape, moves i to its last byte and answers
-// true.
-bool append_separator_escape(std::string& out, std::string_view text, std::size_t& i) {
-  const std::string_view rest = text.substr(i);
-  if (rest.starts_with(kLineSeparator)) {
-    out += "\\u2028";
-  } else if (rest.starts_with(kParagraphSeparator)) {
-    out += "\\u2029";
-  } else {
-    return false;
-  }
-  i += 2;
-  return true;
-}
-
-std::string plain_expression(std::string_view json_text) {
-  std::string out;
-  out.reserve(json_text.size());
-  for (std::size_t i = 0; i < json_text.size(); ++i)
-    if (!append_separator_escape(out, json_text, i)) out.push_back(json_text[i]);
-  return out;
-}
-
-std::string parse_expression(std::string_view json_text) {
-  std::string out;
-  out.reserve(parse_literal_length(json_text) + 12);
-  out += "JSON.parse('";
-  for (std::size_t i = 0; i < json_text.size(); ++i) {
-    const char c = json_text[i];
-    switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\'': out += "\\'"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
-    }
-    if (!append_separator_escape(out, json_text, i)) out.push_back(c);
-  }
-  out += "')";
-  return out;
-}
-
-std::string bytes_array(const Bytes& bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 4 + 2);
-  out.push_back('[');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out.push_back(',');
-    out += std::to_string(bytes[i]);
-  }
-  out.push_back(']');
-  return out;
-}
-
 }  // namespace
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
@@ -214,7 +135,7 @@ bool envelope_key_matches(std::string_view text, std::string_view key) {
   return framed && same;
 }
 
-std::optional<EnvelopeIds> read_envelope_ids(std::string_view text) {
+std::optional<CallbackIds> read_envelope_ids(std::string_view text) {
   auto take = [&text](std::string_view literal) {
     if (!text.starts_with(literal)) return false;
     text.remove_prefix(literal.size());
@@ -241,7 +162,7 @@ std::optional<EnvelopeIds> read_envelope_ids(std::string_view text) {
   }
   if (i >= text.size()) return std::nullopt;
   text.remove_prefix(i + 1);
-  EnvelopeIds ids;
+  CallbackIds ids;
   if (!take(",\"callback\":")) return std::nullopt;
   auto callback = number();
   if (!callback || !take(",\"error\":")) return std::nullopt;
@@ -262,87 +183,6 @@ InvokeRequest invoke_request_from(FallbackMessage message, util::Url page_addres
   r.headers = std::move(message.headers);
   r.invoke_key = std::move(message.invoke_key);
   return r;
-}
-
-std::size_t parse_literal_length(std::string_view json_text) {
-  std::size_t length = json_text.size() + 2;
-  for (std::size_t i = 0; i < json_text.size(); ++i) length += literal_growth(json_text, i);
-  return length;
-}
-
-ValueForm choose_value_form(bool container, std::size_t json_length, std::size_t literal_length) {
-  if (container && json_length > kParseFormThreshold && literal_length < kMaxLiteralLength) return ValueForm::Parse;
-  return ValueForm::Plain;
-}
-
-ValueForm choose_value_form(std::string_view json_text) {
-  const bool container = is_container(json_text);
-  if (!container) return ValueForm::Plain;
-  if (json_text.size() <= kParseFormThreshold) return has_proto_key(json_text) ? ValueForm::Parse : ValueForm::Plain;
-  // The literal is only measured when its length can matter.
-  return choose_value_form(container, json_text.size(), parse_literal_length(json_text));
-}
-
-std::string member_safe_expression(std::string_view json_text) {
-  const bool parse = is_container(json_text) && has_proto_key(json_text) &&
-                     parse_literal_length(json_text) < kMaxLiteralLength;
-  return value_expression(json_text, parse ? ValueForm::Parse : ValueForm::Plain);
-}
-
-std::string value_expression(std::string_view json_text, ValueForm form) {
-  return form == ValueForm::Parse ? parse_expression(json_text) : plain_expression(json_text);
-}
-
-std::string reply_pair(std::uint32_t id, std::string_view json_text) {
-  std::string pair = "[";
-  pair += std::to_string(id);
-  pair += ",";
-  pair += value_expression(json_text, choose_value_form(json_text));
-  pair += "]";
-  return pair;
-}
-
-std::string callbacks_script(const std::vector<std::string>& pairs) {
-  std::string script = "window.";
-  script += names::kBridgeGlobal;
-  script += ".runCallbacks([";
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (i) script += ",";
-    script += pairs[i];
-  }
-  script += "])";
-  return script;
-}
-
-std::string reply_script(std::uint32_t id, std::string_view json_text) {
-  return callbacks_script({reply_pair(id, json_text)});
-}
-
-std::string fallback_reply(const FallbackMessage& message, const InvokeResponse& response) {
-  return callbacks_script({fallback_reply_pair(message, response)});
-}
-
-std::string fallback_reply_pair(const FallbackMessage& message, const InvokeResponse& response) {
-  std::uint32_t id = message.callback;
-  std::string text;
-  if (const auto* ok = std::get_if<JsonReply>(&response)) {
-    text = ok->json;
-  } else if (const auto* bytes = std::get_if<BytesReply>(&response)) {
-    text = bytes_array(bytes->bytes);
-  } else {
-    id = message.error;
-    text = json_text(std::get<ErrorReply>(response).value);
-  }
-  if (auto valid = check_json(text); !valid) {
-    id = message.error;
-    text = json::serialize(json::string(valid.error().text));
-  }
-  return reply_pair(id, text);
-}
-
-std::string console_error_script(std::string_view text) {
-  const std::string quoted = json::serialize(json::string(to_valid_utf8(text)));
-  return "console.error(" + plain_expression(quoted) + ")";
 }
 
 }  // namespace morvel::bridge
