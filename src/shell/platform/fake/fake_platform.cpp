@@ -14,41 +14,30 @@ Status FakePlatform::run(PlatformDelegate& delegate) {
   calls.push_back("run");
   delegate.launched();
   if (on_launched) on_launched(*this);
-  while (true) {
-    std::function<void()> task;
+  queue_.start();
+  while (!queue_.ended()) {
     {
       std::unique_lock lock(mutex_);
-      if (stopping_) break;
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) break;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      wake_.wait(lock, [this] { return woken_ || queue_.ended(); });
+      woken_ = false;
     }
-    task();
+    queue_.drain();
   }
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-    ended_ = true;
-    dropped.swap(tasks_);
-  }
-  return ok_status();  // dropped tasks are destroyed unrun, outside the lock
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  return ok_status();
 }
 
 void FakePlatform::stop() {
   calls.push_back("stop");
+  // The loop ends after the current task: nothing queued runs any more.
+  queue_.end();
   std::lock_guard lock(mutex_);
-  stopping_ = true;
   wake_.notify_all();
 }
 
 bool FakePlatform::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  if (ended_ || stopping_) return false;
-  tasks_.push_back(std::move(task));
-  wake_.notify_one();
-  return true;
+  return queue_.post(std::move(task));
 }
 
 bool FakePlatform::on_main_thread() const {

@@ -5,10 +5,12 @@
 //
 // `run` calls `launched()`, then runs posted tasks in order until `stop`.
 // Tests act inside the loop by posting closures, or from `on_launched`.
-// Like every backend it queues tasks posted before `run`, and reports a
-// window's destruction on a later turn of the loop than the call that closed it.
+// Like every backend it queues tasks on the shared main queue (tasks posted
+// before `run` wait for launch; nothing runs after `stop`), and reports a
+// window's destruction on a later turn of the loop than the call that closed
+// it. It carries out every window, web view and app change by recording it
+// (and updating the state its queries report where it has any).
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/platform/main_queue.hpp"
 #include "shell/platform/platform.hpp"
 
 namespace morvel::platform {
@@ -191,11 +194,15 @@ class FakePlatform final : public Platform {
   PlatformDelegate* delegate_ = nullptr;
   std::thread::id loop_thread_;
   mutable std::mutex mutex_;
+  // The loop sleeps on `wake_` until the queue has tasks for it or has ended.
   std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
+  bool woken_ = false;
   bool running_ = false;
-  bool stopping_ = false;
-  bool ended_ = false;
+  MainQueue queue_{[this] {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    wake_.notify_one();
+  }};
   std::uint64_t next_id_ = 1;
   // Timers on a clock of their own, moved on by `advance`.
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
