@@ -215,31 +215,35 @@ void CocoaPlatform::activate_ignoring_other_apps() {
   }
 }
 
-bool CocoaPlatform::supports(const AppChange&) const { return true; }
+bool CocoaPlatform::supports(const AppChange& change) const {
+  namespace c = app_change;
+  return exhaustive_visit(
+      Overload{Answer<true, c::SetVisible, c::SetTheme, c::SetDockVisible, c::SetPointerPosition>{}}, change);
+}
 
 void CocoaPlatform::change_app(const AppChange& change) {
   namespace c = app_change;
-  std::visit(Overload{
-                 [](const c::SetVisible& v) {
-                   if (v.visible) {
-                     [NSApp unhide:nil];
-                   } else {
-                     [NSApp hide:nil];
-                   }
-                 },
-                 [](const c::SetTheme& v) {
-                   if (@available(macOS 10.14, *)) NSApp.appearance = appearance_of(v.theme);
-                 },
-                 [](const c::SetDockVisible& v) {
-                   [NSApp setActivationPolicy:v.visible ? NSApplicationActivationPolicyRegular
-                                                        : NSApplicationActivationPolicyAccessory];
-                 },
-                 // Already top-down from the primary screen's top-left corner.
-                 [](const c::SetPointerPosition& v) {
-                   (void)CGWarpMouseCursorPosition(CGPoint{v.position.x, v.position.y});
-                 },
-             },
-             change);
+  exhaustive_visit(Overload{
+                       [](const c::SetVisible& v) {
+                         if (v.visible) {
+                           [NSApp unhide:nil];
+                         } else {
+                           [NSApp hide:nil];
+                         }
+                       },
+                       [](const c::SetTheme& v) {
+                         if (@available(macOS 10.14, *)) NSApp.appearance = appearance_of(v.theme);
+                       },
+                       [](const c::SetDockVisible& v) {
+                         [NSApp setActivationPolicy:v.visible ? NSApplicationActivationPolicyRegular
+                                                              : NSApplicationActivationPolicyAccessory];
+                       },
+                       // Already top-down from the primary screen's top-left corner.
+                       [](const c::SetPointerPosition& v) {
+                         (void)CGWarpMouseCursorPosition(CGPoint{v.position.x, v.position.y});
+                       },
+                   },
+                   change);
 }
 
 void CocoaPlatform::perform_action(StandardAction action) {

@@ -76,7 +76,8 @@ class FakePlatform final : public Platform {
   // Whether the desktop tells where windows and the pointer are (Wayland does not).
   bool positions_known = true;
   std::optional<LogicalPosition> pointer = LogicalPosition{100, 100};
-  // Which changes the fake can carry out (unset: all).
+  // Which changes the fake says it can carry out (unset: every one its own
+  // table supports, which is all of them).
   std::function<bool(const WindowChange&)> window_support;
   std::function<bool(const WebviewChange&)> webview_support;
   std::function<bool(const AppChange&)> app_support;
@@ -118,12 +119,12 @@ class FakePlatform final : public Platform {
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override { return windows.at(window).frame; }
   [[nodiscard]] WindowState window_state(WindowId window) const override { return windows.at(window).state; }
   [[nodiscard]] Rect webview_bounds(WebviewId webview) const override { return webviews.at(webview).bounds; }
-  [[nodiscard]] bool supports(const WindowChange& c) const override { return !window_support || window_support(c); }
-  [[nodiscard]] bool supports(const WebviewChange& c) const override { return !webview_support || webview_support(c); }
-  [[nodiscard]] bool supports(const AppChange& c) const override { return !app_support || app_support(c); }
+  [[nodiscard]] bool supports(const WindowChange& change) const override;
+  [[nodiscard]] bool supports(const WebviewChange& change) const override;
+  [[nodiscard]] bool supports(const AppChange& change) const override;
   void change_window(WindowId window, const WindowChange& change) override;
   void change_webview(WebviewId webview, const WebviewChange& change) override;
-  void change_app(const AppChange& change) override { app_changes.push_back(change); }
+  void change_app(const AppChange& change) override;
   [[nodiscard]] bool has_identified_data_stores() const override { return identified_data_stores; }
   void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done(data_stores); }
   void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;

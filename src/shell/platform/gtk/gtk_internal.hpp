@@ -144,15 +144,17 @@ class GtkPlatform final : public Platform {
 
   // ---- user folders (gtk_folders.cpp)
   [[nodiscard]] UserFolders user_folders() const override;
-  // Desktop, window state and changes (gtk_desktop.cpp).
   [[nodiscard]] std::string_view name() const override { return "GTK"; }
   // X11 tells where windows and the pointer are; Wayland keeps it from programs.
   [[nodiscard]] bool knows_positions() const override { return x11_.load(); }
+  // The desktop (gtk_screens.cpp).
   [[nodiscard]] std::optional<Desktop> desktop() const override;
   [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override;
+  // Window and web view geometry and state (gtk_window.cpp, gtk_webview.cpp).
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override;
   [[nodiscard]] WindowState window_state(WindowId window) const override;
   [[nodiscard]] Rect webview_bounds(WebviewId webview) const override;
+  // What GTK can do, and the changes (gtk_changes.cpp).
   [[nodiscard]] bool supports(const WindowChange& change) const override;
   [[nodiscard]] bool supports(const WebviewChange& change) const override;
   [[nodiscard]] bool supports(const AppChange& change) const override;
@@ -280,6 +282,10 @@ class GtkPlatform final : public Platform {
 LoadFailureKind load_failure_kind(const GError* error);
 // A sentence on what is wrong with a certificate, from its flags.
 std::string certificate_problem(GTlsCertificateFlags flags);
+
+// The scale of the whole X display, which pointer positions are in (the first
+// monitor's; gtk_screens.cpp).
+double pointer_scale(GdkDisplay* display);
 
 // Wayland helpers (gtk_wayland.cpp); no-ops on other GDK backends.
 namespace wayland {
