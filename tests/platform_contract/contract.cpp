@@ -302,40 +302,38 @@ TEST_P(PlatformContract, SupportedWindowChangesHaveTheirEffect) {
   std::vector<std::string> skipped;
   auto state = [&] { return p().window_state(w); };
   auto size_is = [&](pt::LogicalSize s) { return [&, s] { return p().inner_size(w) == s; }; };
-  auto flag = [&](pt::WindowFlag f, bool on, auto read) {
-    return Step{wc::SetFlag{f, on}, [&, on, read] { return read(state()) == on; }};
+  // The flags that window_state reports: away from a new window's value and back.
+  struct Flag {
+    const char* name;
+    pt::WindowFlag flag;
+    bool pt::WindowState::*field;
+    bool initially;
   };
-  using S = pt::WindowState;
+  const Flag flags[] = {
+      {"resizable", pt::WindowFlag::Resizable, &pt::WindowState::resizable, true},
+      {"maximizable", pt::WindowFlag::Maximizable, &pt::WindowState::maximizable, true},
+      {"minimizable", pt::WindowFlag::Minimizable, &pt::WindowState::minimizable, true},
+      {"closable", pt::WindowFlag::Closable, &pt::WindowState::closable, true},
+      {"decorations", pt::WindowFlag::Decorations, &pt::WindowState::decorated, true},
+      {"enabled", pt::WindowFlag::Enabled, &pt::WindowState::enabled, true},
+      {"always on top", pt::WindowFlag::AlwaysOnTop, &pt::WindowState::always_on_top, false},
+  };
   ASSERT_TRUE(run([&] {
     w = open_window("Contract changes", base);
     open_webview(w);
-    const std::vector<Case> cases = {
+    std::vector<Case> cases;
+    for (const Flag& f : flags) {
+      Case c{f.name, {}};
+      for (const bool on : {!f.initially, f.initially})
+        c.steps.push_back({wc::SetFlag{f.flag, on}, [&, field = f.field, on] { return state().*field == on; }});
+      cases.push_back(std::move(c));
+    }
+    const std::vector<Case> more = {
         {"title",
          {{wc::SetTitle{"Contract title"}, [&] { return p().window_title(w) == "Contract title"; }}}},
         {"theme",
          {{wc::SetTheme{pt::Theme::Dark}, [&] { return p().theme(w) == pt::Theme::Dark; }},
           {wc::SetTheme{pt::Theme::Light}, [&] { return p().theme(w) == pt::Theme::Light; }}}},
-        {"resizable",
-         {flag(pt::WindowFlag::Resizable, false, [](const S& s) { return s.resizable; }),
-          flag(pt::WindowFlag::Resizable, true, [](const S& s) { return s.resizable; })}},
-        {"maximizable",
-         {flag(pt::WindowFlag::Maximizable, false, [](const S& s) { return s.maximizable; }),
-          flag(pt::WindowFlag::Maximizable, true, [](const S& s) { return s.maximizable; })}},
-        {"minimizable",
-         {flag(pt::WindowFlag::Minimizable, false, [](const S& s) { return s.minimizable; }),
-          flag(pt::WindowFlag::Minimizable, true, [](const S& s) { return s.minimizable; })}},
-        {"closable",
-         {flag(pt::WindowFlag::Closable, false, [](const S& s) { return s.closable; }),
-          flag(pt::WindowFlag::Closable, true, [](const S& s) { return s.closable; })}},
-        {"decorations",
-         {flag(pt::WindowFlag::Decorations, false, [](const S& s) { return s.decorated; }),
-          flag(pt::WindowFlag::Decorations, true, [](const S& s) { return s.decorated; })}},
-        {"enabled",
-         {flag(pt::WindowFlag::Enabled, false, [](const S& s) { return s.enabled; }),
-          flag(pt::WindowFlag::Enabled, true, [](const S& s) { return s.enabled; })}},
-        {"always on top",
-         {flag(pt::WindowFlag::AlwaysOnTop, true, [](const S& s) { return s.always_on_top; }),
-          flag(pt::WindowFlag::AlwaysOnTop, false, [](const S& s) { return s.always_on_top; })}},
         {"content size",
          {{wc::SetContentSize{{520, 400}}, size_is({520, 400})}, {wc::SetContentSize{base}, size_is(base)}}},
         {"minimum size",
@@ -374,6 +372,7 @@ TEST_P(PlatformContract, SupportedWindowChangesHaveTheirEffect) {
          {{wc::Focus{}, [&] { return p().is_focused(other); }, true},
           {wc::Focus{}, [&] { return p().is_focused(w) && state().focused; }}}},
     };
+    cases.insert(cases.end(), more.begin(), more.end());
     std::vector<Check> checks;
     for (const Case& c : cases) {
       if (!p().supports(c.steps.front().change)) {

@@ -5,8 +5,7 @@
 // window manager (gtk_backend.cpp). A new backend proves itself by adding a
 // file like those two:
 //
-//   INSTANTIATE_TEST_SUITE_P(Cocoa, PlatformContract,
-//                            testing::Values(BackendFactory{"Cocoa", [] { return make_cocoa_backend(); }}),
+//   INSTANTIATE_TEST_SUITE_P(Cocoa, PlatformContract, testing::Values(factory<CocoaBackend>("Cocoa")),
 //                            backend_name);
 //
 // The suite drives the platform as the core does, from its own delegate: it
@@ -43,6 +42,12 @@ struct BackendFactory {
   // Called on the thread that runs the loop, once per test.
   std::function<std::unique_ptr<Backend>()> make;
 };
+
+// The factory of a backend type that is made with no arguments.
+template <class B>
+BackendFactory factory(std::string name) {
+  return {std::move(name), [] { return std::make_unique<B>(); }};
+}
 
 inline std::string backend_name(const testing::TestParamInfo<BackendFactory>& info) {
   return info.param.name;

@@ -15,10 +15,7 @@ class FakeBackend final : public Backend {
   pt::FakePlatform fake_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract,
-                         testing::Values(BackendFactory{"Fake",
-                                                        [] { return std::make_unique<FakeBackend>(); }}),
-                         backend_name);
+INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, testing::Values(factory<FakeBackend>("Fake")), backend_name);
 
 }  // namespace
 }  // namespace morvel::contract

@@ -27,10 +27,7 @@ class GtkBackend final : public Backend {
   std::unique_ptr<pt::Platform> platform_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Gtk, PlatformContract,
-                         testing::Values(BackendFactory{"Gtk",
-                                                        [] { return std::make_unique<GtkBackend>(); }}),
-                         backend_name);
+INSTANTIATE_TEST_SUITE_P(Gtk, PlatformContract, testing::Values(factory<GtkBackend>("Gtk")), backend_name);
 
 }  // namespace
 }  // namespace morvel::contract

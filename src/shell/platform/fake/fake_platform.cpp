@@ -217,41 +217,35 @@ LogicalSize within_limits(LogicalSize size, const std::optional<LogicalSize>& mi
           limit(size.height, min ? min->height : 0, max ? max->height : 0)};
 }
 
+// The fake's own table (every change), then what the test narrowed it to.
+template <class Change, class Table>
+bool allowed(const Change& change, Table table, const std::function<bool(const Change&)>& narrowed) {
+  return exhaustive_visit(Overload{table}, change) && (!narrowed || narrowed(change));
+}
+
 }  // namespace
 
 bool FakePlatform::supports(const WindowChange& change) const {
   namespace c = window_change;
-  const bool own = exhaustive_visit(
-      Overload{
-          Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
-                 c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetOrigin, c::SetMinSize,
-                 c::SetMaxSize, c::SetFlag, c::StartDrag, c::StartResizeDrag, c::RequestAttention,
-                 c::SetCursorIcon, c::SetTheme, c::SetBackgroundColor, c::SetEffects, c::SetIcon,
-                 c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress, c::SetTitleBarStyle>{},
-      },
-      change);
-  return own && (!window_support || window_support(change));
+  using Table = Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
+                       c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetOrigin, c::SetMinSize,
+                       c::SetMaxSize, c::SetFlag, c::StartDrag, c::StartResizeDrag, c::RequestAttention,
+                       c::SetCursorIcon, c::SetTheme, c::SetBackgroundColor, c::SetEffects, c::SetIcon,
+                       c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress, c::SetTitleBarStyle>;
+  return allowed(change, Table{}, window_support);
 }
 
 bool FakePlatform::supports(const WebviewChange& change) const {
   namespace c = webview_change;
-  const bool own = exhaustive_visit(
-      Overload{
-          Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom, c::SetBackgroundColor,
-                 c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>{},
-      },
-      change);
-  return own && (!webview_support || webview_support(change));
+  using Table = Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom, c::SetBackgroundColor,
+                       c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>;
+  return allowed(change, Table{}, webview_support);
 }
 
 bool FakePlatform::supports(const AppChange& change) const {
   namespace c = app_change;
-  const bool own = exhaustive_visit(
-      Overload{
-          Answer<true, c::SetVisible, c::SetTheme, c::SetDockVisible, c::SetPointerPosition>{},
-      },
-      change);
-  return own && (!app_support || app_support(change));
+  using Table = Answer<true, c::SetVisible, c::SetTheme, c::SetDockVisible, c::SetPointerPosition>;
+  return allowed(change, Table{}, app_support);
 }
 
 void FakePlatform::change_window(WindowId window, const WindowChange& change) {
@@ -285,38 +279,14 @@ void FakePlatform::change_window(WindowId window, const WindowChange& change) {
                        [&](const c::SetMaxSize& v) { w.options.max_size = v.size; },
                        [&](const c::SetFlag& v) {
                          switch (v.flag) {
-                           case WindowFlag::Resizable:
-                             w.state.resizable = v.on;
-                             break;
-                           case WindowFlag::Maximizable:
-                             w.state.maximizable = v.on;
-                             break;
-                           case WindowFlag::Minimizable:
-                             w.state.minimizable = v.on;
-                             break;
-                           case WindowFlag::Closable:
-                             w.state.closable = v.on;
-                             break;
-                           case WindowFlag::Decorations:
-                             w.state.decorated = v.on;
-                             break;
-                           case WindowFlag::AlwaysOnTop:
-                             w.state.always_on_top = v.on;
-                             break;
-                           case WindowFlag::Enabled:
-                             w.state.enabled = v.on;
-                             break;
-                           // Only recorded: the window state has no field for them.
-                           case WindowFlag::AlwaysOnBottom:
-                           case WindowFlag::VisibleOnAllWorkspaces:
-                           case WindowFlag::ContentProtected:
-                           case WindowFlag::Shadow:
-                           case WindowFlag::SkipTaskbar:
-                           case WindowFlag::CursorGrab:
-                           case WindowFlag::CursorVisible:
-                           case WindowFlag::IgnoreCursorEvents:
-                           case WindowFlag::Focusable:
-                             break;
+                           case WindowFlag::Resizable: w.state.resizable = v.on; break;
+                           case WindowFlag::Maximizable: w.state.maximizable = v.on; break;
+                           case WindowFlag::Minimizable: w.state.minimizable = v.on; break;
+                           case WindowFlag::Closable: w.state.closable = v.on; break;
+                           case WindowFlag::Decorations: w.state.decorated = v.on; break;
+                           case WindowFlag::AlwaysOnTop: w.state.always_on_top = v.on; break;
+                           case WindowFlag::Enabled: w.state.enabled = v.on; break;
+                           default: break;  // only recorded: the window state has no field for it
                          }
                        },
                        [&](const c::SetTheme& v) {
