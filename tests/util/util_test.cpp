@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <variant>
 
 #include "util/glob.hpp"
 #include "util/mnemonic.hpp"
+#include "util/overload.hpp"
 #include "util/random.hpp"
 #include "util/semver.hpp"
 #include "util/url.hpp"
@@ -82,4 +85,50 @@ TEST(Mnemonic, Strips) {
   EXPECT_EQ(strip_mnemonic("A && B"), "A & B");
   EXPECT_EQ(strip_mnemonic("&&&x&"), "&x");
   EXPECT_EQ(strip_mnemonic("Toggle Full Screen"), "Toggle Full Screen");
+}
+
+// ---------------------------------------------------------------- visiting every alternative
+
+namespace overload_cases {
+
+struct A {};
+struct B {
+  int n = 0;
+};
+struct C {};
+using V = std::variant<A, B, C>;
+
+const auto a = [](const A&) { return 1; };
+const auto b = [](const B& v) { return v.n; };
+const auto c = [](const C&) { return 3; };
+using Every = decltype(morvel::Overload{a, b, c});
+using MissingC = decltype(morvel::Overload{a, b});
+using CatchAll = decltype(morvel::Overload{a, [](const auto&) { return 0; }});
+using Rows = decltype(morvel::Overload{morvel::Answer<7, A, C>{}, b});
+
+static_assert(morvel::takes_every_alternative<Every, const V&>);
+static_assert(!morvel::takes_anything<Every>);
+static_assert(!morvel::takes_every_alternative<MissingC, const V&>, "a missing alternative is seen");
+static_assert(morvel::takes_every_alternative<CatchAll, const V&>);
+static_assert(morvel::takes_anything<CatchAll>, "a generic overload is seen");
+static_assert(morvel::takes_every_alternative<Rows, const V&> && !morvel::takes_anything<Rows>);
+static_assert(!morvel::takes_anything<morvel::Ignore<A, B>>);
+
+}  // namespace overload_cases
+
+TEST(Overload, VisitsEachAlternativeWithItsOwnOverload) {
+  using namespace overload_cases;
+  const auto visit = [](const V& v) {
+    return morvel::exhaustive_visit(
+        morvel::Overload{morvel::Answer<7, A, C>{}, [](const B& x) { return x.n; }}, v);
+  };
+  EXPECT_EQ(visit(A{}), 7);
+  EXPECT_EQ(visit(B{42}), 42);
+  EXPECT_EQ(visit(C{}), 7);
+  std::string seen;
+  for (const V& v : {V{A{}}, V{B{}}, V{C{}}})
+    morvel::exhaustive_visit(
+        morvel::Overload{[&](const A&) { seen += "a"; }, morvel::Ignore<B>{}, [&](const C&) { seen += "c"; }},
+        v);
+  EXPECT_EQ(seen, "ac");
 }

@@ -212,7 +212,8 @@ struct SchemeResponse {
 };
 
 // Answers one scheme request, once, from any thread. Destroying it unanswered
-// leaves the page's request pending for the life of the web view.
+// leaves the page's request pending for the life of the web view. The GTK and
+// Cocoa backends hand out the one of shell/platform/main_thread_responder.hpp.
 class SchemeResponder {
  public:
   virtual ~SchemeResponder() = default;
@@ -621,12 +622,15 @@ class Platform {
   // Runs the event loop on the calling (main) thread until `stop`; calls
   // `delegate.launched()` once the loop is up.
   virtual Status run(PlatformDelegate& delegate) = 0;
-  // Stops the loop after the current turn.
+  // Stops the loop after the current turn; from the call on, nothing queued
+  // runs (see `post`).
   virtual void stop() = 0;
   // Runs `task` on the main thread, in posting order, from any thread. Tasks
   // posted before `run` wait and run once the loop is up, after `launched` has
-  // returned. Once the loop has ended `post` returns false and drops the task
-  // unrun; tasks still queued when it ends are dropped unrun too.
+  // returned. Once `stop` has been called (or the loop has ended) `post`
+  // returns false and drops the task unrun; tasks still queued then are
+  // dropped unrun too. Every backend keeps this with the one queue of
+  // shell/platform/main_queue.hpp, and adds only how its loop is woken.
   virtual bool post(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool on_main_thread() const = 0;
 

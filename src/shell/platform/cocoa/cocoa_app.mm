@@ -1,4 +1,4 @@
-// The application: its delegate, the event loop, tasks for the main thread,
+// The application: its delegate, the event loop and the main queue's wake-up,
 // activation, the application's own facts and its changes (hidden, theme,
 // Dock icon, the pointer).
 #include <algorithm>
@@ -86,56 +86,6 @@ NSColor* ns_color(const Rgba& c) {
   return [NSColor colorWithSRGBRed:c.r / 255.0 green:c.g / 255.0 blue:c.b / 255.0 alpha:c.a / 255.0];
 }
 
-// ---------------------------------------------------------------- task queue
-
-bool TaskQueue::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  if (ended_) return false;
-  tasks_.push_back(std::move(task));
-  schedule_locked();
-  return true;
-}
-
-void TaskQueue::start() {
-  std::lock_guard lock(mutex_);
-  started_ = true;
-  schedule_locked();
-}
-
-void TaskQueue::schedule_locked() {
-  if (!started_ || scheduled_ || ended_ || tasks_.empty()) return;
-  scheduled_ = true;
-  // The main queue also runs during menu tracking, live resizing and sheets.
-  std::shared_ptr<TaskQueue> self = shared_from_this();
-  dispatch_async(dispatch_get_main_queue(), ^{
-    self->drain();
-  });
-}
-
-void TaskQueue::drain() {
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    scheduled_ = false;
-    if (ended_) return;
-    batch.swap(tasks_);
-  }
-  // Tasks posted while this batch runs wait for the next turn.
-  for (auto& task : batch) task();
-}
-
-void TaskQueue::end() {
-  std::deque<std::function<void()>> dropped;
-  std::lock_guard lock(mutex_);
-  ended_ = true;
-  dropped.swap(tasks_);
-}
-
-bool TaskQueue::ended() {
-  std::lock_guard lock(mutex_);
-  return ended_;
-}
-
 // ---------------------------------------------------------------- the loop
 
 CocoaPlatform::CocoaPlatform()
@@ -144,6 +94,12 @@ CocoaPlatform::CocoaPlatform()
       menu_target_([[MorvelMenuTarget alloc] initWithPlatform:this]),
       schemes_([NSMutableArray array]) {
   [NSApplication sharedApplication];
+  // The main queue also runs during menu tracking, live resizing and sheets.
+  queue_->set_wake([weak = std::weak_ptr<MainQueue>(queue_)] {
+    dispatch_async(dispatch_get_main_queue(), ^{
+      if (auto queue = weak.lock()) queue->drain();
+    });
+  });
 }
 
 CocoaPlatform::~CocoaPlatform() {
@@ -183,6 +139,8 @@ void CocoaPlatform::did_finish_launching() {
 }
 
 void CocoaPlatform::stop() {
+  // Nothing queued runs any more, even in what is left of this turn.
+  queue_->end();
   [NSApp stop:nil];
   // `stop:` takes effect after the next event: send one to wake the loop.
   NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
@@ -205,7 +163,7 @@ TimerId CocoaPlatform::start_timer(std::chrono::milliseconds delay, std::functio
   const std::uint64_t id = next_timer_++;
   timers_[id] = std::move(task);
   const std::int64_t nanoseconds = std::max<std::int64_t>(0, delay.count()) * 1000000;
-  std::shared_ptr<TaskQueue> queue = queue_;
+  std::shared_ptr<MainQueue> queue = queue_;
   CocoaPlatform* platform = this;
   // The main queue runs during menu tracking, live resizing and sheets too.
   dispatch_after(dispatch_time(DISPATCH_TIME_NOW, nanoseconds), dispatch_get_main_queue(), ^{
@@ -231,7 +189,7 @@ void CocoaPlatform::watch_network() {
   // Each change of the path that leaves the network reachable is reported (the
   // core retries only what waits for the network); the first report comes at once.
   network_monitor_ = nw_path_monitor_create();
-  std::shared_ptr<TaskQueue> queue = queue_;
+  std::shared_ptr<MainQueue> queue = queue_;
   CocoaPlatform* platform = this;
   nw_path_monitor_set_update_handler(network_monitor_, ^(nw_path_t path) {
     if (queue->ended() || nw_path_get_status(path) != nw_path_status_satisfied) return;
@@ -257,31 +215,35 @@ void CocoaPlatform::activate_ignoring_other_apps() {
   }
 }
 
-bool CocoaPlatform::supports(const AppChange&) const { return true; }
+bool CocoaPlatform::supports(const AppChange& change) const {
+  namespace c = app_change;
+  return exhaustive_visit(
+      Overload{Answer<true, c::SetVisible, c::SetTheme, c::SetDockVisible, c::SetPointerPosition>{}}, change);
+}
 
 void CocoaPlatform::change_app(const AppChange& change) {
   namespace c = app_change;
-  std::visit(Overload{
-                 [](const c::SetVisible& v) {
-                   if (v.visible) {
-                     [NSApp unhide:nil];
-                   } else {
-                     [NSApp hide:nil];
-                   }
-                 },
-                 [](const c::SetTheme& v) {
-                   if (@available(macOS 10.14, *)) NSApp.appearance = appearance_of(v.theme);
-                 },
-                 [](const c::SetDockVisible& v) {
-                   [NSApp setActivationPolicy:v.visible ? NSApplicationActivationPolicyRegular
-                                                        : NSApplicationActivationPolicyAccessory];
-                 },
-                 // Already top-down from the primary screen's top-left corner.
-                 [](const c::SetPointerPosition& v) {
-                   (void)CGWarpMouseCursorPosition(CGPoint{v.position.x, v.position.y});
-                 },
-             },
-             change);
+  exhaustive_visit(Overload{
+                       [](const c::SetVisible& v) {
+                         if (v.visible) {
+                           [NSApp unhide:nil];
+                         } else {
+                           [NSApp hide:nil];
+                         }
+                       },
+                       [](const c::SetTheme& v) {
+                         if (@available(macOS 10.14, *)) NSApp.appearance = appearance_of(v.theme);
+                       },
+                       [](const c::SetDockVisible& v) {
+                         [NSApp setActivationPolicy:v.visible ? NSApplicationActivationPolicyRegular
+                                                              : NSApplicationActivationPolicyAccessory];
+                       },
+                       // Already top-down from the primary screen's top-left corner.
+                       [](const c::SetPointerPosition& v) {
+                         (void)CGWarpMouseCursorPosition(CGPoint{v.position.x, v.position.y});
+                       },
+                   },
+                   change);
 }
 
 void CocoaPlatform::perform_action(StandardAction action) {

@@ -9,7 +9,7 @@ namespace {
 
 // Runs `answer` on the main thread: at once when WebKit answered there, else
 // as a task (dropped when the loop has ended).
-void on_main(const std::shared_ptr<TaskQueue>& queue, std::function<void()> answer) {
+void on_main(const std::shared_ptr<MainQueue>& queue, std::function<void()> answer) {
   if ([NSThread isMainThread]) return answer();
   (void)queue->post(std::move(answer));
 }
@@ -37,7 +37,7 @@ bool CocoaPlatform::has_identified_data_stores() const {
 void CocoaPlatform::data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) {
   if (@available(macOS 14.0, *)) {
     auto answer = std::make_shared<std::function<void(std::vector<DataStoreId>)>>(std::move(done));
-    std::shared_ptr<TaskQueue> queue = queue_;
+    std::shared_ptr<MainQueue> queue = queue_;
     [WKWebsiteDataStore fetchAllDataStoreIdentifiers:^(NSArray<NSUUID*>* identifiers) {
       std::vector<DataStoreId> ids;
       for (NSUUID* identifier in identifiers) {
@@ -55,7 +55,7 @@ void CocoaPlatform::data_store_identifiers(std::function<void(std::vector<DataSt
 void CocoaPlatform::remove_data_store(const DataStoreId& store, std::function<void(Status)> done) {
   if (@available(macOS 14.0, *)) {
     auto answer = std::make_shared<std::function<void(Status)>>(std::move(done));
-    std::shared_ptr<TaskQueue> queue = queue_;
+    std::shared_ptr<MainQueue> queue = queue_;
     DataStoreId bytes = store;
     NSUUID* identifier = [[NSUUID alloc] initWithUUIDBytes:bytes.data()];
     [WKWebsiteDataStore removeDataStoreForIdentifier:identifier

@@ -21,11 +21,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +33,8 @@
 #include "shell/platform/appkit/window_style.hpp"
 #include "shell/platform/cocoa/cocoa_platform.hpp"
 #include "shell/platform/geometry.hpp"
+#include "shell/platform/main_queue.hpp"
+#include "util/overload.hpp"
 
 // The oldest macOS this slice of the program runs on, as clang gives it
 // (101500, 110000): code for systems older than a slice's target is left out
@@ -123,30 +123,6 @@ std::string utf8(NSString* text);
 NSColor* ns_color(const Rgba& color);
 // Pixels at one point per pixel (sRGB, straight alpha); nil without pixels.
 NSImage* ns_image(const SharedImage& pixels);
-
-// ---------------------------------------------------------------- main-thread tasks
-
-// A locked FIFO drained on the main queue. It takes tasks at once but drains
-// them only once started (after launch), and drops them when ended.
-class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
- public:
-  bool post(std::function<void()> task);
-  void start();
-  void end();
-  // Whether the loop has ended (the platform may be gone): work scheduled
-  // outside the queue checks it before it touches the platform.
-  [[nodiscard]] bool ended();
-
- private:
-  void schedule_locked();
-  void drain();
-
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool started_ = false;
-  bool scheduled_ = false;
-  bool ended_ = false;
-};
 
 // ---------------------------------------------------------------- records
 
@@ -257,7 +233,7 @@ class CocoaPlatform final : public Platform {
 
   // ---- the backend's own callbacks
   [[nodiscard]] PlatformDelegate* delegate() const { return delegate_; }
-  [[nodiscard]] std::shared_ptr<TaskQueue> queue() const { return queue_; }
+  [[nodiscard]] std::shared_ptr<MainQueue> queue() const { return queue_; }
   [[nodiscard]] WindowRec* find_window(WindowId id) const;
   [[nodiscard]] WebviewRec* find_webview(WebviewId id) const;
 
@@ -307,7 +283,7 @@ class CocoaPlatform final : public Platform {
 
  private:
   PlatformDelegate* delegate_ = nullptr;
-  std::shared_ptr<TaskQueue> queue_ = std::make_shared<TaskQueue>();
+  std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
   MorvelAppDelegate* app_delegate_ = nil;
   MorvelSchemeHandler* scheme_handler_ = nil;
   MorvelMenuTarget* menu_target_ = nil;
@@ -375,14 +351,5 @@ void set_content_size(NSWindow* window, LogicalSize size);
 
 // The first-responder action of a standard item; none for Services and None.
 [[nodiscard]] SEL action_of(StandardAction action);
-
-// ---------------------------------------------------------------- std::visit
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 }  // namespace morvel::platform::cocoa

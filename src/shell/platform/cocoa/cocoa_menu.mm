@@ -384,7 +384,7 @@ void CocoaPlatform::popup_menu(WindowId window, const MenuNode& menu, std::optio
   }
   // AppKit runs the menu until it closes: on a later turn, so that this call
   // returns at once. A choice arrives through the items' target meanwhile.
-  std::shared_ptr<TaskQueue> queue = queue_;
+  std::shared_ptr<MainQueue> queue = queue_;
   CocoaPlatform* platform = this;
   dispatch_async(dispatch_get_main_queue(), ^{
     if (queue->ended() || platform->popup_ != popup) return;  // gone, closed or replaced

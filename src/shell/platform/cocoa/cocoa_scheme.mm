@@ -5,6 +5,7 @@
 // Bodies are read only when the core asks.
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
+#include "shell/platform/main_thread_responder.hpp"
 
 using morvel::platform::cocoa::CocoaPlatform;
 
@@ -31,30 +32,6 @@ using morvel::platform::cocoa::CocoaPlatform;
 namespace morvel::platform::cocoa {
 
 namespace {
-
-class Responder final : public SchemeResponder {
- public:
-  Responder(CocoaPlatform* platform, std::shared_ptr<TaskQueue> queue, std::uint64_t token)
-      : platform_(platform), queue_(std::move(queue)), token_(token) {}
-
-  void respond(SchemeResponse response) override { finish(std::move(response)); }
-  void fail() override { finish(std::nullopt); }
-
- private:
-  void finish(std::optional<SchemeResponse> response) {
-    if (answered_.exchange(true)) return;  // once
-    // The queue runs tasks only while the platform lives.
-    if (platform_->on_main_thread()) return platform_->finish_scheme_task(token_, std::move(response));
-    queue_->post([p = platform_, token = token_, r = std::move(response)]() mutable {
-      p->finish_scheme_task(token, std::move(r));
-    });
-  }
-
-  CocoaPlatform* platform_;
-  std::shared_ptr<TaskQueue> queue_;
-  std::uint64_t token_;
-  std::atomic<bool> answered_{false};
-};
 
 void append(std::vector<std::uint8_t>& out, const void* bytes, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -87,7 +64,7 @@ std::optional<std::vector<std::uint8_t>> read_stream(NSInputStream* stream, cons
 // gone), and only while the task is still open: WebKit may have stopped it
 // meanwhile. A read stops as soon as the body no longer fits. Nothing is read
 // unless the core asks.
-SchemeBody body_of(NSURLRequest* request, CocoaPlatform* platform, std::shared_ptr<TaskQueue> queue,
+SchemeBody body_of(NSURLRequest* request, CocoaPlatform* platform, std::shared_ptr<MainQueue> queue,
                    std::uint64_t token) {
   return SchemeBody([request, platform, queue, token](SchemeBody::Fits fits, SchemeBody::Done done) {
     if (NSData* data = request.HTTPBody) {
@@ -137,7 +114,12 @@ void CocoaPlatform::start_scheme_task(WKWebView* view, id<WKURLSchemeTask> task)
   req.body = body_of(request, this, queue_, token);
 
   pending_.emplace(token, PendingTask{rec->handle, task});
-  delegate_->scheme_request(rec->handle, std::move(req), std::make_unique<Responder>(this, queue_, token));
+  // `finish` runs only while the loop does, when the platform is alive.
+  delegate_->scheme_request(
+      rec->handle, std::move(req),
+      std::make_unique<MainThreadResponder>(queue_, [this, token](std::optional<SchemeResponse> answer) {
+        finish_scheme_task(token, std::move(answer));
+      }));
 }
 
 void CocoaPlatform::stop_scheme_task(id<WKURLSchemeTask> task) {

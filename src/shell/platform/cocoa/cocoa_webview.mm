@@ -497,22 +497,23 @@ Rect CocoaPlatform::webview_bounds(WebviewId webview) const {
 
 bool CocoaPlatform::supports(const WebviewChange& change) const {
   namespace c = webview_change;
-  return std::visit(Overload{
-                        [](const c::SetZoom&) {
-                          if (@available(macOS 11.0, *)) return true;
-                          return false;
-                        },
-                        [](const c::Print&) {
-                          if (@available(macOS 11.0, *)) return true;
-                          return false;
-                        },
-                        [](const c::SetBackgroundColor&) {
-                          if (@available(macOS 12.0, *)) return true;
-                          return false;
-                        },
-                        [](const auto&) { return true; },
-                    },
-                    change);
+  return exhaustive_visit(Overload{
+                              [](const c::SetZoom&) {
+                                if (@available(macOS 11.0, *)) return true;
+                                return false;
+                              },
+                              [](const c::Print&) {
+                                if (@available(macOS 11.0, *)) return true;
+                                return false;
+                              },
+                              [](const c::SetBackgroundColor&) {
+                                if (@available(macOS 12.0, *)) return true;
+                                return false;
+                              },
+                              Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetAutoResize,
+                                     c::MoveTo, c::ClearBrowsingData>{},
+                          },
+                          change);
 }
 
 void CocoaPlatform::change_webview(WebviewId webview, const WebviewChange& change) {
@@ -523,7 +524,7 @@ void CocoaPlatform::change_webview(WebviewId webview, const WebviewChange& chang
     if (rec->fills_content && view.superview != nil) view.frame = view.superview.bounds;
   };
   namespace c = webview_change;
-  std::visit(
+  exhaustive_visit(
       Overload{
           [&](const c::Close&) {
             webview_gone(*rec);

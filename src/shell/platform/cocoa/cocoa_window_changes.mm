@@ -123,15 +123,19 @@ void request_attention(WindowRec& rec, std::optional<AttentionKind> kind) {
 
 bool CocoaPlatform::supports(const WindowChange& change) const {
   namespace c = window_change;
-  return std::visit(Overload{
-                        // No AppKit call starts a resize with the pointer; a window has no icon.
-                        [](const c::StartResizeDrag&) { return false; },
-                        [](const c::SetIcon&) { return false; },
-                        // The Dock lists applications, not windows.
-                        [](const c::SetFlag& f) { return f.flag != WindowFlag::SkipTaskbar; },
-                        [](const auto&) { return true; },
-                    },
-                    change);
+  return exhaustive_visit(
+      Overload{
+          Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
+                 c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetOrigin, c::SetMinSize,
+                 c::SetMaxSize, c::StartDrag, c::RequestAttention, c::SetCursorIcon, c::SetTheme,
+                 c::SetBackgroundColor, c::SetEffects, c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress,
+                 c::SetTitleBarStyle>{},
+          // No AppKit call starts a resize with the pointer; a window has no icon.
+          Answer<false, c::StartResizeDrag, c::SetIcon>{},
+          // The Dock lists applications, not windows.
+          [](const c::SetFlag& f) { return f.flag != WindowFlag::SkipTaskbar; },
+      },
+      change);
 }
 
 // ---------------------------------------------------------------- window settings
@@ -266,7 +270,7 @@ void CocoaPlatform::change_window(WindowId window, const WindowChange& change) {
   if (rec == nullptr || rec->closing) return;
   MorvelWindow* w = rec->window;
   namespace c = window_change;
-  std::visit(
+  exhaustive_visit(
       Overload{
           [&](const c::SetTitle& v) { w.title = ns_text(v.title); },
           [&](const c::SetVisible& v) {
@@ -326,8 +330,7 @@ void CocoaPlatform::change_window(WindowId window, const WindowChange& change) {
             rec->look.title_bar_style = v.style;
             apply_look(*rec);
           },
-          [](const c::StartResizeDrag&) {},  // not supported
-          [](const c::SetIcon&) {},          // not supported
+          Ignore<c::StartResizeDrag, c::SetIcon>{},  // not supported
       },
       change);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/overload.hpp"
+
 namespace morvel::platform {
 
 Status FakePlatform::run(PlatformDelegate& delegate) {
@@ -14,41 +16,30 @@ Status FakePlatform::run(PlatformDelegate& delegate) {
   calls.push_back("run");
   delegate.launched();
   if (on_launched) on_launched(*this);
-  while (true) {
-    std::function<void()> task;
+  queue_.start();
+  while (!queue_.ended()) {
     {
       std::unique_lock lock(mutex_);
-      if (stopping_) break;
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) break;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      wake_.wait(lock, [this] { return woken_ || queue_.ended(); });
+      woken_ = false;
     }
-    task();
+    queue_.drain();
   }
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-    ended_ = true;
-    dropped.swap(tasks_);
-  }
-  return ok_status();  // dropped tasks are destroyed unrun, outside the lock
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  return ok_status();
 }
 
 void FakePlatform::stop() {
   calls.push_back("stop");
+  // The loop ends after the current task: nothing queued runs any more.
+  queue_.end();
   std::lock_guard lock(mutex_);
-  stopping_ = true;
   wake_.notify_all();
 }
 
 bool FakePlatform::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  if (ended_ || stopping_) return false;
-  tasks_.push_back(std::move(task));
-  wake_.notify_one();
-  return true;
+  return queue_.post(std::move(task));
 }
 
 bool FakePlatform::on_main_thread() const {
@@ -209,72 +200,137 @@ std::optional<Desktop> FakePlatform::desktop() const {
   return desktop_model;
 }
 
+// ---------------------------------------------------------------- changes
+// The fake carries out every change: each is recorded, and those that change
+// what its queries report change that too.
+
 namespace {
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+
+// A dimension of 0 (or none) has no limit.
+LogicalSize within_limits(LogicalSize size, const std::optional<LogicalSize>& min,
+                          const std::optional<LogicalSize>& max) {
+  const auto limit = [](double v, double low, double high) {
+    if (high > 0) v = std::min(v, high);
+    return low > 0 ? std::max(v, low) : v;
+  };
+  return {limit(size.width, min ? min->width : 0, max ? max->width : 0),
+          limit(size.height, min ? min->height : 0, max ? max->height : 0)};
+}
+
+// The fake's own table (every change), then what the test narrowed it to.
+template <class Change, class Table>
+bool allowed(const Change& change, Table table, const std::function<bool(const Change&)>& narrowed) {
+  return exhaustive_visit(Overload{table}, change) && (!narrowed || narrowed(change));
+}
+
 }  // namespace
+
+bool FakePlatform::supports(const WindowChange& change) const {
+  namespace c = window_change;
+  using Table = Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
+                       c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetOrigin, c::SetMinSize,
+                       c::SetMaxSize, c::SetFlag, c::StartDrag, c::StartResizeDrag, c::RequestAttention,
+                       c::SetCursorIcon, c::SetTheme, c::SetBackgroundColor, c::SetEffects, c::SetIcon,
+                       c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress, c::SetTitleBarStyle>;
+  return allowed(change, Table{}, window_support);
+}
+
+bool FakePlatform::supports(const WebviewChange& change) const {
+  namespace c = webview_change;
+  using Table = Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom, c::SetBackgroundColor,
+                       c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>;
+  return allowed(change, Table{}, webview_support);
+}
+
+bool FakePlatform::supports(const AppChange& change) const {
+  namespace c = app_change;
+  using Table = Answer<true, c::SetVisible, c::SetTheme, c::SetDockVisible, c::SetPointerPosition>;
+  return allowed(change, Table{}, app_support);
+}
 
 void FakePlatform::change_window(WindowId window, const WindowChange& change) {
   FakeWindow& w = windows.at(window);
   w.changes.push_back(change);
   namespace c = window_change;
-  std::visit(Overload{
-                 [&](const c::SetTitle& v) { w.options.title = v.title; },
-                 [&](const c::SetVisible& v) { w.state.visible = v.visible; },
-                 [&](const c::SetMaximized& v) { w.state.maximized = v.maximized; },
-                 [&](const c::SetMinimized& v) { w.state.minimized = v.minimized; },
-                 [&](const c::SetFullscreen& v) { w.state.fullscreen = v.fullscreen; },
-                 [&](const c::SetSimpleFullscreen& v) { w.state.fullscreen = v.fullscreen; },
-                 [&](const c::Focus&) { w.state.focused = true; },
-                 [&](const c::SetContentSize& v) {
-                   w.frame.outer.width += v.size.width - w.frame.content.width;
-                   w.frame.outer.height += v.size.height - w.frame.content.height;
-                   w.frame.content.width = v.size.width;
-                   w.frame.content.height = v.size.height;
-                 },
-                 [&](const c::SetOrigin& v) {
-                   w.frame.content.x += v.origin.x - w.frame.outer.x;
-                   w.frame.content.y += v.origin.y - w.frame.outer.y;
-                   w.frame.outer.x = v.origin.x;
-                   w.frame.outer.y = v.origin.y;
-                 },
-                 [&](const c::SetMinSize& v) { w.options.min_size = v.size; },
-                 [&](const c::SetMaxSize& v) { w.options.max_size = v.size; },
-                 [&](const c::SetFlag& v) {
-                   switch (v.flag) {
-                     case WindowFlag::Resizable: w.state.resizable = v.on; break;
-                     case WindowFlag::Maximizable: w.state.maximizable = v.on; break;
-                     case WindowFlag::Minimizable: w.state.minimizable = v.on; break;
-                     case WindowFlag::Closable: w.state.closable = v.on; break;
-                     case WindowFlag::Decorations: w.state.decorated = v.on; break;
-                     case WindowFlag::AlwaysOnTop: w.state.always_on_top = v.on; break;
-                     case WindowFlag::Enabled: w.state.enabled = v.on; break;
-                     default: break;  // only recorded
-                   }
-                 },
-                 [&](const c::SetTheme& v) {
-                   if (v.theme) w.theme = *v.theme;
-                 },
-                 [](const auto&) {},  // only recorded
-             },
-             change);
+  exhaustive_visit(Overload{
+                       [&](const c::SetTitle& v) { w.options.title = v.title; },
+                       [&](const c::SetVisible& v) { w.state.visible = v.visible; },
+                       [&](const c::SetMaximized& v) { w.state.maximized = v.maximized; },
+                       [&](const c::SetMinimized& v) { w.state.minimized = v.minimized; },
+                       [&](const c::SetFullscreen& v) { w.state.fullscreen = v.fullscreen; },
+                       [&](const c::SetSimpleFullscreen& v) { w.state.fullscreen = v.fullscreen; },
+                       [&](const c::Focus&) { w.state.focused = true; },
+                       // Held between the minimum and the maximum, as a toolkit does.
+                       [&](const c::SetContentSize& v) {
+                         const LogicalSize size =
+                             within_limits(v.size, w.options.min_size, w.options.max_size);
+                         w.frame.outer.width += size.width - w.frame.content.width;
+                         w.frame.outer.height += size.height - w.frame.content.height;
+                         w.frame.content.width = size.width;
+                         w.frame.content.height = size.height;
+                       },
+                       [&](const c::SetOrigin& v) {
+                         w.frame.content.x += v.origin.x - w.frame.outer.x;
+                         w.frame.content.y += v.origin.y - w.frame.outer.y;
+                         w.frame.outer.x = v.origin.x;
+                         w.frame.outer.y = v.origin.y;
+                       },
+                       [&](const c::SetMinSize& v) { w.options.min_size = v.size; },
+                       [&](const c::SetMaxSize& v) { w.options.max_size = v.size; },
+                       [&](const c::SetFlag& v) {
+                         switch (v.flag) {
+                           case WindowFlag::Resizable: w.state.resizable = v.on; break;
+                           case WindowFlag::Maximizable: w.state.maximizable = v.on; break;
+                           case WindowFlag::Minimizable: w.state.minimizable = v.on; break;
+                           case WindowFlag::Closable: w.state.closable = v.on; break;
+                           case WindowFlag::Decorations: w.state.decorated = v.on; break;
+                           case WindowFlag::AlwaysOnTop: w.state.always_on_top = v.on; break;
+                           case WindowFlag::Enabled: w.state.enabled = v.on; break;
+                           default: break;  // only recorded: the window state has no field for it
+                         }
+                       },
+                       [&](const c::SetTheme& v) {
+                         if (v.theme) w.theme = *v.theme;
+                       },
+                       // Only recorded: nothing the fake reports depends on them.
+                       Ignore<c::StartDrag, c::StartResizeDrag, c::RequestAttention, c::SetCursorIcon,
+                              c::SetBackgroundColor, c::SetEffects, c::SetIcon, c::SetBadgeCount,
+                              c::SetBadgeLabel, c::SetProgress, c::SetTitleBarStyle>{},
+                   },
+                   change);
 }
 
 void FakePlatform::change_webview(WebviewId webview, const WebviewChange& change) {
   FakeWebview& v = webviews.at(webview);
   v.changes.push_back(change);
   namespace c = webview_change;
-  std::visit(Overload{
-                 [&](const c::Close&) { v.closed = true; },
-                 [&](const c::SetBounds& b) { v.bounds = b.bounds; },
-                 [&](const c::MoveTo& m) { v.window = m.window; },
-                 [](const auto&) {},  // only recorded
-             },
-             change);
+  exhaustive_visit(Overload{
+                       [&](const c::Close&) { v.closed = true; },
+                       [&](const c::SetBounds& b) { v.bounds = b.bounds; },
+                       [&](const c::MoveTo& m) { v.window = m.window; },
+                       // Only recorded.
+                       Ignore<c::SetVisible, c::Focus, c::SetZoom, c::SetBackgroundColor, c::SetAutoResize,
+                              c::ClearBrowsingData, c::Print>{},
+                   },
+                   change);
+}
+
+void FakePlatform::change_app(const AppChange& change) {
+  app_changes.push_back(change);
+  namespace c = app_change;
+  exhaustive_visit(
+      Overload{
+          // Given top-down from the primary screen's top-left corner.
+          [&](const c::SetPointerPosition& v) {
+            LogicalPosition at = v.position;
+            if (desktop_model.axis == YAxis::Up && !desktop_model.screens.empty())
+              at.y = desktop_model.screens.front().frame.height - at.y;
+            pointer = at;
+          },
+          // Only recorded.
+          Ignore<c::SetVisible, c::SetTheme, c::SetDockVisible>{},
+      },
+      change);
 }
 
 void FakePlatform::remove_data_store(const DataStoreId& id, std::function<void(Status)> done) {

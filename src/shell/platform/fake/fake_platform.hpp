@@ -5,10 +5,12 @@
 //
 // `run` calls `launched()`, then runs posted tasks in order until `stop`.
 // Tests act inside the loop by posting closures, or from `on_launched`.
-// Like every backend it queues tasks posted before `run`, and reports a
-// window's destruction on a later turn of the loop than the call that closed it.
+// Like every backend it queues tasks on the shared main queue (tasks posted
+// before `run` wait for launch; nothing runs after `stop`), and reports a
+// window's destruction on a later turn of the loop than the call that closed
+// it. It carries out every window, web view and app change by recording it
+// (and updating the state its queries report where it has any).
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/platform/main_queue.hpp"
 #include "shell/platform/platform.hpp"
 
 namespace morvel::platform {
@@ -73,7 +76,8 @@ class FakePlatform final : public Platform {
   // Whether the desktop tells where windows and the pointer are (Wayland does not).
   bool positions_known = true;
   std::optional<LogicalPosition> pointer = LogicalPosition{100, 100};
-  // Which changes the fake can carry out (unset: all).
+  // Which changes the fake says it can carry out (unset: every one its own
+  // table supports, which is all of them).
   std::function<bool(const WindowChange&)> window_support;
   std::function<bool(const WebviewChange&)> webview_support;
   std::function<bool(const AppChange&)> app_support;
@@ -115,12 +119,12 @@ class FakePlatform final : public Platform {
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override { return windows.at(window).frame; }
   [[nodiscard]] WindowState window_state(WindowId window) const override { return windows.at(window).state; }
   [[nodiscard]] Rect webview_bounds(WebviewId webview) const override { return webviews.at(webview).bounds; }
-  [[nodiscard]] bool supports(const WindowChange& c) const override { return !window_support || window_support(c); }
-  [[nodiscard]] bool supports(const WebviewChange& c) const override { return !webview_support || webview_support(c); }
-  [[nodiscard]] bool supports(const AppChange& c) const override { return !app_support || app_support(c); }
+  [[nodiscard]] bool supports(const WindowChange& change) const override;
+  [[nodiscard]] bool supports(const WebviewChange& change) const override;
+  [[nodiscard]] bool supports(const AppChange& change) const override;
   void change_window(WindowId window, const WindowChange& change) override;
   void change_webview(WebviewId webview, const WebviewChange& change) override;
-  void change_app(const AppChange& change) override { app_changes.push_back(change); }
+  void change_app(const AppChange& change) override;
   [[nodiscard]] bool has_identified_data_stores() const override { return identified_data_stores; }
   void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done(data_stores); }
   void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
@@ -194,11 +198,15 @@ class FakePlatform final : public Platform {
   PlatformDelegate* delegate_ = nullptr;
   std::thread::id loop_thread_;
   mutable std::mutex mutex_;
+  // The loop sleeps on `wake_` until the queue has tasks for it or has ended.
   std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
+  bool woken_ = false;
   bool running_ = false;
-  bool stopping_ = false;
-  bool ended_ = false;
+  MainQueue queue_{[this] {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    wake_.notify_one();
+  }};
   std::uint64_t next_id_ = 1;
   // Timers on a clock of their own, moved on by `advance`.
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};

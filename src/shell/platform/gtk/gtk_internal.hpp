@@ -5,11 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 
 #include "shell/platform/geometry.hpp"
 #include "shell/platform/gtk/gtk_platform.hpp"
+#include "shell/platform/main_queue.hpp"
 
 namespace morvel::platform::gtk {
 
@@ -57,29 +56,6 @@ class Ref {
 
  private:
   T* p_ = nullptr;
-};
-
-// Tasks for the main thread: a locked FIFO drained by one main-context source.
-class TaskQueue {
- public:
-  TaskQueue();
-  ~TaskQueue();
-  TaskQueue(const TaskQueue&) = delete;
-  TaskQueue& operator=(const TaskQueue&) = delete;
-
-  bool post(std::function<void()> task);
-  // Attaches the draining source to the default main context.
-  void start();
-  // Refuses further tasks and drops the queued ones (main thread).
-  void end();
-
- private:
-  void drain();
-
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  GSource* source_ = nullptr;
-  bool ended_ = false;
 };
 
 class GtkPlatform;
@@ -168,15 +144,17 @@ class GtkPlatform final : public Platform {
 
   // ---- user folders (gtk_folders.cpp)
   [[nodiscard]] UserFolders user_folders() const override;
-  // Desktop, window state and changes (gtk_desktop.cpp).
   [[nodiscard]] std::string_view name() const override { return "GTK"; }
   // X11 tells where windows and the pointer are; Wayland keeps it from programs.
   [[nodiscard]] bool knows_positions() const override { return x11_.load(); }
+  // The desktop (gtk_screens.cpp).
   [[nodiscard]] std::optional<Desktop> desktop() const override;
   [[nodiscard]] std::optional<LogicalPosition> pointer_position() const override;
+  // Window and web view geometry and state (gtk_window.cpp, gtk_webview.cpp).
   [[nodiscard]] WindowFrame window_frame(WindowId window) const override;
   [[nodiscard]] WindowState window_state(WindowId window) const override;
   [[nodiscard]] Rect webview_bounds(WebviewId webview) const override;
+  // What GTK can do, and the changes (gtk_changes.cpp).
   [[nodiscard]] bool supports(const WindowChange& change) const override;
   [[nodiscard]] bool supports(const WebviewChange& change) const override;
   [[nodiscard]] bool supports(const AppChange& change) const override;
@@ -199,7 +177,7 @@ class GtkPlatform final : public Platform {
   PlatformDelegate* delegate() const { return delegate_; }
   const std::string& application_id() const { return options_.application_id; }
   GtkApplication* app() const { return app_; }
-  std::shared_ptr<TaskQueue> queue() const { return queue_; }
+  std::shared_ptr<MainQueue> queue() const { return queue_; }
   WindowRec* find_window(WindowId id) const;
   WindowRec* find_window(GtkWindow* window) const;
   WebviewRec* find_webview(WebviewId id) const;
@@ -247,7 +225,9 @@ class GtkPlatform final : public Platform {
 
   GtkPlatformOptions options_;
   std::thread::id main_thread_;
-  std::shared_ptr<TaskQueue> queue_;
+  std::shared_ptr<MainQueue> queue_;
+  // Drains the queue; ready (ready time 0) when the queue wakes it.
+  GSource* queue_source_ = nullptr;
   GtkApplication* app_ = nullptr;
   PlatformDelegate* delegate_ = nullptr;
   bool launched_ = false;
@@ -302,6 +282,10 @@ class GtkPlatform final : public Platform {
 LoadFailureKind load_failure_kind(const GError* error);
 // A sentence on what is wrong with a certificate, from its flags.
 std::string certificate_problem(GTlsCertificateFlags flags);
+
+// The scale of the whole X display, which pointer positions are in (the first
+// monitor's; gtk_screens.cpp).
+double pointer_scale(GdkDisplay* display);
 
 // Wayland helpers (gtk_wayland.cpp); no-ops on other GDK backends.
 namespace wayland {

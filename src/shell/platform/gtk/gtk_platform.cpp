@@ -1,4 +1,4 @@
-// The GTK backend's event loop, task queue, signal handling and tables.
+// The GTK backend's event loop, the main queue's wake-up, signal handling and tables.
 #include <glib-unix.h>
 
 #include <algorithm>
@@ -17,88 +17,43 @@ std::unique_ptr<Platform> make_gtk_platform(GtkPlatformOptions options) {
 
 namespace morvel::platform::gtk {
 
-// ---------------------------------------------------------------- task queue
+// ---------------------------------------------------------------- the main queue's source
 
 namespace {
 
-// A source that is ready only when its ready time says so (set by `post`).
-gboolean queue_dispatch(GSource*, GSourceFunc callback, gpointer data) {
+// Ready only when its ready time says so: the queue's wake-up sets it (from
+// any thread: that is thread-safe and wakes the main context); each dispatch
+// clears it before the queue is drained.
+gboolean queue_dispatch(GSource* source, GSourceFunc callback, gpointer data) {
+  g_source_set_ready_time(source, -1);
   return callback != nullptr ? callback(data) : G_SOURCE_CONTINUE;
 }
 GSourceFuncs queue_source_funcs = {nullptr, nullptr, queue_dispatch, nullptr, nullptr, nullptr};
 
 }  // namespace
 
-TaskQueue::TaskQueue() = default;
-
-TaskQueue::~TaskQueue() {
-  if (source_ != nullptr) {
-    g_source_destroy(source_);
-    g_source_unref(source_);
-  }
-}
-
-bool TaskQueue::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  if (ended_) return false;
-  tasks_.push_back(std::move(task));
-  // Setting the ready time is thread-safe and wakes the main context.
-  if (source_ != nullptr) g_source_set_ready_time(source_, 0);
-  return true;
-}
-
-void TaskQueue::start() {
-  std::lock_guard lock(mutex_);
-  if (source_ != nullptr || ended_) return;
-  source_ = g_source_new(&queue_source_funcs, sizeof(GSource));
-  g_source_set_callback(
-      source_,
-      [](gpointer self) -> gboolean {
-        static_cast<TaskQueue*>(self)->drain();
-        return G_SOURCE_CONTINUE;
-      },
-      this, nullptr);
-  g_source_set_priority(source_, G_PRIORITY_DEFAULT);
-  g_source_set_ready_time(source_, tasks_.empty() ? -1 : 0);
-  g_source_attach(source_, g_main_context_default());
-}
-
-void TaskQueue::drain() {
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    g_source_set_ready_time(source_, -1);
-    batch.swap(tasks_);
-  }
-  // Tasks posted while the batch runs wait for the next turn, after this batch.
-  for (auto& task : batch) task();
-}
-
-void TaskQueue::end() {
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    dropped.swap(tasks_);
-    if (source_ != nullptr) {
-      g_source_destroy(source_);
-      g_source_unref(source_);
-      source_ = nullptr;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- platform
 
 GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     : options_(std::move(options)),
       main_thread_(std::this_thread::get_id()),
-      queue_(std::make_shared<TaskQueue>()),
+      queue_(std::make_shared<MainQueue>()),
+      queue_source_(g_source_new(&queue_source_funcs, sizeof(GSource))),
       shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)),
       text_shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)) {
   app_ = gtk_application_new(options_.application_id.empty() ? nullptr
                                                              : options_.application_id.c_str(),
                              G_APPLICATION_NON_UNIQUE);
+  queue_->set_wake([source = queue_source_] { g_source_set_ready_time(source, 0); });
+  g_source_set_callback(
+      queue_source_,
+      [](gpointer queue) -> gboolean {
+        static_cast<MainQueue*>(queue)->drain();
+        return G_SOURCE_CONTINUE;
+      },
+      queue_.get(), nullptr);
+  g_source_set_priority(queue_source_, G_PRIORITY_DEFAULT);
+  g_source_set_ready_time(queue_source_, -1);
   connect(app_, "startup", +[](GApplication* app, gpointer self) {
     // The loop belongs to the core: it ends with `stop`, not with the last window.
     g_application_hold(app);
@@ -115,11 +70,15 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
     if (p->launched_) return;
     p->launched_ = true;
     if (p->delegate_ != nullptr) p->delegate_->launched();
+    // Tasks posted before the loop ran wait until launch has been reported.
+    p->queue_->start();
   }, this);
 }
 
 GtkPlatform::~GtkPlatform() {
   queue_->end();
+  g_source_destroy(queue_source_);
+  g_source_unref(queue_source_);
   if (about_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(about_), reinterpret_cast<gpointer*>(&about_));
     gtk_window_destroy(std::exchange(about_, nullptr));
@@ -154,7 +113,7 @@ Status GtkPlatform::run(PlatformDelegate& delegate) {
   if (running_ || delegate_ != nullptr) return err("the event loop was already run");
   delegate_ = &delegate;
   running_ = true;
-  queue_->start();
+  g_source_attach(queue_source_, g_main_context_default());
   sigterm_source_ = g_unix_signal_add(
       SIGTERM,
       [](gpointer self) -> gboolean {
@@ -221,6 +180,8 @@ void GtkPlatform::watch_network() {
 }
 
 void GtkPlatform::stop() {
+  // Nothing queued runs any more, even in what is left of this turn.
+  queue_->end();
   if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
 }
 

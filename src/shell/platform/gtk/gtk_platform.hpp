@@ -13,9 +13,8 @@
 // - Standard actions without a GTK counterpart (Hide others, Show all,
 //   Services) do nothing; Hide minimizes every window; Quit reports
 //   `will_terminate` and stops the loop.
-// - `post` before `run` queues the task; queued tasks run once the loop is up,
-//   after `launched`. Once `run` has returned, `post` answers false and the
-//   tasks still queued are dropped unrun.
+// - The main queue is drained by a GLib source of the default main context,
+//   at default priority, woken through its ready time.
 // - `window_destroyed` is reported on the loop turn after `destroy_window`, never
 //   from inside the call, so the core is not re-entered.
 // - Standard entries perform their action here (not reported), except About,

@@ -5,36 +5,11 @@
 #include <libsoup/soup.h>
 
 #include "shell/platform/gtk/gtk_internal.hpp"
+#include "shell/platform/main_thread_responder.hpp"
 
 namespace morvel::platform::gtk {
 
 namespace {
-
-class Responder final : public SchemeResponder {
- public:
-  Responder(GtkPlatform* platform, std::shared_ptr<TaskQueue> queue, std::uint64_t token)
-      : platform_(platform), queue_(std::move(queue)), token_(token) {}
-
-  void respond(SchemeResponse response) override { finish(std::move(response)); }
-  void fail() override { finish(std::nullopt); }
-
- private:
-  // On the main thread the request is finished at once; from any other
-  // thread the answer hops there. The queue runs tasks only while the
-  // platform lives, so `platform_` is valid there.
-  void finish(std::optional<SchemeResponse> response) {
-    if (answered_.exchange(true)) return;  // once
-    if (platform_->on_main_thread()) return platform_->finish_scheme_request(token_, std::move(response));
-    queue_->post([p = platform_, token = token_, r = std::move(response)]() mutable {
-      p->finish_scheme_request(token, std::move(r));
-    });
-  }
-
-  GtkPlatform* platform_;
-  std::shared_ptr<TaskQueue> queue_;
-  std::uint64_t token_;
-  std::atomic<bool> answered_{false};
-};
 
 // A request's body, read on the main thread (the engine's body stream is not
 // meant for other threads) in slices: the first at once, which holds the
@@ -118,8 +93,12 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
 
   const std::uint64_t token = next_token_++;
   pending_.emplace(token, Pending{rec->id, Ref<WebKitURISchemeRequest>::retain(request)});
-  delegate_->scheme_request(rec->id, std::move(req),
-                            std::make_unique<Responder>(this, queue_, token));
+  // `finish` runs only while the loop does, when the platform is alive.
+  delegate_->scheme_request(
+      rec->id, std::move(req),
+      std::make_unique<MainThreadResponder>(queue_, [this, token](std::optional<SchemeResponse> answer) {
+        finish_scheme_request(token, std::move(answer));
+      }));
 }
 
 void GtkPlatform::finish_scheme_request(std::uint64_t token, std::optional<SchemeResponse> answer) {

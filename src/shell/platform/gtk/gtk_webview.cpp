@@ -1,5 +1,6 @@
 // Web views: creation from a WebviewSpec, the web context set-up, the policies
-// of WebviewPolicy, page loads, posted messages, side buttons and file drags.
+// of WebviewPolicy, page loads, posted messages, side buttons and file drags,
+// and where a web view lies in its window.
 #include <cmath>
 #include <system_error>
 
@@ -651,6 +652,18 @@ void GtkPlatform::evaluate_script(WebviewId id, std::string script) {
   if (rec == nullptr) return;
   webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Rect GtkPlatform::webview_bounds(WebviewId id) const {
+  const WebviewRec* rec = find_webview(id);
+  if (rec == nullptr) return {};
+  const WindowRec* win = find_window(rec->window);
+  if (win == nullptr) return {};
+  graphene_rect_t r{};
+  if (gtk_widget_compute_bounds(GTK_WIDGET(rec->view), win->content, &r))
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+  const LogicalSize size = inner_size(rec->window);  // not laid out yet: it will fill the content
+  return {0, 0, size.width, size.height};
 }
 
 }  // namespace morvel::platform::gtk

@@ -1,4 +1,5 @@
-// Native windows: creation from a WindowSpec, their events and queries.
+// Native windows: creation from a WindowSpec, their events and queries (size,
+// frame, state).
 #include <cctype>
 #include <cmath>
 
@@ -384,6 +385,59 @@ Theme GtkPlatform::theme(WindowId id) const {
 bool GtkPlatform::is_focused(WindowId id) const {
   const WindowRec* rec = find_window(id);
   return rec != nullptr && gtk_window_is_active(rec->window) != 0;
+}
+
+// Positions come from the X server (GTK 4 has no API for them) in device
+// pixels and are handed over in points: divided by the scale GDK applies.
+WindowFrame GtkPlatform::window_frame(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  if (rec == nullptr) return {};
+  const double scale = surface_scale(rec->window);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(rec->window));
+  const LogicalSize size = inner_size(id);
+  WindowFrame f;
+  // The content area: the client's origin, then the content widget's place in
+  // the window's surface.
+  Rect client{};
+  if (auto origin = x11::client_origin(display, rec->xid))
+    client = {origin->x / scale, origin->y / scale, 0, 0};
+  graphene_point_t at{};
+  const graphene_point_t zero{};
+  if (!gtk_widget_compute_point(rec->content, GTK_WIDGET(rec->window), &zero, &at)) at = zero;
+  double tx = 0, ty = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(rec->window), &tx, &ty);
+  f.content = {client.x + tx + at.x, client.y + ty + at.y, size.width, size.height};
+  if (auto frame = x11::frame_rect(display, rec->xid)) {
+    f.outer = {frame->x / scale, frame->y / scale, frame->width / scale, frame->height / scale};
+  } else {
+    f.outer = f.content;
+  }
+  return f;
+}
+
+WindowState GtkPlatform::window_state(WindowId id) const {
+  const WindowRec* rec = find_window(id);
+  if (rec == nullptr) return {};
+  GtkWindow* w = rec->window;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(w));
+  GdkToplevelState state{};
+  if (surface != nullptr && GDK_IS_TOPLEVEL(surface)) state = gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
+  WindowState s;
+  s.visible = gtk_widget_get_visible(GTK_WIDGET(w)) != 0;
+  s.minimized = (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+  s.maximized = gtk_window_is_maximized(w) != 0;
+  s.fullscreen = gtk_window_is_fullscreen(w) != 0;
+  s.focused = gtk_window_is_active(w) != 0;
+  s.decorated = gtk_window_get_decorated(w) != 0;
+  s.resizable = gtk_window_get_resizable(w) != 0;
+  // The window manager offers maximising for resizable windows and always
+  // offers minimising; GTK cannot change either.
+  s.maximizable = s.resizable;
+  s.minimizable = true;
+  s.closable = gtk_window_get_deletable(w) != 0;
+  s.enabled = gtk_widget_get_sensitive(GTK_WIDGET(w)) != 0;
+  s.always_on_top = x11::has_wm_state(gtk_widget_get_display(GTK_WIDGET(w)), rec->xid, "_NET_WM_STATE_ABOVE");
+  return s;
 }
 
 }  // namespace morvel::platform::gtk

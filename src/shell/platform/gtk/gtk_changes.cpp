@@ -1,56 +1,18 @@
-// The desktop (monitors, the pointer), window geometry and state, and the
-// changes of windows, web views and the application that the core asks for.
-// Positions come from the X server (GTK 4 has no API for them) in device
-// pixels and are handed over in points: divided by the scale GDK applies.
+// What GTK can do, and the changes of windows, web views and the application
+// that the core asks for. Each table and each change names every change of
+// the seam: one added there does not compile here until it is decided on.
+// Positions go to the X server (GTK 4 has no API for them) in device pixels:
+// points times the scale GDK applies.
 #include <cmath>
 
 #include "shell/platform/gtk/gtk_internal.hpp"
-
-#include <gdk/x11/gdkx.h>
+#include "util/overload.hpp"
 
 namespace morvel::platform::gtk {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
 double scale_of(GtkWindow* window) { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window))); }
-
-Rect points(const x11::PixelRect& r, double scale) {
-  return {r.x / scale, r.y / scale, r.width / scale, r.height / scale};
-}
-
-Rect rect_of(const GdkRectangle& r) {
-  return {static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
-          static_cast<double>(r.height)};
-}
-
-Screen screen_of(GdkMonitor* monitor) {
-  Screen s;
-  const char* connector = gdk_monitor_get_connector(monitor);
-  const char* model = gdk_monitor_get_model(monitor);
-  if (connector != nullptr && *connector != '\0') {
-    s.name = connector;
-  } else if (model != nullptr && *model != '\0') {
-    s.name = model;
-  }
-  GdkRectangle area{};
-  gdk_monitor_get_geometry(monitor, &area);
-  s.frame = rect_of(area);
-  s.visible_frame = s.frame;
-  if (GDK_IS_X11_MONITOR(monitor)) {
-    GdkRectangle work{};
-    gdk_x11_monitor_get_workarea(monitor, &work);
-    s.visible_frame = rect_of(work);
-  }
-  s.scale = static_cast<double>(gdk_monitor_get_scale_factor(monitor));
-  return s;
-}
 
 const char* css_cursor(CursorIcon icon) {
   switch (icon) {
@@ -124,105 +86,17 @@ int margin(double points) { return points > 0 ? static_cast<int>(std::lround(poi
 
 }  // namespace
 
-std::optional<Desktop> GtkPlatform::desktop() const {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return std::nullopt;
-  Desktop d;
-  d.axis = YAxis::Down;
-  GdkMonitor* primary = x11::is_x11(display) ? gdk_x11_display_get_primary_monitor(display) : nullptr;
-  if (primary != nullptr) d.screens.push_back(screen_of(primary));
-  GListModel* monitors = gdk_display_get_monitors(display);
-  for (guint i = 0, n = g_list_model_get_n_items(monitors); i < n; ++i) {
-    auto* m = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
-    if (m != primary) d.screens.push_back(screen_of(m));
-    g_object_unref(m);
-  }
-  return d;
-}
-
-std::optional<LogicalPosition> GtkPlatform::pointer_position() const {
-  GdkDisplay* display = gdk_display_get_default();
-  auto at = x11::pointer(display);
-  if (!at) return std::nullopt;
-  // One scale for the whole X display.
-  GListModel* monitors = gdk_display_get_monitors(display);
-  double scale = 1;
-  if (auto* m = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0))) {
-    scale = static_cast<double>(gdk_monitor_get_scale_factor(m));
-    g_object_unref(m);
-  }
-  return LogicalPosition{at->x / scale, at->y / scale};
-}
-
-WindowFrame GtkPlatform::window_frame(WindowId id) const {
-  const WindowRec* rec = find_window(id);
-  if (rec == nullptr) return {};
-  const double scale = scale_of(rec->window);
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(rec->window));
-  const LogicalSize size = inner_size(id);
-  WindowFrame f;
-  // The content area: the client's origin, then the content widget's place in
-  // the window's surface.
-  Rect client{};
-  if (auto origin = x11::client_origin(display, rec->xid)) client = {origin->x / scale, origin->y / scale, 0, 0};
-  graphene_point_t at{};
-  const graphene_point_t zero{};
-  if (!gtk_widget_compute_point(rec->content, GTK_WIDGET(rec->window), &zero, &at)) at = zero;
-  double tx = 0, ty = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(rec->window), &tx, &ty);
-  f.content = {client.x + tx + at.x, client.y + ty + at.y, size.width, size.height};
-  if (auto frame = x11::frame_rect(display, rec->xid)) {
-    f.outer = points(*frame, scale);
-  } else {
-    f.outer = f.content;
-  }
-  return f;
-}
-
-WindowState GtkPlatform::window_state(WindowId id) const {
-  const WindowRec* rec = find_window(id);
-  if (rec == nullptr) return {};
-  GtkWindow* w = rec->window;
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(w));
-  GdkToplevelState state{};
-  if (surface != nullptr && GDK_IS_TOPLEVEL(surface)) state = gdk_toplevel_get_state(GDK_TOPLEVEL(surface));
-  WindowState s;
-  s.visible = gtk_widget_get_visible(GTK_WIDGET(w)) != 0;
-  s.minimized = (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-  s.maximized = gtk_window_is_maximized(w) != 0;
-  s.fullscreen = gtk_window_is_fullscreen(w) != 0;
-  s.focused = gtk_window_is_active(w) != 0;
-  s.decorated = gtk_window_get_decorated(w) != 0;
-  s.resizable = gtk_window_get_resizable(w) != 0;
-  // The window manager offers maximising for resizable windows and always
-  // offers minimising; GTK cannot change either.
-  s.maximizable = s.resizable;
-  s.minimizable = true;
-  s.closable = gtk_window_get_deletable(w) != 0;
-  s.enabled = gtk_widget_get_sensitive(GTK_WIDGET(w)) != 0;
-  s.always_on_top = x11::has_wm_state(gtk_widget_get_display(GTK_WIDGET(w)), rec->xid, "_NET_WM_STATE_ABOVE");
-  return s;
-}
-
-Rect GtkPlatform::webview_bounds(WebviewId id) const {
-  const WebviewRec* rec = find_webview(id);
-  if (rec == nullptr) return {};
-  const WindowRec* win = find_window(rec->window);
-  if (win == nullptr) return {};
-  graphene_rect_t r{};
-  if (gtk_widget_compute_bounds(GTK_WIDGET(rec->view), win->content, &r))
-    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
-  const LogicalSize size = inner_size(rec->window);  // not laid out yet: it will fill the content
-  return {0, 0, size.width, size.height};
-}
-
 // ---------------------------------------------------------------- what GTK can do
 
 bool GtkPlatform::supports(const WindowChange& change) const {
   namespace c = window_change;
   const bool x11 = x11_.load();
-  return std::visit(
+  return exhaustive_visit(
       Overload{
+          Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
+                 c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetMinSize, c::StartDrag,
+                 c::StartResizeDrag, c::SetCursorIcon, c::SetBackgroundColor>{},
+          // Through the X server: GTK 4 neither moves windows nor limits their size.
           [&](const c::SetOrigin&) { return x11; },
           [&](const c::SetMaxSize&) { return x11; },
           [&](const c::RequestAttention&) { return x11; },
@@ -250,27 +124,31 @@ bool GtkPlatform::supports(const WindowChange& change) const {
           },
           // One appearance for the whole display; no effects, badges, progress
           // or title-bar styles of a window's own.
-          [](const c::SetTheme&) { return false; },
-          [](const c::SetEffects&) { return false; },
-          [](const c::SetBadgeCount&) { return false; },
-          [](const c::SetBadgeLabel&) { return false; },
-          [](const c::SetProgress&) { return false; },
-          [](const c::SetTitleBarStyle&) { return false; },
-          [](const auto&) { return true; },
+          Answer<false, c::SetTheme, c::SetEffects, c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress,
+                 c::SetTitleBarStyle>{},
       },
       change);
 }
 
-bool GtkPlatform::supports(const WebviewChange&) const { return true; }
+bool GtkPlatform::supports(const WebviewChange& change) const {
+  namespace c = webview_change;
+  return exhaustive_visit(Overload{
+                              Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom,
+                                     c::SetBackgroundColor, c::SetAutoResize, c::MoveTo, c::ClearBrowsingData,
+                                     c::Print>{},
+                          },
+                          change);
+}
 
 bool GtkPlatform::supports(const AppChange& change) const {
   namespace c = app_change;
-  return std::visit(Overload{
-                        [](const c::SetDockVisible&) { return false; },
-                        [&](const c::SetPointerPosition&) { return x11_.load(); },
-                        [](const auto&) { return true; },
-                    },
-                    change);
+  return exhaustive_visit(Overload{
+                              Answer<true, c::SetVisible, c::SetTheme>{},
+                              // No Dock; the pointer is moved through the X server.
+                              Answer<false, c::SetDockVisible>{},
+                              [&](const c::SetPointerPosition&) { return x11_.load(); },
+                          },
+                          change);
 }
 
 // ---------------------------------------------------------------- windows
@@ -291,7 +169,7 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
   const double scale = scale_of(w);
   namespace c = window_change;
-  std::visit(
+  exhaustive_visit(
       Overload{
           [&](const c::SetTitle& v) {
             rec->title = v.title;
@@ -396,7 +274,9 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
             rec->icon = v.icon;
             x11::set_icon(display, rec->xid, rec->icon ? &*rec->icon : nullptr);
           },
-          [](const auto&) {},  // not supported
+          // Not supported (see `supports`).
+          Ignore<c::SetTheme, c::SetEffects, c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress,
+                 c::SetTitleBarStyle>{},
       },
       change);
 }
@@ -429,7 +309,7 @@ void GtkPlatform::change_webview(WebviewId id, const WebviewChange& change) {
       gtk_widget_set_size_request(widget, gtk_widget_get_width(widget), gtk_widget_get_height(widget));
     }
   };
-  std::visit(
+  exhaustive_visit(
       Overload{
           [&](const c::Close&) {
             g_object_ref(view);
@@ -489,7 +369,7 @@ void GtkPlatform::change_webview(WebviewId id, const WebviewChange& change) {
 
 void GtkPlatform::change_app(const AppChange& change) {
   namespace c = app_change;
-  std::visit(Overload{
+  exhaustive_visit(Overload{
                  [&](const c::SetVisible& v) {
                    // Hiding is minimising every window, as the Hide menu item does.
                    for (auto& [id, rec] : windows_) {
@@ -514,16 +394,11 @@ void GtkPlatform::change_app(const AppChange& change) {
                  },
                  [&](const c::SetPointerPosition& v) {
                    GdkDisplay* display = gdk_display_get_default();
-                   double scale = 1;
-                   GListModel* monitors = gdk_display_get_monitors(display);
-                   if (auto* m = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0))) {
-                     scale = static_cast<double>(gdk_monitor_get_scale_factor(m));
-                     g_object_unref(m);
-                   }
+                   const double scale = pointer_scale(display);
                    x11::warp_pointer(display, static_cast<int>(std::lround(v.position.x * scale)),
                                      static_cast<int>(std::lround(v.position.y * scale)));
                  },
-                 [](const c::SetDockVisible&) {},  // not supported
+                 Ignore<c::SetDockVisible>{},  // not supported
              },
              change);
 }
