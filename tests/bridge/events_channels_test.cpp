@@ -7,9 +7,9 @@
 
 using namespace morvel;
 using bridge::EventTarget;
-using morvel::testing::body_of;
-using morvel::testing::BridgeHarness;
-using morvel::testing::header;
+using morvel::test::body_of;
+using morvel::test::BridgeHarness;
+using morvel::test::header;
 using K = EventTarget::Kind;
 
 namespace {
