@@ -57,14 +57,14 @@ Family& Bridge::add_family(std::string name) {
 
 void Bridge::install() {
   auto& hooks = app_.hooks();
-  hooks.bridge_request = [this](const shell::WebviewPtr& view, platform::SchemeRequest request,
-                                platform::SchemeResponderPtr responder) {
+  hooks.bridge_request.set([this](const shell::WebviewPtr& view, platform::SchemeRequest request,
+                                  platform::SchemeResponderPtr responder) {
     handle_scheme_request(view, std::move(request), std::move(responder));
-  };
-  hooks.script_message = [this](const shell::WebviewPtr& view, std::string frame_url, std::string text) {
+  });
+  hooks.script_message.set([this](const shell::WebviewPtr& view, std::string frame_url, std::string text) {
     handle_message(view, std::move(frame_url), std::move(text));
-  };
-  hooks.init_scripts = [this](const context::WindowRecord& record, std::string_view webview_label) {
+  });
+  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view webview_label) {
     BootstrapOptions options;
     options.invoke_key = app_.invoke_key();
     options.window_label = record.label;
@@ -76,13 +76,10 @@ void Bridge::install() {
     if (const auto& plugin_scripts = app_.context().plugin_scripts)
       options.plugin_scripts.assign(plugin_scripts->begin(), plugin_scripts->end());
     return bootstrap_scripts(options);
-  };
-  hooks.callbacks_script = [](const std::vector<std::string>& pairs) { return callbacks_script(pairs); };
+  });
+  hooks.callbacks_script.set([](const std::vector<std::string>& pairs) { return callbacks_script(pairs); });
   // The wrong-key requests of a page that is gone end with it.
-  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
-    if (previous) previous(view);
-    drop_held(view);
-  };
+  hooks.page_gone.add([this](const shell::WebviewPtr& view) { drop_held(view); });
 }
 
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
@@ -125,7 +122,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
                                                                   bool on_pool) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
-      (void)app_.evaluate_script(view, console_error_script(parsed.error().text));
+      (void)app_.scripts().evaluate_script(view, console_error_script(parsed.error().text));
       return;
     }
     auto message = std::make_shared<FallbackMessage>(std::move(parsed).value());
@@ -135,7 +132,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string frame_url
     route(
         view, std::move(request),
         [this, view, page, message](InvokeResponse response) {
-          (void)app_.evaluate_callback(view, fallback_reply_pair(*message, response), page);
+          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(*message, response), page);
         },
         on_pool);
   };

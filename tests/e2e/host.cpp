@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
       return bridge::json_reply(*ms);
     });
     app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
-      auto held = c.app.run_on_main([&] { return parts.bridge->held_requests(c.webview); });
+      auto held = c.app.main_thread().run([&] { return parts.bridge->held_requests(c.webview); });
       if (!held) return bridge::error_reply(held.error().text);
       return bridge::json_reply(json::object{{"held", *held},
                                              {"listeners", parts.events->record_count()},
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;
-      (void)app.post([&app] {
+      (void)app.main_thread().post([&app] {
         if (auto w = app.window("main")) app.platform().destroy_window(w->native);
       });
       return bridge::json_reply(nullptr);
