@@ -39,7 +39,7 @@ class Window {
   const platform::WindowId native;
   ResourceTable resources;
 
-  // Main thread only: what was last reported, so only real changes are raised.
+  // Main thread only: what was last reported, so only real changes are emitted.
   std::optional<platform::Theme> theme;
   double scale_factor = 1.0;
   std::optional<platform::PhysicalPosition> position;

@@ -513,6 +513,51 @@ TEST(Webview, ScriptsFromWorkerThreadsArriveThroughTheLoop) {
   EXPECT_EQ(late.error().text, "runtime error: the event loop has been closed");
 }
 
+TEST(Webview, AClosedWebViewGetsNoScriptEvenWhenAnotherTakesItsLabel) {
+  Harness h;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 // No check below returns early, so that a failure cannot leave
+                 // the loop running.
+                 auto record = h.app->context().config.app.windows.front();
+                 record.label = "extra";
+                 auto opened = h.app->open_webview(h.app->window("main"), record);
+                 auto again = opened ? Result<shell::WebviewPtr>(err("not tried")) : opened;
+                 if (opened) {
+                   const shell::WebviewPtr old = *opened;
+                   f.page_commits(old->native);
+                   // Handed over from a worker: it waits for the loop, and
+                   // the web view closes first.
+                   std::thread worker(
+                       [&] { EXPECT_TRUE(h.app->scripts().evaluate_script(old, "queued()").ok()); });
+                   worker.join();
+                   h.app->close_webview(old);
+                   again = h.app->open_webview(h.app->window("main"), record);
+                   if (again) f.page_commits((*again)->native);
+                   auto stale = h.app->scripts().evaluate_script(old, "stale()");
+                   EXPECT_FALSE(stale.ok());
+                   if (!stale) {
+                     EXPECT_EQ(stale.error().text, "webview not found");
+                   }
+                   if (again) {
+                     EXPECT_TRUE(h.app->scripts().evaluate_script(*again, "fresh()").ok());
+                   }
+                 }
+                 // After the worker's script had its turn.
+                 f.post([&f] { f.stop(); });
+                 ASSERT_TRUE(opened.ok());
+                 ASSERT_TRUE(again.ok());
+               }).ok());
+  for (const auto& [id, view] : h.fake->webviews) {
+    if (id == h.main_webview()) continue;
+    if (view.closed) {
+      EXPECT_TRUE(view.scripts.empty()) << "nothing for the closed web view";
+    } else {
+      EXPECT_EQ(view.scripts, std::vector<std::string>{"fresh()"})
+          << "the new one of that label hears its own";
+    }
+  }
+}
+
 TEST(Webview, SideButtonsDispatchMouseEventsAndNavigate) {
   Harness h;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
