@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-namespace morvel::testing {
+namespace morvel::test {
 
 // The number of seeds run.
 inline std::size_t run_seeds(const char* target, void (*entry)(const std::uint8_t*, std::size_t)) {
@@ -28,4 +28,4 @@ inline std::size_t run_seeds(const char* target, void (*entry)(const std::uint8_
   return count;
 }
 
-}  // namespace morvel::testing
+}  // namespace morvel::test

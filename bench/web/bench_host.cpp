@@ -408,7 +408,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   });
   commands.command("__bench_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     auto& a = c.app;
-    (void)a.post([&a] {
+    (void)a.main_thread().post([&a] {
       if (auto w = a.window("main")) a.platform().destroy_window(w->native);
     });
     return bridge::json_reply(nullptr);
@@ -456,7 +456,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     const std::string text = json::serialize(json_message(*size));
     auto& a = c.app;
     const platform::WebviewId view = c.webview->native;
-    (void)a.post([&a, view, n = *count, run, text] {
+    (void)a.main_thread().post([&a, view, n = *count, run, text] {
       for (std::uint32_t i = 0; i < n; ++i)
         a.platform().evaluate_script(view, run + "{message:" + text + ",index:" + std::to_string(i) + "});");
       a.platform().evaluate_script(view, run + "{end:true,index:" + std::to_string(n) + "});");
@@ -467,14 +467,14 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   // Floor routes in front of the bridge's own handlers (installed before the
   // extra families run).
   auto& hooks = app.hooks();
-  hooks.bridge_request = [inner = hooks.bridge_request](const shell::WebviewPtr& view,
-                                                        platform::SchemeRequest request,
-                                                        platform::SchemeResponderPtr responder) {
+  hooks.bridge_request.set([inner = hooks.bridge_request.handler()](const shell::WebviewPtr& view,
+                                                                    platform::SchemeRequest request,
+                                                                    platform::SchemeResponderPtr responder) {
     if (request.method == "POST" && answer_floor_route(request, responder)) return;
     inner(view, std::move(request), std::move(responder));
-  };
-  hooks.script_message = [&app, inner = hooks.script_message](
-                             const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
+  });
+  hooks.script_message.set([&app, inner = hooks.script_message.handler()](
+                               const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
     constexpr std::string_view kFloor = "__bench_floor:";
     if (view && text.starts_with(kFloor)) {
       app.platform().evaluate_script(view->native,
@@ -482,7 +482,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
       return;
     }
     inner(view, std::move(page_address), text);
-  };
+  });
 }
 
 }  // namespace

@@ -115,7 +115,6 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
                          return ok_status();
                        }});
   };
-  // Families whose commands are not built yet keep their place in the order.
   family("path", commands::register_path);
   family("event", [parts](bridge::Family& f) { parts->events->register_family(f); });
   family("window", commands::register_window);

@@ -5,14 +5,14 @@ namespace morvel::app_lib {
 
 Status setup(shell::App& app) {
   using K = shell::PredefinedKind;
-  const std::string name = app.app_name();
+  const std::string name = app.menus().app_name();
   auto edit = shell::standard_submenu("Edit", {K::Undo, K::Redo, K::Separator, K::Cut, K::Copy, K::Paste, K::SelectAll},
                                       name);
   auto window = shell::standard_submenu("Window", {K::Minimize, K::CloseWindow, K::Separator, K::Fullscreen}, name);
   auto bar = std::make_shared<shell::Menu>();
   bar->append(std::move(edit));
   bar->append(std::move(window));
-  app.set_app_menu(std::move(bar));  // the previous (placeholder) menu is dropped
+  app.menus().set_app_menu(std::move(bar));  // the previous (placeholder) menu is dropped
   return ok_status();
 }
 

@@ -49,15 +49,14 @@ Family& Bridge::add_family(std::string name) {
 
 void Bridge::install() {
   auto& hooks = app_.hooks();
-  hooks.bridge_request = [this](const shell::WebviewPtr& view, platform::SchemeRequest request,
-                                platform::SchemeResponderPtr responder) {
+  hooks.bridge_request.set([this](const shell::WebviewPtr& view, platform::SchemeRequest request,
+                                  platform::SchemeResponderPtr responder) {
     handle_scheme_request(view, std::move(request), std::move(responder));
-  };
-  hooks.script_message = [this](const shell::WebviewPtr& view, std::string page_address,
-                                std::string_view text) {
+  });
+  hooks.script_message.set([this](const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
     handle_message(view, std::move(page_address), text);
-  };
-  hooks.init_scripts = [this](const context::WindowRecord& record, std::string_view webview_label) {
+  });
+  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view webview_label) {
     BootstrapOptions options;
     options.invoke_key = app_.invoke_key();
     options.window_label = record.label;
@@ -69,8 +68,8 @@ void Bridge::install() {
     if (const auto& plugin_scripts = app_.context().plugin_scripts)
       options.plugin_scripts.assign(plugin_scripts->begin(), plugin_scripts->end());
     return bootstrap_scripts(options);
-  };
-  hooks.callbacks_script = [](const std::vector<std::string>& pairs) { return callbacks_script(pairs); };
+  });
+  hooks.callbacks_script.set([](const std::vector<std::string>& pairs) { return callbacks_script(pairs); });
 }
 
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
@@ -141,7 +140,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   // when the envelope's ids can be read, else in the console.
   auto refuse = [this, view, serial, &text, &state](const std::string& why) {
     if (auto ids = read_envelope_ids(text)) {
-      (void)app_.evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))), serial);
+      (void)app_.scripts().evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))), serial);
     } else {
       console_error(*state.console, view, why);
     }
@@ -157,7 +156,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
       // Only a message the bootstrap could not have written gets here. With
       // its ids readable its call is answered, so that it settles.
       if (auto ids = read_envelope_ids(message_text)) {
-        (void)app_.evaluate_callback(
+        (void)app_.scripts().evaluate_callback(
             view, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))), serial);
       } else {
         console_error(*console, view, parsed.error().text);
@@ -177,7 +176,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
         view, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
           pass->release();
-          (void)app_.evaluate_callback(view, fallback_reply_pair(ids, response), serial);
+          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(ids, response), serial);
         },
         on_pool);
   };
@@ -253,7 +252,7 @@ void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::
   if (!pace.allow(std::chrono::steady_clock::now(), left_out)) return;
   std::string line(text);
   if (left_out > 0) line += " (and " + std::to_string(left_out) + " more such errors since the last one)";
-  (void)app_.evaluate_script(view, console_error_script(line));
+  (void)app_.scripts().evaluate_script(view, console_error_script(line));
 }
 
 }  // namespace morvel::bridge

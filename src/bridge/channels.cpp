@@ -17,7 +17,7 @@ Channel::~Channel() {
 Status Channel::evaluate(std::string script) const {
   auto view = webview_.lock();
   if (!view) return err("webview not found");
-  return owner_.app().evaluate_script(view, std::move(script), page_);
+  return owner_.app().scripts().evaluate_script(view, std::move(script), page_);
 }
 
 Status Channel::send_json(const json::value& message) { return send(json_text(message)); }
@@ -71,10 +71,7 @@ void Channels::drop_parked(const shell::WebviewPtr& view) {
 
 void Channels::install() {
   auto& hooks = app().hooks();
-  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
-    if (previous) previous(view);
-    drop_parked(view);
-  };
+  hooks.page_gone.add([this](const shell::WebviewPtr& view) { drop_parked(view); });
 }
 
 std::optional<Channels::Message> Channels::take(const shell::WebviewPtr& view, std::uint32_t id) {

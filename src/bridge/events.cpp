@@ -113,7 +113,7 @@ Events::Events(Bridge& bridge) : bridge_(bridge) {}
 Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
                                      std::uint32_t handler) {
   const std::uint32_t id = next_id_.fetch_add(1);
-  if (auto s = bridge_.app().evaluate_script(view, listen_script(event, target, id, handler)); !s)
+  if (auto s = bridge_.app().scripts().evaluate_script(view, listen_script(event, target, id, handler)); !s)
     return std::move(s).error();
   std::lock_guard lock(mutex_);
   ViewRecords& records = records_[view.get()];
@@ -161,7 +161,8 @@ Status Events::emit_filtered(std::string_view event, const json::value& payload,
     std::vector<std::uint32_t> ids;
     for (const auto& r : it->second)
       if (!to || filter(r.target, *to)) ids.push_back(r.id);
-    if (auto s = bridge_.app().evaluate_script(view, delivery_script(event, payload_json, ids)); !s) return s;
+    if (auto s = bridge_.app().scripts().evaluate_script(view, delivery_script(event, payload_json, ids)); !s)
+      return s;
   }
   return ok_status();
 }
@@ -249,14 +250,13 @@ void Events::emit_shell_event(const shell::ShellEvent& e) {
 
 void Events::install() {
   auto& hooks = bridge_.app().hooks();
-  hooks.event = [this](const shell::ShellEvent& e) { emit_shell_event(e); };
-  hooks.close_held = [this](std::string_view window_label) { return close_held(window_label); };
+  hooks.event.add([this](const shell::ShellEvent& e) { emit_shell_event(e); });
+  hooks.close_held.set([this](std::string_view window_label) { return close_held(window_label); });
   // A page that is gone listens no more; its successor starts with no listener.
-  hooks.page_gone = [this, previous = std::move(hooks.page_gone)](const shell::WebviewPtr& view) {
-    if (previous) previous(view);
+  hooks.page_gone.add([this](const shell::WebviewPtr& view) {
     std::lock_guard lock(mutex_);
     records_.erase(view.get());
-  };
+  });
 }
 
 std::size_t Events::record_count() const {

@@ -1,7 +1,7 @@
 #pragma once
-// Events the shell raises about its windows and web views. The shell knows
-// nothing of how pages hear them; the bridge installs the hook that delivers
-// them.
+// Events the shell emits about its windows and web views. The shell knows
+// nothing of how pages hear them; the bridge listens (Hooks::event) and
+// delivers them.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,8 +1,10 @@
 #pragma once
 // How a web view's page recovers by itself: the budget of reloads after its
 // content process ended, and the back-off between attempts to load a page
-// that the network could not bring. Pure arithmetic on a given clock; the
-// shell (App) applies it.
+// that the network could not bring, as pure arithmetic on a given clock.
+// page_recovery.cpp also holds the App's side, which applies them: the
+// reload after a crash, the shell's offline, not-secure and crashed pages,
+// and the retries.
 #include <chrono>
 #include <cstddef>
 #include <deque>

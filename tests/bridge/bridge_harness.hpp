@@ -15,7 +15,7 @@
 #include "shell/platform/fake/fake_platform.hpp"
 #include "util/names.hpp"
 
-namespace morvel::testing {
+namespace morvel::test {
 
 // A responder that the test thread can wait on.
 class WaitableResponse {
@@ -188,4 +188,4 @@ inline std::string header(const platform::SchemeResponse& r, std::string_view na
   return "<absent>";
 }
 
-}  // namespace morvel::testing
+}  // namespace morvel::test

@@ -6,9 +6,9 @@
 #include "bridge_harness.hpp"
 
 using namespace morvel;
-using morvel::testing::body_of;
-using morvel::testing::BridgeHarness;
-using morvel::testing::header;
+using morvel::test::body_of;
+using morvel::test::BridgeHarness;
+using morvel::test::header;
 
 namespace {
 const std::string kStatus(names::kResponseStatusHeader);
@@ -84,7 +84,7 @@ TEST(Dispatch, WrongKeyRequestsAreEndedUnreadAndNoneIsHeld) {
   std::string wrong = h.app->invoke_key();
   wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
   std::atomic<int> bodies_read{0};
-  std::vector<std::shared_ptr<morvel::testing::WaitableResponse>> slots;
+  std::vector<std::shared_ptr<morvel::test::WaitableResponse>> slots;
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 2000; ++i) {
     platform::SchemeRequest r = h.post("plugin:app|version", "morvel://localhost", wrong);
@@ -221,7 +221,7 @@ TEST(Dispatch, RequestsThatCannotBeReadAreRefusedBeforeDispatch) {
 
 TEST(Dispatch, EachCallAnswersOnceFromTheTaskPool) {
   BridgeHarness h;
-  std::vector<std::shared_ptr<morvel::testing::WaitableResponse>> slots;
+  std::vector<std::shared_ptr<morvel::test::WaitableResponse>> slots;
   for (int i = 0; i < 200; ++i) slots.push_back(h.invoke("plugin:app|version", ""));
   for (auto& s : slots) {
     ASSERT_TRUE(s->wait());
@@ -233,7 +233,7 @@ TEST(Dispatch, EachCallAnswersOnceFromTheTaskPool) {
 // with the tables, the bridge and the events it uses still there.
 TEST(Dispatch, TeardownWaitsForRunningCommands) {
   std::atomic<bool> finished{false};
-  std::shared_ptr<morvel::testing::WaitableResponse> slot;
+  std::shared_ptr<morvel::test::WaitableResponse> slot;
   {
     BridgeHarness h([&finished](app_lib::BridgeParts& p) {
       p.bridge->app_commands().command("slow", [&finished, &p](const bridge::Invocation& c) {

@@ -9,9 +9,9 @@
 
 using namespace morvel;
 using bridge::EventTarget;
-using morvel::testing::body_of;
-using morvel::testing::BridgeHarness;
-using morvel::testing::header;
+using morvel::test::body_of;
+using morvel::test::BridgeHarness;
+using morvel::test::header;
 using K = EventTarget::Kind;
 
 namespace {
@@ -265,10 +265,10 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnceByTheirOwnWebView) 
                  {"Content-Type", "application/json"}};
     if (!id.empty()) r.headers.emplace_back(std::string(names::kChannelIdHeader), id);
     r.body = std::vector<std::uint8_t>{'n', 'u', 'l', 'l'};
-    auto slot = std::make_shared<morvel::testing::WaitableResponse>();
+    auto slot = std::make_shared<morvel::test::WaitableResponse>();
     h.on_loop([&] {
       h.fake->delegate().scheme_request(from->native, std::move(r),
-                                        std::make_unique<morvel::testing::Responder>(slot));
+                                        std::make_unique<morvel::test::Responder>(slot));
       return 0;
     });
     return slot->wait().value();

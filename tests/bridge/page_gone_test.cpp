@@ -11,7 +11,7 @@
 #include "bridge_harness.hpp"
 
 using namespace morvel;
-using morvel::testing::BridgeHarness;
+using morvel::test::BridgeHarness;
 
 TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   std::atomic<bool> release{false};
@@ -74,5 +74,5 @@ TEST(PageGone, WhatTheBridgeKeptForTheDeadPageIsDropped) {
   // The new page is served as any page.
   auto version = h.invoke("plugin:app|version", "{}")->wait();
   ASSERT_TRUE(version);
-  EXPECT_EQ(morvel::testing::body_of(*version), "\"0.1.0\"");
+  EXPECT_EQ(morvel::test::body_of(*version), "\"0.1.0\"");
 }

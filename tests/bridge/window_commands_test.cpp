@@ -12,9 +12,9 @@
 #include "shell/image.hpp"
 
 using namespace morvel;
-using morvel::testing::body_of;
-using morvel::testing::BridgeHarness;
-using morvel::testing::header;
+using morvel::test::body_of;
+using morvel::test::BridgeHarness;
+using morvel::test::header;
 namespace pf = morvel::platform;
 namespace wc = morvel::platform::window_change;
 namespace vc = morvel::platform::webview_change;
@@ -266,14 +266,14 @@ TEST(WindowQueries, ToggleMaximizeOnlyWhenResizable) {
 // receive"; one that the loop drops unrun at once, without waiting that long.
 TEST(WindowRuntime, AQueryTheLoopNeverAnswers) {
   BridgeHarness h;
-  h.app->set_main_thread_wait(std::chrono::milliseconds(200));
+  h.app->main_thread().set_wait(std::chrono::milliseconds(200));
   std::promise<void> release;
   auto released = release.get_future().share();
-  auto blocked = std::make_shared<morvel::testing::WaitableResponse>();
+  auto blocked = std::make_shared<morvel::test::WaitableResponse>();
   ASSERT_TRUE(h.fake->post([&, released, blocked] {
     auto q = request_for(h, "plugin:window|inner_size");
     h.fake->delegate().scheme_request(h.main_webview(), std::move(q),
-                                      std::make_unique<morvel::testing::Responder>(blocked));
+                                      std::make_unique<morvel::test::Responder>(blocked));
     released.wait();  // the loop is busy until the test lets it go
   }));
   auto answer = blocked->wait(std::chrono::seconds(10));
@@ -285,12 +285,12 @@ TEST(WindowRuntime, AQueryTheLoopNeverAnswers) {
 
 TEST(WindowRuntime, AQueryDroppedByAnEndingLoopIsAnsweredAtOnce) {
   BridgeHarness h;
-  h.app->set_main_thread_wait(std::chrono::seconds(60));
-  auto blocked = std::make_shared<morvel::testing::WaitableResponse>();
+  h.app->main_thread().set_wait(std::chrono::seconds(60));
+  auto blocked = std::make_shared<morvel::test::WaitableResponse>();
   ASSERT_TRUE(h.fake->post([&, blocked] {
     auto q = request_for(h, "plugin:window|title");
     h.fake->delegate().scheme_request(h.main_webview(), std::move(q),
-                                      std::make_unique<morvel::testing::Responder>(blocked));
+                                      std::make_unique<morvel::test::Responder>(blocked));
     // Wait until the command's task is queued behind this one, then stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     h.fake->stop();

@@ -3,7 +3,7 @@
 #include "fuzz_seeds.hpp"
 #include "entries.hpp"
 
-using morvel::testing::run_seeds;
+using morvel::test::run_seeds;
 
 TEST(FuzzSeeds, BridgeRequest) { EXPECT_GT(run_seeds("bridge_request", morvel::fuzz::bridge_request_one), 0u); }
 

@@ -3,7 +3,7 @@
 #include "fuzz_seeds.hpp"
 #include "menu_entries.hpp"
 
-using morvel::testing::run_seeds;
+using morvel::test::run_seeds;
 
 TEST(FuzzSeeds, Accelerator) { EXPECT_GT(run_seeds("accelerator", morvel::fuzz::accelerator_one), 0u); }
 

@@ -8,9 +8,9 @@
 #include "shell/image.hpp"
 
 using namespace morvel;
-using morvel::testing::body_of;
-using morvel::testing::BridgeHarness;
-using morvel::testing::header;
+using morvel::test::body_of;
+using morvel::test::BridgeHarness;
+using morvel::test::header;
 namespace m = commands::menu;
 
 namespace {

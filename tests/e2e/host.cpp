@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     });
     app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       // Calls in flight other than this one.
-      auto budget = c.app.run_on_main([&] { return parts.bridge->budget(c.webview); });
+      auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
       if (!budget) return bridge::error_reply(budget.error().text);
       return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
                                              {"listeners", parts.events->record_count()},
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
       if (!label) return bridge::error_reply(label.error().text);
       auto url = args.required<std::string>("url");
       if (!url) return bridge::error_reply(url.error().text);
-      auto opened = c.app.run_on_main([&]() -> Status {
+      auto opened = c.app.main_thread().run([&]() -> Status {
         auto record = context::main_window_record();
         record.label = *label;
         record.url = context::webview_url_from_text(*url);
@@ -165,21 +165,21 @@ int main(int argc, char** argv) {
     });
     app_commands.command("__test_done", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto& app = c.app;
-      (void)app.post([&app] {
+      (void)app.main_thread().post([&app] {
         for (const auto& w : app.windows()) app.platform().destroy_window(w->native);
       });
       return bridge::json_reply(nullptr);
     });
     auto& hooks = parts.bridge->app().hooks();
-    hooks.script_message = [inner = hooks.script_message](const shell::WebviewPtr& view,
-                                                          std::string page_address, std::string_view text) {
+    hooks.script_message.set([inner = hooks.script_message.handler()](
+                                 const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
       if (text.find("\"forged\"") != std::string_view::npos) {
         const std::string line = "POSTED " + page_address + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
       }
       inner(view, std::move(page_address), text);
-    };
+    });
   };
   app_lib::run_with(std::move(seams));
 }

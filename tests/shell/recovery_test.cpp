@@ -36,12 +36,12 @@ struct Recovery {
     auto builder = shell::Builder::create();
     builder->setup(app_lib::setup);
     builder->plugin({"recorder", [this](shell::App& a) {
-                       a.hooks().page_gone = [this](const shell::WebviewPtr&) { ++pages_gone; };
-                       a.hooks().callbacks_script = [](const std::vector<std::string>& pairs) {
+                       a.hooks().page_gone.add([this](const shell::WebviewPtr&) { ++pages_gone; });
+                       a.hooks().callbacks_script.set([](const std::vector<std::string>& pairs) {
                          std::string s = "run(";
                          for (const auto& p : pairs) s += p;
                          return s + ")";
-                       };
+                       });
                        return ok_status();
                      }});
     app = std::move(*builder)
@@ -176,14 +176,15 @@ TEST(PageRecovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
     const auto rid = view->resources.add(image).value();
     const auto page = view->page();
     // A script held for the end of the turn, and an answer on its way to the page.
-    ASSERT_TRUE(r.app->evaluate_script(view, "first()").ok());
-    ASSERT_TRUE(r.app->evaluate_script(view, "held_for_the_turn()").ok());
+    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "first()").ok());
+    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "held_for_the_turn()").ok());
     r.fake->content_process_ends(r.view());
     EXPECT_EQ(r.pages_gone, 1);
     EXPECT_NE(view->page(), page);
     EXPECT_FALSE(view->resources.lookup<shell::Resource>(rid).ok()) << "the dead page's objects are released";
-    EXPECT_FALSE(r.app->evaluate_callback(view, "[1,2]", page).ok()) << "an answer for the dead page";
-    ASSERT_TRUE(r.app->evaluate_script(view, "for_the_next_page()").ok());
+    EXPECT_FALSE(r.app->scripts().evaluate_callback(view, "[1,2]", page).ok())
+        << "an answer for the dead page";
+    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "for_the_next_page()").ok());
     r.fake->advance(0ms);
   });
   // Scripts after the end wait for the next page; nothing reached the engine

@@ -39,9 +39,9 @@ struct Harness {
     EXPECT_TRUE(builder.ok());
     builder->setup(std::move(setup));
     builder->plugin({"recorder", [this](shell::App& a) {
-                       a.hooks().event = [this](const ShellEvent& e) { events.push_back(e); };
-                       a.hooks().close_held = [this](std::string_view) { return held; };
-                       a.hooks().exit = [this] { ++exits; };
+                       a.hooks().event.add([this](const ShellEvent& e) { events.push_back(e); });
+                       a.hooks().close_held.set([this](std::string_view) { return held; });
+                       a.hooks().exit.add([this] { ++exits; });
                        return ok_status();
                      }});
     auto built = std::move(*builder).build(context::build_context(std::move(assets)), std::move(platform));
@@ -202,8 +202,8 @@ TEST(Menu, InstallingReturnsThePreviousMenuAndIdsComeFromOneCounter) {
   Harness h;
   std::shared_ptr<shell::Menu> previous, installed;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
-                 installed = h.app->app_menu();
-                 previous = h.app->set_app_menu(shell::standard_menu("Morvel"));
+                 installed = h.app->menus().app_menu();
+                 previous = h.app->menus().set_app_menu(shell::standard_menu("Morvel"));
                  f.stop();
                }).ok());
   EXPECT_EQ(previous, installed);
@@ -307,7 +307,7 @@ TEST(Lifecycle, TheCloseDecisionIsTheAnswerAndDestructionComesOnALaterTurn) {
 TEST(Lifecycle, ReopenAnswersTheVisibilityAndOpenedUrlsOpenNothing) {
   Harness h;
   std::vector<std::string> reported;
-  h.app->on_urls_opened = [&](const std::vector<std::string>& urls) { reported = urls; };
+  h.app->hooks().urls_opened.add([&](const std::vector<std::string>& urls) { reported = urls; });
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  EXPECT_TRUE(f.system_reopens(true));
                  EXPECT_FALSE(f.system_reopens(false)) << "no visible window: the system does nothing";
@@ -371,11 +371,11 @@ TEST(Lifecycle, ClosingAWindowReleasesItsTablesAndItsWebViewsWhileOthersStillHol
                  // The destruction is reported on a later turn; the exit that
                  // follows it sees the window's tables released, not yet the
                  // application's.
-                 h.app->hooks().exit = [&] {
+                 h.app->hooks().exit.add([&] {
                    checked = true;
                    EXPECT_EQ(released, 3) << "the window's and its web view's objects";
                    EXPECT_EQ(h.app->resources().size(), 1u) << "the application's table lives on until exit";
-                 };
+                 });
                  f.user_requests_close(h.main_window());
                }).ok());
   EXPECT_TRUE(checked);
@@ -415,13 +415,13 @@ TEST(Lifecycle, OnlyRealChangesAreReported) {
 TEST(Webview, ScriptsBeforeTheFirstCommitRunAfterItInOrder) {
   Harness h;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
-                 ASSERT_TRUE(h.app->evaluate_script("main", "one()").ok());
-                 ASSERT_TRUE(h.app->evaluate_script("main", "two()").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "one()").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "two()").ok());
                  auto& scripts = f.webviews.at(h.main_webview()).evaluations;
                  EXPECT_TRUE(scripts.empty());
                  f.page_commits(h.main_webview());
                  EXPECT_EQ(scripts, (std::vector<std::string>{"one()"})) << "the rest go when the turn ends";
-                 EXPECT_FALSE(h.app->evaluate_script("other", "x()").ok());
+                 EXPECT_FALSE(h.app->scripts().evaluate_script(h.app->webview("other"), "x()").ok());
                  f.post([&] {
                    EXPECT_EQ(scripts, (std::vector<std::string>{"one()", "two()"})) << "one left: as it is";
                    f.stop();
@@ -438,18 +438,19 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                  f.page_commits(h.main_webview());
                  auto& scripts = f.webviews.at(h.main_webview()).evaluations;
                  for (const char* script : {"a()", "b()", "c() // a comment"})
-                   ASSERT_TRUE(h.app->evaluate_script("main", script).ok());
+                   ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), script).ok());
                  EXPECT_EQ(scripts, std::vector<std::string>{"a()"});
                  f.post([&] {
                    EXPECT_EQ(scripts, (std::vector<std::string>{"a()", "try{\nb()\n}catch(_){}\n"
                                                                        "try{\nc() // a comment\n}catch(_){}\n"}));
                    EXPECT_EQ(f.webviews.at(h.main_webview()).scripts,
                              (std::vector<std::string>{"a()", "b()", "c() // a comment"}));
-                   ASSERT_TRUE(h.app->evaluate_script("main", "d()").ok());
+                   ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "d()").ok());
                    EXPECT_EQ(scripts.back(), "d()") << "a new turn's first script goes at once";
                    // A turn with much to say says it in parts.
                    const std::string big(shell::kMaxJoinedScriptBytes / 2, ' ');
-                   for (int i = 0; i < 5; ++i) ASSERT_TRUE(h.app->evaluate_script("main", big).ok());
+                   for (int i = 0; i < 5; ++i)
+                     ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), big).ok());
                    EXPECT_EQ(scripts.size(), 5u) << "two parts of two while the turn is still open";
                    f.post([&] {
                      EXPECT_EQ(scripts.size(), 6u);
@@ -465,26 +466,27 @@ TEST(Webview, CallbackPairsOfOneTurnGoAsOneCall) {
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  f.page_commits(h.main_webview());
                  const auto view = h.app->webview("main");
-                 EXPECT_FALSE(h.app->evaluate_callback(view, "[1,1]").ok()) << "nothing makes the script yet";
-                 h.app->hooks().callbacks_script = [](const std::vector<std::string>& pairs) {
+                 EXPECT_FALSE(h.app->scripts().evaluate_callback(view, "[1,1]").ok())
+                     << "nothing makes the script yet";
+                 h.app->hooks().callbacks_script.set([](const std::vector<std::string>& pairs) {
                    std::string s = "run(";
                    for (const auto& p : pairs) s += p;
                    return s + ")";
-                 };
+                 });
                  auto* scripts = &f.webviews.at(h.main_webview()).evaluations;
-                 ASSERT_TRUE(h.app->evaluate_callback(view, "[1,1]").ok());
-                 ASSERT_TRUE(h.app->evaluate_callback(view, "[2,2]").ok());
-                 ASSERT_TRUE(h.app->evaluate_script(view, "x()").ok());
-                 ASSERT_TRUE(h.app->evaluate_callback(view, "[3,3]").ok());
-                 ASSERT_TRUE(h.app->evaluate_callback(view, "[4,4]").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[1,1]").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[2,2]").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_script(view, "x()").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[3,3]").ok());
+                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[4,4]").ok());
                  EXPECT_EQ(*scripts, std::vector<std::string>{"run([1,1])"});
                  f.post([&f, &h, view, scripts] {
                    EXPECT_EQ(scripts->back(), "try{\nrun([2,2])\n}catch(_){}\ntry{\nx()\n}catch(_){}\n"
                                              "try{\nrun([3,3][4,4])\n}catch(_){}\n")
                        << "in order, neighbours joined";
-                   ASSERT_TRUE(h.app->evaluate_script(view, "y()").ok());
-                   ASSERT_TRUE(h.app->evaluate_callback(view, "[5,5]").ok());
-                   ASSERT_TRUE(h.app->evaluate_callback(view, "[6,6]").ok());
+                   ASSERT_TRUE(h.app->scripts().evaluate_script(view, "y()").ok());
+                   ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[5,5]").ok());
+                   ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[6,6]").ok());
                    f.post([&f, &h, view, scripts] {
                      EXPECT_EQ(scripts->back(), "run([5,5][6,6])") << "pairs alone: one call, no try blocks";
                      f.stop();
@@ -498,17 +500,62 @@ TEST(Webview, ScriptsFromWorkerThreadsArriveThroughTheLoop) {
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  f.page_commits(h.main_webview());
                  std::thread worker([&] {
-                   EXPECT_TRUE(h.app->evaluate_script("main", "fromWorker()").ok());
-                   auto title = h.app->run_on_main([&] { return f.window_title(h.main_window()); });
+                   EXPECT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "fromWorker()").ok());
+                   auto title = h.app->main_thread().run([&] { return f.window_title(h.main_window()); });
                    EXPECT_EQ(title.value(), "Morvel");
                    f.post([&f] { f.stop(); });
                  });
                  worker.detach();
                }).ok());
   EXPECT_EQ(h.fake->webviews.begin()->second.scripts, std::vector<std::string>{"fromWorker()"});
-  auto late = h.app->run_on_main([] { return 1; });
+  auto late = h.app->main_thread().run([] { return 1; });
   ASSERT_FALSE(late.ok()) << "after the loop, nothing runs on it";
   EXPECT_EQ(late.error().text, "runtime error: the event loop has been closed");
+}
+
+TEST(Webview, AClosedWebViewGetsNoScriptEvenWhenAnotherTakesItsLabel) {
+  Harness h;
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 // No check below returns early, so that a failure cannot leave
+                 // the loop running.
+                 auto record = h.app->context().config.app.windows.front();
+                 record.label = "extra";
+                 auto opened = h.app->open_webview(h.app->window("main"), record);
+                 auto again = opened ? Result<shell::WebviewPtr>(err("not tried")) : opened;
+                 if (opened) {
+                   const shell::WebviewPtr old = *opened;
+                   f.page_commits(old->native);
+                   // Handed over from a worker: it waits for the loop, and
+                   // the web view closes first.
+                   std::thread worker(
+                       [&] { EXPECT_TRUE(h.app->scripts().evaluate_script(old, "queued()").ok()); });
+                   worker.join();
+                   h.app->close_webview(old);
+                   again = h.app->open_webview(h.app->window("main"), record);
+                   if (again) f.page_commits((*again)->native);
+                   auto stale = h.app->scripts().evaluate_script(old, "stale()");
+                   EXPECT_FALSE(stale.ok());
+                   if (!stale) {
+                     EXPECT_EQ(stale.error().text, "webview not found");
+                   }
+                   if (again) {
+                     EXPECT_TRUE(h.app->scripts().evaluate_script(*again, "fresh()").ok());
+                   }
+                 }
+                 // After the worker's script had its turn.
+                 f.post([&f] { f.stop(); });
+                 ASSERT_TRUE(opened.ok());
+                 ASSERT_TRUE(again.ok());
+               }).ok());
+  for (const auto& [id, view] : h.fake->webviews) {
+    if (id == h.main_webview()) continue;
+    if (view.closed) {
+      EXPECT_TRUE(view.scripts.empty()) << "nothing for the closed web view";
+    } else {
+      EXPECT_EQ(view.scripts, std::vector<std::string>{"fresh()"})
+          << "the new one of that label hears its own";
+    }
+  }
 }
 
 TEST(Webview, SideButtonsDispatchMouseEventsAndNavigate) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/window/window_access.hpp"
+#include "commands/common/window_access.hpp"
 #include "shell/image.hpp"
 #include "util/names.hpp"
 
@@ -32,7 +32,7 @@ Result<T> await_platform(shell::App& app, std::function<void(std::function<void(
     std::optional<T> value;
   };
   auto answer = std::make_shared<Answer>();
-  auto started = app.run_on_main([&] {
+  auto started = app.main_thread().run([&] {
     start([answer](T value) {
       std::lock_guard lock(answer->mutex);
       answer->value.emplace(std::move(value));
@@ -42,7 +42,7 @@ Result<T> await_platform(shell::App& app, std::function<void(std::function<void(
   });
   if (!started) return std::move(started).error();
   std::unique_lock lock(answer->mutex);
-  if (!answer->arrived.wait_for(lock, app.main_thread_wait(), [&] { return answer->value.has_value(); }))
+  if (!answer->arrived.wait_for(lock, app.main_thread().wait(), [&] { return answer->value.has_value(); }))
     return err(std::string(shell::kFailedToReceive));
   return std::move(*answer->value);
 }

@@ -130,7 +130,7 @@ struct Call {
       }
       place(std::move(item).value(), added++);
     }
-    if (added > 0) c.app.menu_items_changed(container);
+    if (added > 0) c.app.menus().items_changed(container);
     return status;
   }
 
@@ -181,8 +181,8 @@ struct Call {
       case ItemKind::Predefined: {
         if (!fields.item) return err("a `Predefined` item needs the `item` option");
         // A text given, even an empty one, is the label; none: the kind's own.
-        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, fields.text, c.app.app_name(),
-                                                            std::move(id));
+        auto item = std::make_shared<shell::PredefinedItem>(fields.item->kind, fields.text,
+                                                            c.app.menus().app_name(), std::move(id));
         if (fields.item->kind == shell::PredefinedKind::About) {
           if (fields.item->about) {
             auto record = about(*fields.item->about);
@@ -221,7 +221,7 @@ InvokeResponse reply(Result<json::value> r) {
 // Runs `body` on the main thread, where every menu object is created and changed.
 template <class F>
 InvokeResponse on_main(const Invocation& c, F body) {
-  auto r = c.app.run_on_main([&]() -> Result<json::value> { return body(); });
+  auto r = c.app.main_thread().run([&]() -> Result<json::value> { return body(); });
   if (!r) return bridge::error_reply(std::move(r).error().text);
   return reply(std::move(r).value());
 }
@@ -252,14 +252,11 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
 
   // Choices of page items reach the channel registered under their identifier,
   // as a JSON string.
-  app.on_menu_item = [menu_channels](const std::string& id) {
+  app.hooks().menu_item.add([menu_channels](const std::string& id) {
     if (auto channel = menu_channels->find(id)) (void)channel->send_json(json::string(id));
-  };
+  });
   // The channels end with the application, before the bridge goes.
-  app.hooks().exit = [previous = std::move(app.hooks().exit), menu_channels] {
-    if (previous) previous();
-    menu_channels->clear();
-  };
+  app.hooks().exit.add([menu_channels] { menu_channels->clear(); });
 
   auto call = [menu_channels, &channels](const Invocation& c) { return Call{c, *menu_channels, channels}; };
   constexpr auto at_once = bridge::Runs::AtOnce;  // on the delivering thread
@@ -337,7 +334,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
       auto child = k.lookup(item->rid, item->kind);
       if (!child) return std::move(child).error();
       if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
-      c.app.menu_items_changed(**container);
+      c.app.menus().items_changed(**container);
       return json::value(nullptr);
     });
   }, at_once);
@@ -352,7 +349,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
       if (!container) return std::move(container).error();
       auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
       if (!removed) return json::value(nullptr);
-      c.app.menu_items_changed(**container);
+      c.app.menus().items_changed(**container);
       return k.stored(removed, true);
     });
   }, at_once);
@@ -414,7 +411,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
                                                               target->scale_factor)
                              : platform::LogicalPosition{at->x, at->y};
       }
-      c.app.popup_menu(target->native, std::move(container).value(), point);
+      c.app.menus().popup(target->native, std::move(container).value(), point);
       return json::value(nullptr);
     });
   }, on_pool);
@@ -422,7 +419,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   family.command("create_default", [call](const Invocation& c) -> InvokeResponse {
     Call k = call(c);
     return on_main(c, [&]() -> Result<json::value> {
-      return k.stored(shell::standard_menu(c.app.app_name(), c.app.default_about()), false);
+      return k.stored(shell::standard_menu(c.app.menus().app_name(), c.app.menus().default_about()), false);
     });
   }, at_once);
 
@@ -432,7 +429,8 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     return on_main(c, [&]() -> Result<json::value> {
       auto menu = k.lookup(*rid, ItemKind::Menu);
       if (!menu) return std::move(menu).error();
-      auto previous = c.app.set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
+      auto previous =
+          c.app.menus().set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
       if (!previous) return json::value(nullptr);
       return k.stored(previous, false);
     });
@@ -461,7 +459,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
       return on_main(c, [&]() -> Result<json::value> {
         auto submenu = k.lookup(*rid, ItemKind::Submenu);
         if (!submenu) return std::move(submenu).error();
-        c.app.register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
+        c.app.menus().register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
         return json::value(nullptr);
       });
     }, at_once);
@@ -510,7 +508,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     MENU_TRY(text, c.args().required<std::string>("text"));
     return property(c, "set_text", with_text, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
       text_of(o) = *text;
-      c.app.menu_item_changed(o);
+      c.app.menus().item_changed(o);
       return json::value(nullptr);
     });
   }, at_once);
@@ -525,7 +523,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     MENU_TRY(enabled, c.args().required<bool>("enabled"));
     return property(c, "set_enabled", with_enabled, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
       enabled_of(o) = *enabled;
-      c.app.menu_item_changed(o);
+      c.app.menus().item_changed(o);
       return json::value(nullptr);
     });
   }, at_once);
@@ -537,7 +535,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
                       auto accelerator = Call::shortcut(*text);
                       if (!accelerator) return std::move(accelerator).error();
                       static_cast<shell::MenuItem&>(o).accelerator = std::move(accelerator).value();
-                      c.app.menu_item_changed(o);
+                      c.app.menus().item_changed(o);
                       return json::value(nullptr);
                     });
   }, at_once);
@@ -550,7 +548,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     MENU_TRY(checked, c.args().required<bool>("checked"));
     return property(c, "set_checked", {K::Check}, K::Check, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
       static_cast<shell::MenuItem&>(o).checked = *checked;
-      c.app.menu_item_changed(o);
+      c.app.menus().item_changed(o);
       return json::value(nullptr);
     });
   }, at_once);
@@ -577,7 +575,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
                       } else {
                         static_cast<shell::MenuItem&>(o).icon = std::move(icon);
                       }
-                      c.app.menu_item_changed(o);
+                      c.app.menus().item_changed(o);
                       return json::value(nullptr);
                     });
   }, at_once);

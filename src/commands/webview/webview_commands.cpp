@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "commands/window/window_access.hpp"
+#include "commands/common/window_access.hpp"
 #include "commands/window/window_commands.hpp"
 #include "context/window_record.hpp"
 
@@ -121,7 +121,7 @@ void register_webview(bridge::Family& f) {
     if (!record) return fail(c.args().wrap("options", record.error().text));
     if (auto w = find_window(c.app, *window_label); !w) return fail(w.error());
     auto& app = c.app;
-    auto opened = app.run_on_main([&]() -> Status {
+    auto opened = app.main_thread().run([&]() -> Status {
       auto host = find_window(app, *window_label);
       if (!host) return std::move(host).error();
       auto v = app.open_webview(*host, *record);

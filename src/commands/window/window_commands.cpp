@@ -1,6 +1,7 @@
 #include "commands/window/window_commands.hpp"
 
-#include "commands/window/window_access.hpp"
+#include "commands/common/window_access.hpp"
+#include "commands/window/window_values.hpp"
 #include "context/window_record.hpp"
 
 namespace morvel::commands {
@@ -129,7 +130,7 @@ InvokeResponse open_window(const Invocation& c) {
   auto record = context::read_window_record(*options);
   if (!record) return fail(c.args().wrap("options", record.error().text));
   auto& app = c.app;
-  auto opened = app.run_on_main([&]() -> Status {
+  auto opened = app.main_thread().run([&]() -> Status {
     auto w = app.open_window(*record);
     if (!w) return std::move(w).error();
     return ok_status();
@@ -252,7 +253,7 @@ void register_window(bridge::Family& f) {
     if (!label) return fail(label.error());
     if (auto w = find_window(c.app, *label); !w) return fail(w.error());
     auto& app = c.app;
-    return posted(app.post_to_main([&app, label = *label] {
+    return posted(app.main_thread().post([&app, label = *label] {
       if (auto w = app.window(label)) app.request_close(w);
     }));
   });
@@ -261,7 +262,7 @@ void register_window(bridge::Family& f) {
     if (!label) return fail(label.error());
     if (auto w = find_window(c.app, *label); !w) return fail(w.error());
     auto& app = c.app;
-    return posted(app.post_to_main([&app, label = *label] {
+    return posted(app.main_thread().post([&app, label = *label] {
       if (auto w = app.window(label)) app.platform().destroy_window(w->native);
     }));
   });
@@ -353,7 +354,7 @@ void register_window(bridge::Family& f) {
     if (auto w = find_window(c.app, *label); !w) return fail(w.error());
     // Into the window's content area: from its top-left corner, on the desktop.
     auto& app = c.app;
-    return posted(app.post_to_main([&app, label = *label, position = *position] {
+    return posted(app.main_thread().post([&app, label = *label, position = *position] {
       auto w = app.window(label);
       if (!w) return;
       auto& p = app.platform();

@@ -3,26 +3,10 @@
 #include <cmath>
 #include <span>
 
-#include "context/window_record.hpp"
+#include "commands/common/json_fields.hpp"
 #include "shell/image.hpp"
 
 namespace morvel::commands {
-
-std::string unsupported(std::string_view command, std::string_view platform) {
-  return std::string(command) + " is not supported on " + std::string(platform);
-}
-
-platform::LogicalSize SizeArg::points(double scale) const {
-  if (const auto* physical = std::get_if<platform::PhysicalSize>(&value))
-    return platform::geometry::to_logical(*physical, scale);
-  return std::get<platform::LogicalSize>(value);
-}
-
-platform::LogicalPosition PositionArg::points(double scale) const {
-  if (const auto* physical = std::get_if<platform::PhysicalPosition>(&value))
-    return platform::geometry::to_logical(*physical, scale);
-  return std::get<platform::LogicalPosition>(value);
-}
 
 Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::Webview& caller) {
   platform::OwnedImage pixels;
@@ -40,9 +24,6 @@ Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::We
 }
 
 // ---------------------------------------------------------------- results
-
-json::value to_json(platform::PhysicalPosition p) { return json::object{{"x", p.x}, {"y", p.y}}; }
-json::value to_json(platform::PhysicalSize s) { return json::object{{"width", s.width}, {"height", s.height}}; }
 
 json::value to_json(const platform::geometry::Monitor& m) {
   json::object o;
@@ -64,125 +45,11 @@ std::string_view theme_name(platform::Theme theme) { return theme == platform::T
 
 namespace morvel::bridge {
 
-namespace {
-
-template <class E>
-struct Name {
-  std::string_view text;
-  E value;
-};
-
-// One of the names, exactly; the serde-style texts otherwise.
-template <class E, std::size_t N>
-Result<E> one_of(const json::value& v, const Name<E> (&names)[N], std::string_view what) {
-  if (!v.is_string()) return invalid_type(v, what);
-  const std::string_view s = v.get_string();
-  for (const auto& n : names)
-    if (n.text == s) return n.value;
-  std::string text = "unknown variant `" + std::string(s) + "`, expected ";
-  if (N == 2) {
-    text += "`" + std::string(names[0].text) + "` or `" + std::string(names[1].text) + "`";
-  } else {
-    text += "one of ";
-    for (std::size_t i = 0; i < N; ++i) text += (i ? ", `" : "`") + std::string(names[i].text) + "`";
-  }
-  return err(std::move(text));
-}
-
-template <class T>
-Result<T> field(const json::object& o, std::string_view key) {
-  const json::value* v = o.if_contains(key);
-  if (!v) return err("missing field `" + std::string(key) + "`");
-  return FromJson<T>::convert(*v);
-}
-
-template <class T>
-Result<std::optional<T>> optional_field(const json::object& o, std::string_view key) {
-  const json::value* v = o.if_contains(key);
-  if (!v || v->is_null()) return std::optional<T>{};
-  auto r = FromJson<T>::convert(*v);
-  if (!r) return std::move(r).error();
-  return std::optional<T>{std::move(r).value()};
-}
-
-// {"Physical": {...}} or {"Logical": {...}}: the unit and the inner object.
-Result<std::pair<bool, const json::object*>> unit_object(const json::value& v, std::string_view what) {
-  if (!v.is_object()) return invalid_type(v, what);
-  const json::object& o = v.get_object();
-  if (o.size() != 1) return err("expected exactly one of `Physical` or `Logical` in " + std::string(what));
-  const auto& member = *o.begin();
-  bool physical = false;
-  if (member.key() == "Physical") {
-    physical = true;
-  } else if (member.key() != "Logical") {
-    return err("unknown variant `" + std::string(member.key()) + "`, expected `Physical` or `Logical`");
-  }
-  if (!member.value().is_object()) return invalid_type(member.value(), what);
-  return std::pair<bool, const json::object*>{physical, &member.value().get_object()};
-}
-
-Status known_keys(const json::object& o, std::initializer_list<std::string_view> keys) {
-  for (const auto& member : o) {
-    bool known = false;
-    for (auto k : keys) known = known || member.key() == k;
-    if (known) continue;
-    std::string text = "unknown field `" + std::string(member.key()) + "`, expected one of ";
-    bool first = true;
-    for (auto k : keys) {
-      text += (first ? "`" : ", `") + std::string(k) + "`";
-      first = false;
-    }
-    return err(std::move(text));
-  }
-  return ok_status();
-}
-
-Result<double> finite(const json::object& o, std::string_view key) {
-  auto d = field<double>(o, key);
-  if (d && !std::isfinite(*d)) return err("invalid value: `" + std::string(key) + "` must be a finite number");
-  return d;
-}
-
-}  // namespace
-
-Result<commands::SizeArg> FromJson<commands::SizeArg>::convert(const json::value& v) {
-  constexpr std::string_view kWhat = "a size ({\"Physical\": {\"width\", \"height\"}} or {\"Logical\": {...}})";
-  auto unit = unit_object(v, kWhat);
-  if (!unit) return std::move(unit).error();
-  const auto& [physical, o] = *unit;
-  if (physical) {
-    auto w = field<std::uint32_t>(*o, "width");
-    if (!w) return std::move(w).error();
-    auto h = field<std::uint32_t>(*o, "height");
-    if (!h) return std::move(h).error();
-    return commands::SizeArg{platform::PhysicalSize{*w, *h}};
-  }
-  auto w = finite(*o, "width");
-  if (!w) return std::move(w).error();
-  auto h = finite(*o, "height");
-  if (!h) return std::move(h).error();
-  if (*w < 0 || *h < 0) return err("invalid value: a size cannot be negative");
-  return commands::SizeArg{platform::LogicalSize{*w, *h}};
-}
-
-Result<commands::PositionArg> FromJson<commands::PositionArg>::convert(const json::value& v) {
-  constexpr std::string_view kWhat = "a position ({\"Physical\": {\"x\", \"y\"}} or {\"Logical\": {...}})";
-  auto unit = unit_object(v, kWhat);
-  if (!unit) return std::move(unit).error();
-  const auto& [physical, o] = *unit;
-  if (physical) {
-    auto x = field<std::int32_t>(*o, "x");
-    if (!x) return std::move(x).error();
-    auto y = field<std::int32_t>(*o, "y");
-    if (!y) return std::move(y).error();
-    return commands::PositionArg{platform::PhysicalPosition{*x, *y}};
-  }
-  auto x = finite(*o, "x");
-  if (!x) return std::move(x).error();
-  auto y = finite(*o, "y");
-  if (!y) return std::move(y).error();
-  return commands::PositionArg{platform::LogicalPosition{*x, *y}};
-}
+using commands::fields::field;
+using commands::fields::known_keys;
+using commands::fields::Name;
+using commands::fields::one_of;
+using commands::fields::optional_field;
 
 Result<commands::SizeConstraints> FromJson<commands::SizeConstraints>::convert(const json::value& v) {
   if (!v.is_object()) return invalid_type(v, "size constraints (an object)");
@@ -350,22 +217,6 @@ Result<platform::TitleBarStyle> FromJson<platform::TitleBarStyle>::convert(const
   static const Name<E> names[] = {
       {"visible", E::Visible}, {"transparent", E::Transparent}, {"overlay", E::Overlay}};
   return one_of(v, names, "a title bar style");
-}
-
-Result<platform::Theme> FromJson<platform::Theme>::convert(const json::value& v) {
-  using E = platform::Theme;
-  static const Name<E> names[] = {{"light", E::Light}, {"dark", E::Dark}};
-  return one_of(v, names, "a theme");
-}
-
-Result<platform::Rgba> FromJson<platform::Rgba>::convert(const json::value& v) {
-  auto c = context::read_color(v);
-  if (!c) return std::move(c).error();
-  return platform::Rgba{c->r, c->g, c->b, c->a};
-}
-
-Result<platform::DataStoreId> FromJson<platform::DataStoreId>::convert(const json::value& v) {
-  return context::read_data_store_identifier(v);
 }
 
 }  // namespace morvel::bridge

@@ -1,13 +1,10 @@
 #pragma once
-// The value formats of the window, web-view and app commands, settled in one
-// place: how each argument is read from JSON, how each result is written, and
-// the texts these families answer with. README ("Window and web view
-// commands") documents the same formats for page authors.
+// The value formats of the window family's own commands, settled in one
+// place (those it shares with the webview and app families, size, position,
+// colour, theme, are in commands/common/values.hpp). README ("Window and web
+// view commands") documents the same formats for page authors.
 //
 // Arguments
-//   size              {"Physical": {"width": u32, "height": u32}} or
-//                     {"Logical": {"width": number, "height": number}}
-//   position          {"Physical": {"x": i32, "y": i32}} or {"Logical": {"x": number, "y": number}}
 //   size constraints  {"minWidth", "minHeight", "maxWidth", "maxHeight"}: each a number of
 //                     logical pixels, or absent / null for no limit in that dimension
 //   resize direction  "East", "North", "NorthEast", "NorthWest", "South", "SouthEast",
@@ -15,8 +12,6 @@
 //   attention kind    "Critical" or "Informational" (null cancels)
 //   progress state    {"status": "none" | "normal" | "indeterminate" | "paused" | "error",
 //                      "progress": 0 to 100}; both optional
-//   colour            "#rgb", "#rrggbb", "#rrggbbaa" (the "#" optional), [r, g, b(, a)] or
-//                     {"red", "green", "blue"(, "alpha")}, each 0 to 255
 //   cursor icon       a CSS cursor keyword in camelCase: "default", "crosshair", "hand" (the
 //                     CSS "pointer"), "arrow", "move", "text", "wait", "help", "progress",
 //                     "notAllowed", "contextMenu", "cell", "verticalText", "alias", "copy",
@@ -32,18 +27,15 @@
 //                     "hudWindow", "fullScreenUI", "tooltip", "contentBackground",
 //                     "underWindowBackground", "underPageBackground"
 //   title-bar style   "visible", "transparent" or "overlay"
-//   theme             "light" or "dark" (null: follow the system)
 //   badge count       a non-negative integer; null or 0 removes the badge
 //   badge label       a text; null removes the badge
 //   image             an image resource's identifier, or {"Rgba": {"rgba": [bytes], "width",
 //                     "height"}} with width * height * 4 bytes; a text (file path) or an array
 //                     (encoded bytes) is refused
-//   data store id     an array of 16 bytes
 //
 // Positions given to set_position are of the window's outer frame on the
 // desktop; set_cursor_position's are in the window's content area, and
-// set_webview_position's in its window's content area. Physical values are
-// divided by the window's scale factor.
+// set_webview_position's in its window's content area.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +43,7 @@
 #include <variant>
 
 #include "bridge/args.hpp"
+#include "commands/common/values.hpp"
 #include "shell/app.hpp"
 #include "shell/platform/geometry.hpp"
 #include "shell/platform/platform.hpp"
@@ -59,26 +52,11 @@
 
 namespace morvel::commands {
 
-namespace geometry = platform::geometry;
-
 // ---- texts
-inline constexpr std::string_view kWindowNotFound = "window not found";
-inline constexpr std::string_view kWebviewNotFound = "webview not found";
 inline constexpr std::string_view kFailedToGetMonitor = "runtime error: failed to get monitor";
 inline constexpr std::string_view kFailedToGetCursorPosition = "runtime error: failed to get cursor position";
-// A change the platform's toolkit has no counterpart for: nothing is changed.
-[[nodiscard]] std::string unsupported(std::string_view command, std::string_view platform);
 
 // ---- argument values
-struct SizeArg {
-  std::variant<platform::LogicalSize, platform::PhysicalSize> value;
-  // In points: a physical size by the window's scale.
-  [[nodiscard]] platform::LogicalSize points(double scale) const;
-};
-struct PositionArg {
-  std::variant<platform::LogicalPosition, platform::PhysicalPosition> value;
-  [[nodiscard]] platform::LogicalPosition points(double scale) const;
-};
 struct SizeConstraints {
   std::optional<double> min_width, min_height, max_width, max_height;
 };
@@ -91,8 +69,6 @@ struct ImageArg {
 [[nodiscard]] Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::Webview& caller);
 
 // ---- result shapes
-[[nodiscard]] json::value to_json(platform::PhysicalPosition p);
-[[nodiscard]] json::value to_json(platform::PhysicalSize s);
 [[nodiscard]] json::value to_json(const platform::geometry::Monitor& m);
 [[nodiscard]] json::value to_json(const std::optional<platform::geometry::Monitor>& m);
 [[nodiscard]] json::value cursor_json(platform::geometry::PhysicalPoint p);
@@ -102,14 +78,6 @@ struct ImageArg {
 
 namespace morvel::bridge {
 
-template <>
-struct FromJson<commands::SizeArg> {
-  static Result<commands::SizeArg> convert(const json::value& v);
-};
-template <>
-struct FromJson<commands::PositionArg> {
-  static Result<commands::PositionArg> convert(const json::value& v);
-};
 template <>
 struct FromJson<commands::SizeConstraints> {
   static Result<commands::SizeConstraints> convert(const json::value& v);
@@ -141,18 +109,6 @@ struct FromJson<platform::Effects> {
 template <>
 struct FromJson<platform::TitleBarStyle> {
   static Result<platform::TitleBarStyle> convert(const json::value& v);
-};
-template <>
-struct FromJson<platform::Theme> {
-  static Result<platform::Theme> convert(const json::value& v);
-};
-template <>
-struct FromJson<platform::Rgba> {
-  static Result<platform::Rgba> convert(const json::value& v);
-};
-template <>
-struct FromJson<platform::DataStoreId> {
-  static Result<platform::DataStoreId> convert(const json::value& v);
 };
 
 }  // namespace morvel::bridge

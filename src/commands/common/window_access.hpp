@@ -1,13 +1,14 @@
 #pragma once
-// How the window and web-view commands reach their window: the "label"
-// argument, the hop to the main thread for a query, and the posted change of
-// an action. Shared by the window, webview and app families.
+// How the window, webview and app commands reach what they act on: the
+// "label" argument, the lookup, the hop to the main thread for a query, and
+// the posted change of an action (refused at once when the platform cannot
+// carry it out).
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "bridge/bridge.hpp"
-#include "commands/window/window_values.hpp"
+#include "commands/common/values.hpp"
 
 namespace morvel::commands {
 

@@ -1,4 +1,4 @@
-#include "commands/window/window_access.hpp"
+#include "commands/common/window_access.hpp"
 
 namespace morvel::commands {
 
@@ -46,20 +46,22 @@ geometry::DesktopMap desktop_map(platform::Platform& platform) {
   return geometry::DesktopMap(platform.desktop().value_or(platform::Desktop{}));
 }
 
-bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::string& label, const WindowRead& read) {
+bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::string& label,
+                                    const WindowRead& read) {
   if (auto w = find_window(c.app, label); !w) return bridge::error_reply(w.error().text);
   auto& app = c.app;
-  return unwrap(app.run_on_main([&]() -> Result<json::value> {
+  return unwrap(app.main_thread().run([&]() -> Result<json::value> {
     auto w = find_window(app, label);
     if (!w) return std::move(w).error();
     return read(app, **w);
   }));
 }
 
-bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label, const WebviewRead& read) {
+bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label,
+                                     const WebviewRead& read) {
   if (auto v = find_webview(c.app, label); !v) return bridge::error_reply(v.error().text);
   auto& app = c.app;
-  return unwrap(app.run_on_main([&]() -> Result<json::value> {
+  return unwrap(app.main_thread().run([&]() -> Result<json::value> {
     auto v = find_webview(app, label);
     if (!v) return std::move(v).error();
     return read(app, **v);
@@ -76,7 +78,7 @@ bridge::InvokeResponse act_on_window(const bridge::Invocation& c, const std::str
   if (!c.app.platform().supports(probe))
     return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
   auto& app = c.app;
-  return posted(app.post_to_main([&app, label, apply = std::move(apply)] {
+  return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {
     if (auto w = app.window(label)) apply(app, w);
   }));
 }
@@ -84,9 +86,10 @@ bridge::InvokeResponse act_on_window(const bridge::Invocation& c, const std::str
 bridge::InvokeResponse change_window(const bridge::Invocation& c, const std::string& label,
                                      platform::WindowChange change) {
   auto probe = change;
-  return act_on_window(c, label, probe, [change = std::move(change)](shell::App& app, const shell::WindowPtr& w) {
-    app.platform().change_window(w->native, change);
-  });
+  return act_on_window(c, label, probe,
+                       [change = std::move(change)](shell::App& app, const shell::WindowPtr& w) {
+                         app.platform().change_window(w->native, change);
+                       });
 }
 
 bridge::InvokeResponse act_on_webview(const bridge::Invocation& c, const std::string& label,
@@ -95,7 +98,7 @@ bridge::InvokeResponse act_on_webview(const bridge::Invocation& c, const std::st
   if (!c.app.platform().supports(probe))
     return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
   auto& app = c.app;
-  return posted(app.post_to_main([&app, label, apply = std::move(apply)] {
+  return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {
     if (auto v = app.webview(label)) apply(app, v);
   }));
 }
@@ -104,7 +107,8 @@ bridge::InvokeResponse change_app(const bridge::Invocation& c, platform::AppChan
   if (!c.app.platform().supports(change))
     return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
   auto& app = c.app;
-  return posted(app.post_to_main([&app, change = std::move(change)] { app.platform().change_app(change); }));
+  return posted(
+      app.main_thread().post([&app, change = std::move(change)] { app.platform().change_app(change); }));
 }
 
 }  // namespace morvel::commands
