@@ -399,10 +399,8 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   auto& commands = parts.bridge->app_commands();
   commands.command("__bench_report", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     auto args = c.args();
-    auto name = args.required<std::string>("name");
-    if (!name) return bridge::error_reply(name.error().text);
-    auto value = args.optional<json::value>("value");
-    if (!value) return bridge::error_reply(value.error().text);
+    MORVEL_TRY_OR(name, args.required<std::string>("name"), bridge::error_reply);
+    MORVEL_TRY_OR(value, args.optional<json::value>("value"), bridge::error_reply);
     print_line("REPORT " + *name + " " + json::serialize(value->value_or(nullptr)) + "\n");
     return bridge::json_reply(nullptr);
   });
@@ -430,8 +428,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (!count) return bridge::error_reply(count.error().text);
     if (!size) return bridge::error_reply(size.error().text);
     if (!kind) return bridge::error_reply(kind.error().text);
-    auto channel = parts.channels->channel_from(*channel_arg, c.webview);
-    if (!channel) return bridge::error_reply(channel.error().text);
+    MORVEL_TRY_OR(channel, parts.channels->channel_from(*channel_arg, c.webview), bridge::error_reply);
     const bool bytes = *kind == "bytes";
     const json::value message = json_message(*size);
     for (std::uint32_t i = 0; i < *count; ++i) {
@@ -448,8 +445,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (!channel_arg) return bridge::error_reply(channel_arg.error().text);
     if (!count) return bridge::error_reply(count.error().text);
     if (!size) return bridge::error_reply(size.error().text);
-    auto callback = bridge::parse_channel_value(*channel_arg);
-    if (!callback) return bridge::error_reply(callback.error().text);
+    MORVEL_TRY_OR(callback, bridge::parse_channel_value(*channel_arg), bridge::error_reply);
     // The very scripts a channel sends for these messages and its end marker.
     const std::string run = "window[" + json::serialize(json::string(names::kBridgeGlobal)) + "].runCallback(" +
                             std::to_string(*callback) + ",";

@@ -70,8 +70,7 @@ struct FromJson<std::vector<T>> {
     std::vector<T> out;
     out.reserve(array->size());
     for (const auto& element : *array) {
-      auto converted = FromJson<T>::convert(element);
-      if (!converted) return std::move(converted).error();
+      MORVEL_TRY(converted, FromJson<T>::convert(element));
       out.push_back(std::move(converted).value());
     }
     return out;
@@ -84,8 +83,7 @@ class Args {
 
   template <class T>
   [[nodiscard]] Result<T> required(std::string_view key) const {
-    auto v = member(key, true);
-    if (!v) return std::move(v).error();
+    MORVEL_TRY(v, member(key, true));
     auto r = FromJson<T>::convert(**v);
     if (!r) return wrap(key, r.error().text);
     return r;
@@ -94,8 +92,7 @@ class Args {
   // Absent or null: nothing.
   template <class T>
   [[nodiscard]] Result<std::optional<T>> optional(std::string_view key) const {
-    auto v = member(key, false);
-    if (!v) return std::move(v).error();
+    MORVEL_TRY(v, member(key, false));
     if (!*v || (*v)->is_null()) return std::optional<T>{};
     auto r = FromJson<T>::convert(**v);
     if (!r) return wrap(key, r.error().text);

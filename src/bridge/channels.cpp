@@ -33,8 +33,7 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
   } else {
     auto view = webview_.lock();
     if (!view || view->page() != page_) return err("webview not found");
-    auto id = owner_.park(view, std::move(message));
-    if (!id) return std::move(id).error();
+    MORVEL_TRY(id, owner_.park(view, std::move(message)));
     script = channel_fetch_script(callback_, index, *id);
   }
   return evaluate(std::move(script));
@@ -42,8 +41,7 @@ Status Channel::send(std::variant<std::string, Bytes> message) {
 
 Result<ChannelPtr> Channels::channel_from(const json::value& value, const shell::WebviewPtr& view) {
   if (!value.is_string()) return invalid_type(value, "a string");
-  auto id = parse_channel_value(value.get_string());
-  if (!id) return std::move(id).error();
+  MORVEL_TRY(id, parse_channel_value(value.get_string()));
   return std::make_shared<Channel>(*this, *id, view);
 }
 
@@ -52,8 +50,7 @@ Channels::Channels(Bridge& bridge) : bridge_(bridge), random_(util::os_random_u3
 Result<std::uint32_t> Channels::park(const shell::WebviewPtr& view, Message message) {
   std::lock_guard lock(mutex_);
   for (int draw = 0; draw < shell::ResourceTable::kMaxDraws; ++draw) {
-    auto id = random_();
-    if (!id) return std::move(id).error();
+    MORVEL_TRY(id, random_());
     if (queue_.contains(*id)) continue;
     queue_.emplace(*id, Parked{view, std::move(message)});
     return *id;

@@ -276,42 +276,32 @@ void Events::register_family(Family& family) {
   };
   family.command("listen", [this, name_arg](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    auto event = name_arg(args);
-    if (!event) return error_reply(event.error().text);
-    auto target = args.required<EventTarget>("target");
-    if (!target) return error_reply(target.error().text);
-    auto handler = args.required<std::uint32_t>("handler");
-    if (!handler) return error_reply(handler.error().text);
-    auto id = listen(c.webview, std::move(event).value(), std::move(target).value(), *handler);
-    if (!id) return error_reply(id.error().text);
+    MORVEL_TRY_OR(event, name_arg(args), error_reply);
+    MORVEL_TRY_OR(target, args.required<EventTarget>("target"), error_reply);
+    MORVEL_TRY_OR(handler, args.required<std::uint32_t>("handler"), error_reply);
+    MORVEL_TRY_OR(id, listen(c.webview, std::move(event).value(), std::move(target).value(), *handler),
+                  error_reply);
     return json_reply(*id);
   });
   family.command("unlisten", [this, name_arg](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    auto event = name_arg(args);
-    if (!event) return error_reply(event.error().text);
-    auto id = args.required<std::uint32_t>("eventId");
-    if (!id) return error_reply(id.error().text);
+    MORVEL_TRY_OR(event, name_arg(args), error_reply);
+    MORVEL_TRY_OR(id, args.required<std::uint32_t>("eventId"), error_reply);
     unlisten(*event, *id);
     return json_reply(nullptr);
   });
   family.command("emit", [this, name_arg](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    auto event = name_arg(args);
-    if (!event) return error_reply(event.error().text);
-    auto payload = args.optional<json::value>("payload");
-    if (!payload) return error_reply(payload.error().text);
+    MORVEL_TRY_OR(event, name_arg(args), error_reply);
+    MORVEL_TRY_OR(payload, args.optional<json::value>("payload"), error_reply);
     if (auto s = emit(*event, payload->value_or(nullptr)); !s) return error_reply(s.error().text);
     return json_reply(nullptr);
   });
   family.command("emit_to", [this, name_arg](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    auto target = args.required<EventTarget>("target");
-    if (!target) return error_reply(target.error().text);
-    auto event = name_arg(args);
-    if (!event) return error_reply(event.error().text);
-    auto payload = args.optional<json::value>("payload");
-    if (!payload) return error_reply(payload.error().text);
+    MORVEL_TRY_OR(target, args.required<EventTarget>("target"), error_reply);
+    MORVEL_TRY_OR(event, name_arg(args), error_reply);
+    MORVEL_TRY_OR(payload, args.optional<json::value>("payload"), error_reply);
     if (auto s = emit(*event, payload->value_or(nullptr), &*target); !s) return error_reply(s.error().text);
     return json_reply(nullptr);
   });

@@ -99,25 +99,20 @@ Status read_options(const json::value* options, FallbackMessage& out) {
 }  // namespace
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
-  auto parsed = parse_json(text);
-  if (!parsed) return std::move(parsed).error();
+  MORVEL_TRY(parsed, parse_json(text));
   const json::object* o = parsed->if_object();
   if (!o) return err("message must be a JSON object");
 
   FallbackMessage out;
-  auto command = required_string(*o, "cmd");
-  if (!command) return std::move(command).error();
+  MORVEL_TRY(command, required_string(*o, "cmd"));
   out.command = std::move(*command);
-  auto callback = required_u32(*o, "callback");
-  if (!callback) return std::move(callback).error();
+  MORVEL_TRY(callback, required_u32(*o, "callback"));
   out.callback = *callback;
-  auto error = required_u32(*o, "error");
-  if (!error) return std::move(error).error();
+  MORVEL_TRY(error, required_u32(*o, "error"));
   out.error = *error;
   if (const json::value* payload = o->if_contains("payload")) out.payload = *payload;
   if (auto options = read_options(o->if_contains("options"), out); !options) return std::move(options).error();
-  auto key = required_string(*o, names::kInvokeKeyField);
-  if (!key) return std::move(key).error();
+  MORVEL_TRY(key, required_string(*o, names::kInvokeKeyField));
   out.invoke_key = std::move(*key);
   return out;
 }

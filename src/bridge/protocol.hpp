@@ -49,6 +49,9 @@ using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 [[nodiscard]] std::string json_text(const json::value& v);
 
 [[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
+[[nodiscard]] inline InvokeResponse error_reply(Error error) {
+  return error_reply(std::move(error.text));
+}
 [[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
 
 // Constant-time comparison of two keys (the time depends only on the length).

@@ -198,10 +198,8 @@ Result<BridgeHead> read_bridge_head(const platform::SchemeRequest& request) {
   auto page = util::parse_absolute_url(*origin);
   if (!page) return err("Origin header is not a valid URL");
 
-  auto callback = read_id_header(headers, names::kCallbackHeader, "callback");
-  if (!callback) return std::move(callback).error();
-  auto error = read_id_header(headers, names::kErrorHeader, "error");
-  if (!error) return std::move(error).error();
+  MORVEL_TRY(callback, read_id_header(headers, names::kCallbackHeader, "callback"));
+  MORVEL_TRY(error, read_id_header(headers, names::kErrorHeader, "error"));
   out.callback = *callback;
   out.error = *error;
 
@@ -226,15 +224,13 @@ Status read_bridge_body(BridgeHead& head, Bytes body) {
     return ok_status();
   }
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-  auto value = parse_json(text);
-  if (!value) return std::move(value).error();
+  MORVEL_TRY(value, parse_json(text));
   head.request.body = std::move(*value);
   return ok_status();
 }
 
 Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request, Bytes body) {
-  auto head = read_bridge_head(request);
-  if (!head) return std::move(head).error();
+  MORVEL_TRY(head, read_bridge_head(request));
   if (auto read = read_bridge_body(*head, std::move(body)); !read) return std::move(read).error();
   return std::move(head->request);
 }

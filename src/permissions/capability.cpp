@@ -101,26 +101,20 @@ std::string kebab(std::string_view command) {
 // Reads one manifest; the family's permissions follow from its catalogue.
 Status load_manifest(const EmbeddedFile& file, Manifests& out) {
   const std::string where = "manifest " + std::string(file.key);
-  auto object = parse_object(where, file.text());
-  if (!object) return std::move(object).error();
+  MORVEL_TRY(object, parse_object(where, file.text()));
   const json::object& o = *object;
   if (auto s = only_fields(where, o, {"identifier", "plugin", "permission_rule", "commands", "default"}); !s)
     return std::move(s).error();
 
-  auto identifier = string_field(where, o, "identifier");
-  if (!identifier) return std::move(identifier).error();
-  auto rule = string_field(where, o, "permission_rule");
-  if (!rule) return std::move(rule).error();
+  MORVEL_TRY(identifier, string_field(where, o, "identifier"));
+  MORVEL_TRY(rule, string_field(where, o, "permission_rule"));
   if (*rule != kPermissionRule) return fail(where, "unknown permission rule `" + *rule + "`");
-  auto commands = strings_field(where, o, "commands");
-  if (!commands) return std::move(commands).error();
-  auto default_group = strings_field(where, o, "default");
-  if (!default_group) return std::move(default_group).error();
+  MORVEL_TRY(commands, strings_field(where, o, "commands"));
+  MORVEL_TRY(default_group, strings_field(where, o, "default"));
 
   Manifest m;
   if (o.contains("plugin")) {
-    auto plugin = string_field(where, o, "plugin");
-    if (!plugin) return std::move(plugin).error();
+    MORVEL_TRY(plugin, string_field(where, o, "plugin"));
     if (!is_command_name(*plugin)) return fail(where, "invalid plugin name `" + *plugin + "`");
     m.plugin = std::move(*plugin);
   } else if (!commands->empty()) {
@@ -192,8 +186,7 @@ Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifest_f
     if (auto s = load_manifest(file, manifests); !s) return std::move(s).error();
 
   constexpr std::string_view where = "capability";
-  auto object = parse_object(where, capability);
-  if (!object) return std::move(object).error();
+  MORVEL_TRY(object, parse_object(where, capability));
   const json::object& o = *object;
   if (auto s = only_fields(where, o, {"identifier", "windows", "webviews", "context", "permissions"}); !s)
     return std::move(s).error();
@@ -201,11 +194,9 @@ Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifest_f
   // The grant every permission of the capability adds. The capability's own
   // identifier has no effect on it.
   CommandGrant grant;
-  auto windows = strings_field(where, o, "windows");
-  if (!windows) return std::move(windows).error();
+  MORVEL_TRY(windows, strings_field(where, o, "windows"));
   for (std::string& w : *windows) grant.windows.emplace_back(std::move(w));
-  auto webviews = strings_field(where, o, "webviews");
-  if (!webviews) return std::move(webviews).error();
+  MORVEL_TRY(webviews, strings_field(where, o, "webviews"));
   for (std::string& w : *webviews) grant.webviews.emplace_back(std::move(w));
 
   // "context": "local", or {"remote": [URL patterns]}.
@@ -215,16 +206,14 @@ Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifest_f
   } else if (context != nullptr && context->is_object()) {
     const json::object& remote = context->as_object();
     if (auto s = only_fields(where, remote, {"remote"}); !s) return std::move(s).error();
-    auto urls = strings_field(where, remote, "remote");
-    if (!urls) return std::move(urls).error();
+    MORVEL_TRY(urls, strings_field(where, remote, "remote"));
     grant.context = ExecutionContext::Remote;
     grant.remote_urls = std::move(*urls);
   } else {
     return fail(where, "`context` must be \"local\" or {\"remote\": [...]}");
   }
 
-  auto references = strings_field(where, o, "permissions");
-  if (!references) return std::move(references).error();
+  MORVEL_TRY(references, strings_field(where, o, "permissions"));
 
   ResolvedTable table;
   Expander expander(manifests, std::move(grant), table);

@@ -115,8 +115,7 @@ bool App::is_open(const WebviewPtr& view) const {
 
 Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
   if (window(record.label) || webview(record.label)) return err("a window labelled `" + record.label + "` exists");
-  auto native = platform_->create_window(window_spec(record, context_.default_window_icon));
-  if (!native) return std::move(native).error();
+  MORVEL_TRY(native, platform_->create_window(window_spec(record, context_.default_window_icon)));
   auto win = std::make_shared<Window>(record.label, *native);
   win->scale_factor = platform_->scale_factor(*native);
   win->theme = platform_->theme(*native);
@@ -153,8 +152,7 @@ Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::Windo
   std::vector<platform::UserScript> scripts;
   if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
   auto options = webview_spec(record, record.label, std::move(scripts));
-  auto native = platform_->create_webview(host->native, options);
-  if (!native) return std::move(native).error();
+  MORVEL_TRY(native, platform_->create_webview(host->native, options));
   // A web view added to a window has the bounds of its record, in the
   // window's content area; it does not follow the window's size.
   const auto axis = platform_->desktop().value_or(platform::Desktop{}).axis;

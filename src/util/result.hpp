@@ -44,3 +44,16 @@ using Status = Result<Unit>;
 [[nodiscard]] inline Status ok_status() { return Unit{}; }
 
 }  // namespace morvel
+
+// Declares `var` as the Result of `expr`; when that is an error, the enclosing
+// function returns it (the function returns a Result or a Status).
+#define MORVEL_TRY(var, expr) \
+  auto var = (expr);          \
+  if (!(var)) return std::move(var).error()
+
+// The same for a function that answers in another form: it returns
+// `answer(error)`, e.g. MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"),
+// bridge::error_reply) in a command.
+#define MORVEL_TRY_OR(var, expr, answer) \
+  auto var = (expr);                     \
+  if (!(var)) return answer(std::move(var).error())

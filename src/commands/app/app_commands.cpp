@@ -93,13 +93,11 @@ void register_app(bridge::Family& family) {
   family.command("app_show", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{true}); });
   family.command("app_hide", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); });
   family.command("set_app_theme", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    auto theme = c.args().optional<platform::Theme>("theme");
-    if (!theme) return bridge::error_reply(theme.error().text);
+    MORVEL_TRY_OR(theme, c.args().optional<platform::Theme>("theme"), bridge::error_reply);
     return change_app(c, ac::SetTheme{*theme});
   });
   family.command("set_dock_visibility", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    auto visible = c.args().required<bool>("visible");
-    if (!visible) return bridge::error_reply(visible.error().text);
+    MORVEL_TRY_OR(visible, c.args().required<bool>("visible"), bridge::error_reply);
     return change_app(c, ac::SetDockVisible{*visible});
   });
   family.command("default_window_icon", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
@@ -107,8 +105,7 @@ void register_app(bridge::Family& family) {
     if (!icon) return bridge::json_reply(nullptr);
     auto image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()),
                                                 icon->width, icon->height);
-    auto rid = c.webview->resources.add(std::move(image));
-    if (!rid) return bridge::error_reply(rid.error().text);
+    MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
     return bridge::json_reply(*rid);
   });
   family.command("fetch_data_store_identifiers", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
@@ -122,10 +119,10 @@ void register_app(bridge::Family& family) {
     return bridge::json_reply(all);
   });
   family.command("remove_data_store", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    auto id = c.args().required<platform::DataStoreId>("uuid");
-    if (!id) return bridge::error_reply(id.error().text);
+    MORVEL_TRY_OR(id, c.args().required<platform::DataStoreId>("uuid"), bridge::error_reply);
     auto& platform = c.app.platform();
-    if (!platform.has_identified_data_stores()) return bridge::error_reply(unsupported(c.command, platform.name()));
+    if (!platform.has_identified_data_stores())
+      return bridge::error_reply(unsupported(c.command, platform.name()));
     auto removed = await_platform<Status>(
         c.app, [&platform, id = *id](auto done) { platform.remove_data_store(id, std::move(done)); });
     if (!removed) return bridge::error_reply(removed.error().text);

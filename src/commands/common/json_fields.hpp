@@ -52,8 +52,7 @@ template <class T>
 Result<std::optional<T>> optional_field(const json::object& o, std::string_view key) {
   const json::value* v = o.if_contains(key);
   if (!v || v->is_null()) return std::optional<T>{};
-  auto r = bridge::FromJson<T>::convert(*v);
-  if (!r) return std::move(r).error();
+  MORVEL_TRY(r, bridge::FromJson<T>::convert(*v));
   return std::optional<T>{std::move(r).value()};
 }
 

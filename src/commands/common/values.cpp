@@ -41,40 +41,30 @@ using commands::fields::unit_object;
 Result<commands::SizeArg> FromJson<commands::SizeArg>::convert(const json::value& v) {
   constexpr std::string_view kWhat =
       "a size ({\"Physical\": {\"width\", \"height\"}} or {\"Logical\": {...}})";
-  auto unit = unit_object(v, kWhat);
-  if (!unit) return std::move(unit).error();
+  MORVEL_TRY(unit, unit_object(v, kWhat));
   const auto& [physical, o] = *unit;
   if (physical) {
-    auto w = field<std::uint32_t>(*o, "width");
-    if (!w) return std::move(w).error();
-    auto h = field<std::uint32_t>(*o, "height");
-    if (!h) return std::move(h).error();
+    MORVEL_TRY(w, field<std::uint32_t>(*o, "width"));
+    MORVEL_TRY(h, field<std::uint32_t>(*o, "height"));
     return commands::SizeArg{platform::PhysicalSize{*w, *h}};
   }
-  auto w = finite(*o, "width");
-  if (!w) return std::move(w).error();
-  auto h = finite(*o, "height");
-  if (!h) return std::move(h).error();
+  MORVEL_TRY(w, finite(*o, "width"));
+  MORVEL_TRY(h, finite(*o, "height"));
   if (*w < 0 || *h < 0) return err("invalid value: a size cannot be negative");
   return commands::SizeArg{platform::LogicalSize{*w, *h}};
 }
 
 Result<commands::PositionArg> FromJson<commands::PositionArg>::convert(const json::value& v) {
   constexpr std::string_view kWhat = "a position ({\"Physical\": {\"x\", \"y\"}} or {\"Logical\": {...}})";
-  auto unit = unit_object(v, kWhat);
-  if (!unit) return std::move(unit).error();
+  MORVEL_TRY(unit, unit_object(v, kWhat));
   const auto& [physical, o] = *unit;
   if (physical) {
-    auto x = field<std::int32_t>(*o, "x");
-    if (!x) return std::move(x).error();
-    auto y = field<std::int32_t>(*o, "y");
-    if (!y) return std::move(y).error();
+    MORVEL_TRY(x, field<std::int32_t>(*o, "x"));
+    MORVEL_TRY(y, field<std::int32_t>(*o, "y"));
     return commands::PositionArg{platform::PhysicalPosition{*x, *y}};
   }
-  auto x = finite(*o, "x");
-  if (!x) return std::move(x).error();
-  auto y = finite(*o, "y");
-  if (!y) return std::move(y).error();
+  MORVEL_TRY(x, finite(*o, "x"));
+  MORVEL_TRY(y, finite(*o, "y"));
   return commands::PositionArg{platform::LogicalPosition{*x, *y}};
 }
 
@@ -85,8 +75,7 @@ Result<platform::Theme> FromJson<platform::Theme>::convert(const json::value& v)
 }
 
 Result<platform::Rgba> FromJson<platform::Rgba>::convert(const json::value& v) {
-  auto c = context::read_color(v);
-  if (!c) return std::move(c).error();
+  MORVEL_TRY(c, context::read_color(v));
   return platform::Rgba{c->r, c->g, c->b, c->a};
 }
 

@@ -17,15 +17,13 @@ bridge::InvokeResponse unwrap(Result<Result<json::value>> r) {
 }  // namespace
 
 Result<std::string> window_label_arg(const bridge::Invocation& c) {
-  auto label = label_arg(c);
-  if (!label) return std::move(label).error();
+  MORVEL_TRY(label, label_arg(c));
   if (!*label || (*label)->empty()) return c.window_label();
   return **label;
 }
 
 Result<std::string> webview_label_arg(const bridge::Invocation& c) {
-  auto label = label_arg(c);
-  if (!label) return std::move(label).error();
+  MORVEL_TRY(label, label_arg(c));
   if (!*label || (*label)->empty()) return c.webview->label;
   return **label;
 }
@@ -51,8 +49,7 @@ bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::stri
   if (auto w = find_window(c.app, label); !w) return bridge::error_reply(w.error().text);
   auto& app = c.app;
   return unwrap(app.main_thread().run([&]() -> Result<json::value> {
-    auto w = find_window(app, label);
-    if (!w) return std::move(w).error();
+    MORVEL_TRY(w, find_window(app, label));
     return read(app, **w);
   }));
 }
@@ -62,8 +59,7 @@ bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::str
   if (auto v = find_webview(c.app, label); !v) return bridge::error_reply(v.error().text);
   auto& app = c.app;
   return unwrap(app.main_thread().run([&]() -> Result<json::value> {
-    auto v = find_webview(app, label);
-    if (!v) return std::move(v).error();
+    MORVEL_TRY(v, find_webview(app, label));
     return read(app, **v);
   }));
 }

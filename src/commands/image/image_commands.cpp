@@ -12,8 +12,7 @@ using bridge::InvokeResponse;
 // The image under "rid" in the calling web view's table (not its window's or
 // the application's).
 Result<std::shared_ptr<shell::Image>> caller_image(const Invocation& c) {
-  auto rid = c.args().required<std::uint32_t>("rid");
-  if (!rid) return std::move(rid).error();
+  MORVEL_TRY(rid, c.args().required<std::uint32_t>("rid"));
   return c.webview->resources.lookup<shell::Image>(*rid);
 }
 
@@ -22,23 +21,18 @@ Result<std::shared_ptr<shell::Image>> caller_image(const Invocation& c) {
 void register_image(bridge::Family& family) {
   family.command("new", [](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    auto rgba = args.required<std::vector<std::uint8_t>>("rgba");
-    if (!rgba) return bridge::error_reply(rgba.error().text);
-    auto width = args.required<std::uint32_t>("width");
-    if (!width) return bridge::error_reply(width.error().text);
-    auto height = args.required<std::uint32_t>("height");
-    if (!height) return bridge::error_reply(height.error().text);
+    MORVEL_TRY_OR(rgba, args.required<std::vector<std::uint8_t>>("rgba"), bridge::error_reply);
+    MORVEL_TRY_OR(width, args.required<std::uint32_t>("width"), bridge::error_reply);
+    MORVEL_TRY_OR(height, args.required<std::uint32_t>("height"), bridge::error_reply);
     // Kept as given: a byte count that does not fit the size is refused when
     // something draws the image, not here.
     auto image = std::make_shared<shell::Image>(std::move(*rgba), *width, *height);
-    auto rid = c.webview->resources.add(std::move(image));
-    if (!rid) return bridge::error_reply(rid.error().text);
+    MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
     return bridge::json_reply(*rid);
   });
 
   family.command("rgba", [](const Invocation& c) -> InvokeResponse {
-    auto image = caller_image(c);
-    if (!image) return bridge::error_reply(image.error().text);
+    MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
     const auto& bytes = (*image)->rgba();
     json::array out;
     out.reserve(bytes.size());
@@ -47,8 +41,7 @@ void register_image(bridge::Family& family) {
   });
 
   family.command("size", [](const Invocation& c) -> InvokeResponse {
-    auto image = caller_image(c);
-    if (!image) return bridge::error_reply(image.error().text);
+    MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
     return bridge::json_reply(json::object{{"width", (*image)->width()}, {"height", (*image)->height()}});
   });
 

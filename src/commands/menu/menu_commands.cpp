@@ -68,23 +68,20 @@ struct Call {
 
   Result<std::shared_ptr<shell::MenuContainer>> container(std::uint32_t rid, ItemKind kind) const {
     if (!is_container(kind)) return err(std::string(kUnexpectedKind));
-    auto object = lookup(rid, kind);
-    if (!object) return std::move(object).error();
+    MORVEL_TRY(object, lookup(rid, kind));
     return std::static_pointer_cast<shell::MenuContainer>(std::move(object).value());
   }
 
   // Stores an object (again) and answers [rid, id] or [rid, id, kind].
   Result<json::value> stored(const MenuObjectPtr& object, bool with_kind) const {
-    auto rid = table().add(object);
-    if (!rid) return std::move(rid).error();
+    MORVEL_TRY(rid, table().add(object));
     json::array a{*rid, json::string(object->id())};
     if (with_kind) a.emplace_back(json::string(shell::to_string(object->kind())));
     return json::value(std::move(a));
   }
 
   Result<platform::SharedImage> image(std::uint32_t rid) const {
-    auto image = table().lookup<shell::Image>(rid);
-    if (!image) return std::move(image).error();
+    MORVEL_TRY(image, table().lookup<shell::Image>(rid));
     return (*image)->shared_pixels();
   }
 
@@ -144,8 +141,7 @@ struct Call {
     auto object = create(payload.kind, fields);
     if (!object) return object;
     if (fields.handler) {
-      auto channel = channels.channel_from(json::string(*fields.handler), c.webview);
-      if (!channel) return std::move(channel).error();
+      MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c.webview));
       menu_channels.set((*object)->id(), std::move(channel).value());
     }
     return object;
@@ -167,8 +163,7 @@ struct Call {
       case ItemKind::Submenu: {
         auto submenu = std::make_shared<shell::Submenu>(text, enabled, std::move(id));
         if (fields.icon) {
-          auto i = icon(*fields.icon);
-          if (!i) return std::move(i).error();
+          MORVEL_TRY(i, icon(*fields.icon));
           submenu->icon = std::move(i).value();
         }
         if (fields.items) {
@@ -185,8 +180,7 @@ struct Call {
                                                             c.app.menus().app_name(), std::move(id));
         if (fields.item->kind == shell::PredefinedKind::About) {
           if (fields.item->about) {
-            auto record = about(*fields.item->about);
-            if (!record) return std::move(record).error();
+            MORVEL_TRY(record, about(*fields.item->about));
             item->about = std::move(record).value();
           } else {
             item->about = {};
@@ -197,8 +191,7 @@ struct Call {
       case ItemKind::MenuItem:
       case ItemKind::Check:
       case ItemKind::Icon: {
-        auto accelerator = shortcut(fields.accelerator);
-        if (!accelerator) return std::move(accelerator).error();
+        MORVEL_TRY(accelerator, shortcut(fields.accelerator));
         auto item = std::make_shared<shell::MenuItem>(text, enabled, std::move(accelerator).value(), std::move(id), kind);
         if (kind == ItemKind::Check) item->checked = fields.checked.value_or(false);
         if (kind == ItemKind::Icon) {
@@ -230,8 +223,7 @@ InvokeResponse on_main(const Invocation& c, F body) {
 template <class T, class Decode>
 Result<T> arg(const Invocation& c, std::string_view key, Decode decode) {
   auto args = c.args();
-  auto v = args.required<json::value>(key);
-  if (!v) return std::move(v).error();
+  MORVEL_TRY(v, args.required<json::value>(key));
   auto r = decode(*v);
   if (!r) return args.wrap(key, r.error().text);
   return r;
@@ -240,9 +232,6 @@ Result<T> arg(const Invocation& c, std::string_view key, Decode decode) {
 Result<ItemKind> kind_arg(const Invocation& c) { return arg<ItemKind>(c, "kind", m::decode_kind); }
 
 // Returns the first failed result's error as the reply.
-#define MENU_TRY(var, expr)                                   \
-  auto var = (expr);                                          \
-  if (!var) return bridge::error_reply(var.error().text)
 
 }  // namespace
 
@@ -262,49 +251,53 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   constexpr auto at_once = bridge::Runs::AtOnce;  // on the delivering thread
   constexpr auto on_pool = bridge::Runs::OnPool;  // on a worker
 
-  family.command("new", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    auto options = c.args().optional<json::value>("options");
-    if (!options) return bridge::error_reply(options.error().text);
-    m::ItemSpec fields;
-    if (*options) {
-      auto decoded = m::decode_options(**options, is_channel_value);
-      if (!decoded) return bridge::error_reply(c.args().wrap("options", decoded.error().text).text);
-      fields = std::move(decoded).value();
-    }
-    Call k = call(c);
-    MENU_TRY(handler, arg<bridge::ChannelPtr>(c, "handler", [&](const json::value& v) {
-               return k.channels.channel_from(v, c.webview);
-             }));
-    return on_main(c, [&]() -> Result<json::value> {
-      auto object = k.create(*kind, fields);
-      if (!object) return std::move(object).error();
-      auto answer = k.stored(*object, false);
-      if (!answer) return answer;
-      k.menu_channels.set((*object)->id(), std::move(handler).value());
-      return answer;
-    });
-  }, at_once);
+  family.command(
+      "new",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(options, c.args().optional<json::value>("options"), bridge::error_reply);
+        m::ItemSpec fields;
+        if (*options) {
+          auto decoded = m::decode_options(**options, is_channel_value);
+          if (!decoded) return bridge::error_reply(c.args().wrap("options", decoded.error().text).text);
+          fields = std::move(decoded).value();
+        }
+        Call k = call(c);
+        MORVEL_TRY_OR(
+            handler,
+            arg<bridge::ChannelPtr>(
+                c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c.webview); }),
+            bridge::error_reply);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(object, k.create(*kind, fields));
+          auto answer = k.stored(*object, false);
+          if (!answer) return answer;
+          k.menu_channels.set((*object)->id(), std::move(handler).value());
+          return answer;
+        });
+      },
+      at_once);
 
   // append, prepend, insert: the items go in one by one.
   enum class Where { End, Start, At };
   auto adder = [call](Where where) {
     return [call, where](const Invocation& c) -> InvokeResponse {
       auto args = c.args();
-      MENU_TRY(rid, args.required<std::uint32_t>("rid"));
-      MENU_TRY(kind, kind_arg(c));
-      MENU_TRY(items, arg<std::vector<m::ItemPayload>>(c, "items", [](const json::value& v) {
-                 return m::decode_items(v, is_channel_value);
-               }));
+      MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
+      MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+      MORVEL_TRY_OR(
+          items,
+          arg<std::vector<m::ItemPayload>>(
+              c, "items", [](const json::value& v) { return m::decode_items(v, is_channel_value); }),
+          bridge::error_reply);
       std::uint64_t position = 0;
       if (where == Where::At) {
-        MENU_TRY(p, args.required<std::uint64_t>("position"));
+        MORVEL_TRY_OR(p, args.required<std::uint64_t>("position"), bridge::error_reply);
         position = *p;
       }
       Call k = call(c);
       return on_main(c, [&]() -> Result<json::value> {
-        auto container = k.container(*rid, *kind);
-        if (!container) return std::move(container).error();
+        MORVEL_TRY(container, k.container(*rid, *kind));
         auto& target = **container;
         auto s = k.add_items(target, *items, [&](MenuObjectPtr item, std::size_t n) {
           if (where == Where::End) return target.append(std::move(item));
@@ -322,74 +315,81 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   family.command("prepend", adder(Where::Start), at_once);
   family.command("insert", adder(Where::At), at_once);
 
-  family.command("remove", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(item, arg<m::ExistingItem>(c, "item", m::decode_existing));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto container = k.container(*rid, *kind);
-      if (!container) return std::move(container).error();
-      if (item->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
-      auto child = k.lookup(item->rid, item->kind);
-      if (!child) return std::move(child).error();
-      if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
-      c.app.menus().items_changed(**container);
-      return json::value(nullptr);
-    });
-  }, at_once);
+  family.command(
+      "remove",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(item, arg<m::ExistingItem>(c, "item", m::decode_existing), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(container, k.container(*rid, *kind));
+          if (item->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
+          MORVEL_TRY(child, k.lookup(item->rid, item->kind));
+          if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
+          c.app.menus().items_changed(**container);
+          return json::value(nullptr);
+        });
+      },
+      at_once);
 
-  family.command("remove_at", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(position, c.args().required<std::uint64_t>("position"));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto container = k.container(*rid, *kind);
-      if (!container) return std::move(container).error();
-      auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
-      if (!removed) return json::value(nullptr);
-      c.app.menus().items_changed(**container);
-      return k.stored(removed, true);
-    });
-  }, at_once);
+  family.command(
+      "remove_at",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(position, c.args().required<std::uint64_t>("position"), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(container, k.container(*rid, *kind));
+          auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
+          if (!removed) return json::value(nullptr);
+          c.app.menus().items_changed(**container);
+          return k.stored(removed, true);
+        });
+      },
+      at_once);
 
-  family.command("items", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    MENU_TRY(kind, kind_arg(c));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto container = k.container(*rid, *kind);
-      if (!container) return std::move(container).error();
-      json::array list;
-      for (const auto& child : (*container)->items()) {
-        auto entry = k.stored(child, true);
-        if (!entry) return entry;
-        list.push_back(std::move(entry).value());
-      }
-      return json::value(std::move(list));
-    });
-  }, at_once);
+  family.command(
+      "items",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(container, k.container(*rid, *kind));
+          json::array list;
+          for (const auto& child : (*container)->items()) {
+            auto entry = k.stored(child, true);
+            if (!entry) return entry;
+            list.push_back(std::move(entry).value());
+          }
+          return json::value(std::move(list));
+        });
+      },
+      at_once);
 
-  family.command("get", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(id, c.args().required<std::string>("id"));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto container = k.container(*rid, *kind);
-      if (!container) return std::move(container).error();
-      auto child = (*container)->find(*id);  // direct children only
-      if (!child) return json::value(nullptr);
-      return k.stored(child, true);
-    });
-  }, at_once);
+  family.command(
+      "get",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(id, c.args().required<std::string>("id"), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(container, k.container(*rid, *kind));
+          auto child = (*container)->find(*id);  // direct children only
+          if (!child) return json::value(nullptr);
+          return k.stored(child, true);
+        });
+      },
+      at_once);
 
   family.command("popup", [call](const Invocation& c) -> InvokeResponse {
     auto args = c.args();
-    MENU_TRY(rid, args.required<std::uint32_t>("rid"));
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(window, args.optional<std::string>("window"));
+    MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
+    MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+    MORVEL_TRY_OR(window, args.optional<std::string>("window"), bridge::error_reply);
     std::optional<m::Position> at;
     if (auto v = args.optional<json::value>("at"); !v) {
       return bridge::error_reply(v.error().text);
@@ -400,8 +400,7 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     }
     Call k = call(c);
     return on_main(c, [&]() -> Result<json::value> {
-      auto container = k.container(*rid, *kind);
-      if (!container) return std::move(container).error();
+      MORVEL_TRY(container, k.container(*rid, *kind));
       auto target = c.app.window(window->value_or(c.window_label()));
       if (!target) return json::value(nullptr);  // shows nothing
       std::optional<platform::LogicalPosition> point;
@@ -423,46 +422,53 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
     });
   }, at_once);
 
-  family.command("set_as_app_menu", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto menu = k.lookup(*rid, ItemKind::Menu);
-      if (!menu) return std::move(menu).error();
-      auto previous =
-          c.app.menus().set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
-      if (!previous) return json::value(nullptr);
-      return k.stored(previous, false);
-    });
-  }, on_pool);
+  family.command(
+      "set_as_app_menu",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
+          auto previous =
+              c.app.menus().set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
+          if (!previous) return json::value(nullptr);
+          return k.stored(previous, false);
+        });
+      },
+      on_pool);
 
-  family.command("set_as_window_menu", [call](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-    MENU_TRY(window, c.args().optional<std::string>("window"));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      auto menu = k.lookup(*rid, ItemKind::Menu);
-      if (!menu) return std::move(menu).error();
-      auto target = c.app.window(window->value_or(c.window_label()));
-      if (!target) return json::value(nullptr);  // changes nothing
-      auto previous = std::exchange(target->menu, std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
-      if (!previous) return json::value(nullptr);
-      return k.stored(previous, false);
-    });
-  }, on_pool);
+  family.command(
+      "set_as_window_menu",
+      [call](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(window, c.args().optional<std::string>("window"), bridge::error_reply);
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
+          auto target = c.app.window(window->value_or(c.window_label()));
+          if (!target) return json::value(nullptr);  // changes nothing
+          auto previous =
+              std::exchange(target->menu, std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
+          if (!previous) return json::value(nullptr);
+          return k.stored(previous, false);
+        });
+      },
+      on_pool);
 
   for (auto [name, role] : {std::pair{"set_as_windows_menu_for_nsapp", platform::SystemMenu::Windows},
                             std::pair{"set_as_help_menu_for_nsapp", platform::SystemMenu::Help}}) {
-    family.command(name, [call, role](const Invocation& c) -> InvokeResponse {
-      MENU_TRY(rid, c.args().required<std::uint32_t>("rid"));
-      Call k = call(c);
-      return on_main(c, [&]() -> Result<json::value> {
-        auto submenu = k.lookup(*rid, ItemKind::Submenu);
-        if (!submenu) return std::move(submenu).error();
-        c.app.menus().register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
-        return json::value(nullptr);
-      });
-    }, at_once);
+    family.command(
+        name,
+        [call, role](const Invocation& c) -> InvokeResponse {
+          MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+          Call k = call(c);
+          return on_main(c, [&]() -> Result<json::value> {
+            MORVEL_TRY(submenu, k.lookup(*rid, ItemKind::Submenu));
+            c.app.menus().register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
+            return json::value(nullptr);
+          });
+        },
+        at_once);
   }
 
   // ---- properties of one object
@@ -470,14 +476,12 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   // Runs `body(object)` for an object of a kind the command serves.
   auto property = [call](const Invocation& c, std::string_view command, const std::vector<ItemKind>& served,
                          ItemKind kind, const auto& body) -> InvokeResponse {
-    auto rid = c.args().required<std::uint32_t>("rid");
-    if (!rid) return bridge::error_reply(rid.error().text);
+    MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
     if (std::find(served.begin(), served.end(), kind) == served.end())
       return bridge::error_reply(unserved(command, kind));
     Call k = call(c);
     return on_main(c, [&]() -> Result<json::value> {
-      auto object = k.lookup(*rid, kind);
-      if (!object) return std::move(object).error();
+      MORVEL_TRY(object, k.lookup(*rid, kind));
       return body(k, **object);
     });
   };
@@ -497,88 +501,110 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   const std::vector<ItemKind> with_text = {K::MenuItem, K::Predefined, K::Submenu, K::Check, K::Icon};
   const std::vector<ItemKind> with_enabled = {K::MenuItem, K::Submenu, K::Check, K::Icon};
 
-  family.command("text", [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    return property(c, "text", with_text, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      return json::value(json::string(text_of(o)));
-    });
-  }, at_once);
-  family.command("set_text", [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(text, c.args().required<std::string>("text"));
-    return property(c, "set_text", with_text, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      text_of(o) = *text;
-      c.app.menus().item_changed(o);
-      return json::value(nullptr);
-    });
-  }, at_once);
-  family.command("is_enabled", [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    return property(c, "is_enabled", with_enabled, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      return json::value(enabled_of(o));
-    });
-  }, at_once);
-  family.command("set_enabled", [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(enabled, c.args().required<bool>("enabled"));
-    return property(c, "set_enabled", with_enabled, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      enabled_of(o) = *enabled;
-      c.app.menus().item_changed(o);
-      return json::value(nullptr);
-    });
-  }, at_once);
-  family.command("set_accelerator", [property](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    MENU_TRY(text, c.args().optional<std::string>("accelerator"));
-    return property(c, "set_accelerator", {K::MenuItem, K::Check, K::Icon}, *kind,
-                    [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                      auto accelerator = Call::shortcut(*text);
-                      if (!accelerator) return std::move(accelerator).error();
-                      static_cast<shell::MenuItem&>(o).accelerator = std::move(accelerator).value();
-                      c.app.menus().item_changed(o);
-                      return json::value(nullptr);
-                    });
-  }, at_once);
+  family.command(
+      "text",
+      [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        return property(c, "text", with_text, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+          return json::value(json::string(text_of(o)));
+        });
+      },
+      at_once);
+  family.command(
+      "set_text",
+      [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(text, c.args().required<std::string>("text"), bridge::error_reply);
+        return property(c, "set_text", with_text, *kind,
+                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                          text_of(o) = *text;
+                          c.app.menus().item_changed(o);
+                          return json::value(nullptr);
+                        });
+      },
+      at_once);
+  family.command(
+      "is_enabled",
+      [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        return property(
+            c, "is_enabled", with_enabled, *kind,
+            [&](Call&, shell::MenuObject& o) -> Result<json::value> { return json::value(enabled_of(o)); });
+      },
+      at_once);
+  family.command(
+      "set_enabled",
+      [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(enabled, c.args().required<bool>("enabled"), bridge::error_reply);
+        return property(c, "set_enabled", with_enabled, *kind,
+                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                          enabled_of(o) = *enabled;
+                          c.app.menus().item_changed(o);
+                          return json::value(nullptr);
+                        });
+      },
+      at_once);
+  family.command(
+      "set_accelerator",
+      [property](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(text, c.args().optional<std::string>("accelerator"), bridge::error_reply);
+        return property(c, "set_accelerator", {K::MenuItem, K::Check, K::Icon}, *kind,
+                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                          MORVEL_TRY(accelerator, Call::shortcut(*text));
+                          static_cast<shell::MenuItem&>(o).accelerator = std::move(accelerator).value();
+                          c.app.menus().item_changed(o);
+                          return json::value(nullptr);
+                        });
+      },
+      at_once);
   family.command("is_checked", [property](const Invocation& c) -> InvokeResponse {
     return property(c, "is_checked", {K::Check}, K::Check, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
       return json::value(static_cast<shell::MenuItem&>(o).checked);
     });
   }, at_once);
-  family.command("set_checked", [property](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(checked, c.args().required<bool>("checked"));
-    return property(c, "set_checked", {K::Check}, K::Check, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      static_cast<shell::MenuItem&>(o).checked = *checked;
-      c.app.menus().item_changed(o);
-      return json::value(nullptr);
-    });
-  }, at_once);
-  family.command("set_icon", [property](const Invocation& c) -> InvokeResponse {
-    MENU_TRY(kind, kind_arg(c));
-    std::optional<m::IconSpec> fields;
-    if (auto v = c.args().optional<json::value>("icon"); !v) {
-      return bridge::error_reply(v.error().text);
-    } else if (*v) {
-      auto decoded = m::decode_icon(**v);
-      if (!decoded) return bridge::error_reply(c.args().wrap("icon", decoded.error().text).text);
-      fields = std::move(decoded).value();
-    }
-    return property(c, "set_icon", {K::Submenu, K::Icon}, *kind,
-                    [&](Call& k, shell::MenuObject& o) -> Result<json::value> {
-                      std::optional<shell::MenuIcon> icon;
-                      if (fields) {
-                        auto resolved = k.icon(*fields);
-                        if (!resolved) return std::move(resolved).error();
-                        icon = std::move(resolved).value();
-                      }
-                      if (o.kind() == K::Submenu) {
-                        static_cast<shell::Submenu&>(o).icon = std::move(icon);
-                      } else {
-                        static_cast<shell::MenuItem&>(o).icon = std::move(icon);
-                      }
-                      c.app.menus().item_changed(o);
-                      return json::value(nullptr);
-                    });
-  }, at_once);
+  family.command(
+      "set_checked",
+      [property](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(checked, c.args().required<bool>("checked"), bridge::error_reply);
+        return property(c, "set_checked", {K::Check}, K::Check,
+                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                          static_cast<shell::MenuItem&>(o).checked = *checked;
+                          c.app.menus().item_changed(o);
+                          return json::value(nullptr);
+                        });
+      },
+      at_once);
+  family.command(
+      "set_icon",
+      [property](const Invocation& c) -> InvokeResponse {
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        std::optional<m::IconSpec> fields;
+        if (auto v = c.args().optional<json::value>("icon"); !v) {
+          return bridge::error_reply(v.error().text);
+        } else if (*v) {
+          auto decoded = m::decode_icon(**v);
+          if (!decoded) return bridge::error_reply(c.args().wrap("icon", decoded.error().text).text);
+          fields = std::move(decoded).value();
+        }
+        return property(c, "set_icon", {K::Submenu, K::Icon}, *kind,
+                        [&](Call& k, shell::MenuObject& o) -> Result<json::value> {
+                          std::optional<shell::MenuIcon> icon;
+                          if (fields) {
+                            MORVEL_TRY(resolved, k.icon(*fields));
+                            icon = std::move(resolved).value();
+                          }
+                          if (o.kind() == K::Submenu) {
+                            static_cast<shell::Submenu&>(o).icon = std::move(icon);
+                          } else {
+                            static_cast<shell::MenuItem&>(o).icon = std::move(icon);
+                          }
+                          c.app.menus().item_changed(o);
+                          return json::value(nullptr);
+                        });
+      },
+      at_once);
 }
 
 }  // namespace morvel::commands

@@ -20,8 +20,7 @@ template <class T>
 Result<std::optional<T>> optional_member(const json::object& o, std::string_view key) {
   const json::value* v = member(o, key);
   if (!v) return std::optional<T>{};
-  auto r = bridge::FromJson<T>::convert(*v);
-  if (!r) return std::move(r).error();
+  MORVEL_TRY(r, bridge::FromJson<T>::convert(*v));
   return std::optional<T>{std::move(r).value()};
 }
 
@@ -112,8 +111,7 @@ Result<AboutSpec> decode_about(const json::value& v) {
     }
   }
   if (const json::value* icon = value_of(10)) {
-    auto image = decode_image(*icon);
-    if (!image) return std::move(image).error();
+    MORVEL_TRY(image, decode_image(*icon));
     about.icon = std::move(image).value();
   }
   return about;
@@ -134,8 +132,7 @@ Result<PredefinedSpec> decode_predefined(const json::value& v) {
     PredefinedSpec spec{shell::PredefinedKind::About, std::nullopt};
     const json::value& record = o->at("About");
     if (record.is_null()) return spec;
-    auto about = decode_about(record);
-    if (!about) return std::move(about).error();
+    MORVEL_TRY(about, decode_about(record));
     spec.about = std::move(about).value();
     return spec;
   }
@@ -239,18 +236,15 @@ Result<ItemSpec> decode_options(const json::value& v, ChannelCheck channel) {
       !read(*o, "accelerator", spec.accelerator, error))
     return error;
   if (const json::value* item = member(*o, "item")) {
-    auto predefined = decode_predefined(*item);
-    if (!predefined) return std::move(predefined).error();
+    MORVEL_TRY(predefined, decode_predefined(*item));
     spec.item = std::move(predefined).value();
   }
   if (const json::value* icon = member(*o, "icon")) {
-    auto decoded = decode_icon(*icon);
-    if (!decoded) return std::move(decoded).error();
+    MORVEL_TRY(decoded, decode_icon(*icon));
     spec.icon = std::move(decoded).value();
   }
   if (const json::value* items = member(*o, "items")) {
-    auto decoded = decode_items(*items, channel);
-    if (!decoded) return std::move(decoded).error();
+    MORVEL_TRY(decoded, decode_items(*items, channel));
     spec.items = std::move(decoded).value();
   }
   return spec;
@@ -286,10 +280,8 @@ Result<shell::ItemKind> decode_kind(const json::value& v) {
 Result<ExistingItem> decode_existing(const json::value& v) {
   const json::array* a = v.if_array();
   if (!a || a->size() != 2) return invalid_type(v, "a [rid, kind] pair");
-  auto rid = bridge::FromJson<std::uint32_t>::convert((*a)[0]);
-  if (!rid) return std::move(rid).error();
-  auto kind = decode_kind((*a)[1]);
-  if (!kind) return std::move(kind).error();
+  MORVEL_TRY(rid, bridge::FromJson<std::uint32_t>::convert((*a)[0]));
+  MORVEL_TRY(kind, decode_kind((*a)[1]));
   return ExistingItem{*rid, *kind};
 }
 
@@ -307,12 +299,10 @@ Result<Position> decode_position(const json::value& v) {
     const json::value* field = xy->if_contains(key);
     if (!field) return err(std::string("missing field `") + key + "`");
     if (p.physical) {
-      auto n = bridge::FromJson<std::int32_t>::convert(*field);
-      if (!n) return std::move(n).error();
+      MORVEL_TRY(n, bridge::FromJson<std::int32_t>::convert(*field));
       *out = *n;
     } else {
-      auto n = bridge::FromJson<double>::convert(*field);
-      if (!n) return std::move(n).error();
+      MORVEL_TRY(n, bridge::FromJson<double>::convert(*field));
       *out = *n;
     }
   }
@@ -331,8 +321,7 @@ Result<platform::SharedImage> resolve_image(
 Result<shell::MenuIcon> resolve_icon(const IconSpec& icon,
                                      const std::function<Result<platform::SharedImage>(std::uint32_t)>& lookup) {
   if (const auto* name = std::get_if<std::string>(&icon.form)) return shell::MenuIcon{*name, std::nullopt};
-  auto pixels = resolve_image(std::get<JsImage>(icon.form), lookup);
-  if (!pixels) return std::move(pixels).error();
+  MORVEL_TRY(pixels, resolve_image(std::get<JsImage>(icon.form), lookup));
   return shell::MenuIcon{"", std::move(pixels).value()};
 }
 

@@ -25,8 +25,7 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 
 // The "directory" argument: an integer from 1 to 23.
 Result<std::uint32_t> directory_code(const bridge::Args& args) {
-  auto value = args.required<json::value>("directory");
-  if (!value) return std::move(value).error();
+  MORVEL_TRY(value, args.required<json::value>("directory"));
   const std::string expected = path::expected_code_text();
   if (!value->is_int64() && !value->is_uint64())
     return args.wrap("directory", bridge::invalid_type(*value, expected).text);
@@ -62,10 +61,8 @@ void register_path(bridge::Family& family) {
       "resolve_directory",
       [](const Invocation& c) -> InvokeResponse {
         auto args = c.args();
-        auto code = directory_code(args);
-        if (!code) return bridge::error_reply(code.error().text);
-        auto sub = args.optional<std::string>("path");
-        if (!sub) return bridge::error_reply(sub.error().text);
+        MORVEL_TRY_OR(code, directory_code(args), bridge::error_reply);
+        MORVEL_TRY_OR(sub, args.optional<std::string>("path"), bridge::error_reply);
         const path::FolderSources sources{c.app.platform().user_folders(), c.app.context().config.identifier};
         return answer(path::resolve_directory(*code, view(*sub), sources));
       },
@@ -74,10 +71,8 @@ void register_path(bridge::Family& family) {
   family.command(
       "resolve",
       [](const Invocation& c) -> InvokeResponse {
-        auto paths = c.args().required<std::vector<std::string>>("paths");
-        if (!paths) return bridge::error_reply(paths.error().text);
-        auto current = current_folder();
-        if (!current) return bridge::error_reply(current.error().text);
+        MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
+        MORVEL_TRY_OR(current, current_folder(), bridge::error_reply);
         return answer(path::resolve(*current, *paths));
       },
       at_once);
@@ -85,8 +80,7 @@ void register_path(bridge::Family& family) {
   family.command(
       "normalize",
       [](const Invocation& c) -> InvokeResponse {
-        auto p = c.args().required<std::string>("path");
-        if (!p) return bridge::error_reply(p.error().text);
+        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
         return answer(path::normalize(*p));
       },
       at_once);
@@ -94,8 +88,7 @@ void register_path(bridge::Family& family) {
   family.command(
       "join",
       [](const Invocation& c) -> InvokeResponse {
-        auto paths = c.args().required<std::vector<std::string>>("paths");
-        if (!paths) return bridge::error_reply(paths.error().text);
+        MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
         return answer(path::join(*paths));
       },
       at_once);
@@ -103,8 +96,7 @@ void register_path(bridge::Family& family) {
   family.command(
       "dirname",
       [](const Invocation& c) -> InvokeResponse {
-        auto p = c.args().required<std::string>("path");
-        if (!p) return bridge::error_reply(p.error().text);
+        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
         return answer(path::dirname(*p));
       },
       at_once);
@@ -112,8 +104,7 @@ void register_path(bridge::Family& family) {
   family.command(
       "extname",
       [](const Invocation& c) -> InvokeResponse {
-        auto p = c.args().required<std::string>("path");
-        if (!p) return bridge::error_reply(p.error().text);
+        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
         return answer(path::extname(*p));
       },
       at_once);
@@ -122,10 +113,8 @@ void register_path(bridge::Family& family) {
       "basename",
       [](const Invocation& c) -> InvokeResponse {
         auto args = c.args();
-        auto p = args.required<std::string>("path");
-        if (!p) return bridge::error_reply(p.error().text);
-        auto ext = args.optional<std::string>("ext");
-        if (!ext) return bridge::error_reply(ext.error().text);
+        MORVEL_TRY_OR(p, args.required<std::string>("path"), bridge::error_reply);
+        MORVEL_TRY_OR(ext, args.optional<std::string>("ext"), bridge::error_reply);
         return answer(path::basename(*p, view(*ext)));
       },
       at_once);
@@ -133,8 +122,7 @@ void register_path(bridge::Family& family) {
   family.command(
       "is_absolute",
       [](const Invocation& c) -> InvokeResponse {
-        auto p = c.args().required<std::string>("path");
-        if (!p) return bridge::error_reply(p.error().text);
+        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
         return bridge::json_reply(path::is_absolute(*p));
       },
       at_once);

@@ -4,8 +4,7 @@ namespace morvel::commands {
 
 void register_resources(bridge::Family& family) {
   family.command("close", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    auto rid = c.args().required<std::uint32_t>("rid");
-    if (!rid) return bridge::error_reply(rid.error().text);
+    MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
     // The caller's web view, then its window, then the application: each
     // table's lock is taken and released before the next one's.
     if (c.webview->resources.take(*rid)) return bridge::json_reply(nullptr);

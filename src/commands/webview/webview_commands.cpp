@@ -122,10 +122,8 @@ void register_webview(bridge::Family& f) {
     if (auto w = find_window(c.app, *window_label); !w) return fail(w.error());
     auto& app = c.app;
     auto opened = app.main_thread().run([&]() -> Status {
-      auto host = find_window(app, *window_label);
-      if (!host) return std::move(host).error();
-      auto v = app.open_webview(*host, *record);
-      if (!v) return std::move(v).error();
+      MORVEL_TRY(host, find_window(app, *window_label));
+      MORVEL_TRY(v, app.open_webview(*host, *record));
       return ok_status();
     });
     if (!opened) return fail(opened.error());

@@ -131,8 +131,7 @@ InvokeResponse open_window(const Invocation& c) {
   if (!record) return fail(c.args().wrap("options", record.error().text));
   auto& app = c.app;
   auto opened = app.main_thread().run([&]() -> Status {
-    auto w = app.open_window(*record);
-    if (!w) return std::move(w).error();
+    MORVEL_TRY(w, app.open_window(*record));
     return ok_status();
   });
   if (!opened) return fail(opened.error());
@@ -175,19 +174,18 @@ void register_window(bridge::Family& f) {
   f.command("theme", window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
               return json::value(json::string(theme_name(app.platform().theme(w.native))));
             }));
-  f.command("current_monitor", window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
-              auto map = monitors_of(app.platform());
-              if (!map) return std::move(map).error();
+  f.command("current_monitor",
+            window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
+              MORVEL_TRY(map, monitors_of(app.platform()));
               return to_json(map->holding(app.platform().window_frame(w.native).outer));
             }));
   f.command("primary_monitor", window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-              auto map = monitors_of(app.platform());
-              if (!map) return std::move(map).error();
+              MORVEL_TRY(map, monitors_of(app.platform()));
               return to_json(map->primary());
             }));
-  f.command("available_monitors", window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-              auto map = monitors_of(app.platform());
-              if (!map) return std::move(map).error();
+  f.command("available_monitors",
+            window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
+              MORVEL_TRY(map, monitors_of(app.platform()));
               json::array all;
               for (const auto& m : map->monitors()) all.push_back(to_json(m));
               return json::value(std::move(all));
@@ -199,11 +197,11 @@ void register_window(bridge::Family& f) {
     if (!x) return fail(x.error());
     auto y = c.args().required<double>("y");
     if (!y) return fail(y.error());
-    return query_window(c, *label, [x = *x, y = *y](shell::App& app, const shell::Window&) -> Result<json::value> {
-      auto map = monitors_of(app.platform());
-      if (!map) return std::move(map).error();
-      return to_json(map->at_physical_point({x, y}));
-    });
+    return query_window(c, *label,
+                        [x = *x, y = *y](shell::App& app, const shell::Window&) -> Result<json::value> {
+                          MORVEL_TRY(map, monitors_of(app.platform()));
+                          return to_json(map->at_physical_point({x, y}));
+                        });
   });
   f.command("cursor_position",
             [read = window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {

@@ -11,8 +11,7 @@ namespace morvel::commands {
 Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::Webview& caller) {
   platform::OwnedImage pixels;
   if (const auto* rid = std::get_if<std::uint32_t>(&image.value)) {
-    auto found = caller.resources.lookup<shell::Image>(*rid);
-    if (!found) return std::move(found).error();
+    MORVEL_TRY(found, caller.resources.lookup<shell::Image>(*rid));
     pixels = {(*found)->rgba(), (*found)->width(), (*found)->height()};
   } else {
     pixels = std::get<platform::OwnedImage>(image.value);
@@ -59,8 +58,7 @@ Result<commands::SizeConstraints> FromJson<commands::SizeConstraints>::convert(c
   std::optional<double>* slots[] = {&out.min_width, &out.min_height, &out.max_width, &out.max_height};
   const char* keys[] = {"minWidth", "minHeight", "maxWidth", "maxHeight"};
   for (std::size_t i = 0; i < 4; ++i) {
-    auto d = optional_field<double>(o, keys[i]);
-    if (!d) return std::move(d).error();
+    MORVEL_TRY(d, optional_field<double>(o, keys[i]));
     if (*d && (!std::isfinite(**d) || **d < 0))
       return err("invalid value: `" + std::string(keys[i]) + "` must be a finite number of at least 0");
     *slots[i] = *d;
@@ -127,12 +125,10 @@ Result<platform::ProgressState> FromJson<platform::ProgressState>::convert(const
   if (auto s = known_keys(o, {"status", "progress"}); !s) return std::move(s).error();
   platform::ProgressState out;
   if (const json::value* status = o.if_contains("status"); status && !status->is_null()) {
-    auto s = one_of(*status, names, "a progress status");
-    if (!s) return std::move(s).error();
+    MORVEL_TRY(s, one_of(*status, names, "a progress status"));
     out.status = *s;
   }
-  auto progress = optional_field<std::uint32_t>(o, "progress");
-  if (!progress) return std::move(progress).error();
+  MORVEL_TRY(progress, optional_field<std::uint32_t>(o, "progress"));
   if (*progress && **progress > 100)
     return err("invalid value: integer `" + std::to_string(**progress) + "`, expected a progress from 0 to 100");
   out.progress = *progress;
@@ -192,22 +188,18 @@ Result<platform::Effects> FromJson<platform::Effects>::convert(const json::value
   if (!list) return err("missing field `effects`");
   if (!list->is_array()) return invalid_type(*list, "a list of effects");
   for (const auto& e : list->get_array()) {
-    auto m = one_of(e, materials, "an effect");
-    if (!m) return std::move(m).error();
+    MORVEL_TRY(m, one_of(e, materials, "an effect"));
     out.materials.push_back(*m);
   }
   if (const json::value* state = o.if_contains("state"); state && !state->is_null()) {
-    auto s = one_of(*state, states, "an effect state");
-    if (!s) return std::move(s).error();
+    MORVEL_TRY(s, one_of(*state, states, "an effect state"));
     out.state = *s;
   }
-  auto radius = optional_field<double>(o, "radius");
-  if (!radius) return std::move(radius).error();
+  MORVEL_TRY(radius, optional_field<double>(o, "radius"));
   if (*radius && (!std::isfinite(**radius) || **radius < 0))
     return err("invalid value: `radius` must be a finite number of at least 0");
   out.radius = *radius;
-  auto color = optional_field<platform::Rgba>(o, "color");
-  if (!color) return std::move(color).error();
+  MORVEL_TRY(color, optional_field<platform::Rgba>(o, "color"));
   out.color = *color;
   return out;
 }
