@@ -80,20 +80,20 @@ void PlatformContract::eventually(std::function<bool()> holds, std::function<voi
 }
 
 pt::WindowId PlatformContract::open_window(const std::string& title, pt::LogicalSize size) {
-  pt::WindowSpec spec;
-  spec.title = title;
-  spec.size = size;
-  auto window = p().create_window(spec);
+  pt::WindowSpec wanted;
+  wanted.title = title;
+  wanted.size = size;
+  auto window = p().create_window(wanted);
   EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error().text);
   return window.ok() ? *window : pt::WindowId{};
 }
 
 pt::WebviewId PlatformContract::open_webview(pt::WindowId window) {
-  pt::WebviewSpec spec;
-  spec.label = "contract";
-  spec.url = "about:blank";
-  spec.incognito = true;  // keeps nothing
-  auto webview = p().create_webview(window, spec);
+  pt::WebviewSpec wanted;
+  wanted.label = "contract";
+  wanted.url = "about:blank";
+  wanted.incognito = true;  // keeps nothing
+  auto webview = p().create_webview(window, wanted);
   EXPECT_TRUE(webview.ok()) << (webview.ok() ? "" : webview.error().text);
   return webview.ok() ? *webview : pt::WebviewId{};
 }
