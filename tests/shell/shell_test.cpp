@@ -259,7 +259,8 @@ TEST(Menu, RenderingStopsExactlyAtTheLimits) {
     parent = sub.get();
   }
   std::size_t shown = 0;
-  for (const platform::MenuNode* node = &shell::snapshot(chain).submenus.at(0);;) {
+  const auto rendered = shell::snapshot(chain);
+  for (const platform::MenuNode* node = &rendered.submenus.at(0);;) {
     ++shown;
     if (node->children.empty()) break;
     node = &node->children.front();
