@@ -265,6 +265,7 @@ class WatchedPlatform final : public platform::Platform {
   [[nodiscard]] platform::Theme theme(platform::WindowId w) const override { return inner_->theme(w); }
   [[nodiscard]] bool is_focused(platform::WindowId w) const override { return inner_->is_focused(w); }
   void register_schemes(std::span<const std::string> schemes) override { inner_->register_schemes(schemes); }
+  void set_invoke_key(std::string_view key) override { inner_->set_invoke_key(key); }
   Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& options) override {
     mark("create_webview");
     auto v = inner_->create_webview(w, options);

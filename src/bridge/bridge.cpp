@@ -225,9 +225,7 @@ void Bridge::wrong_key() {
   // the error stream; the next line counts those left out.
   std::uint64_t left_out = 0;
   if (!line_pace_.allow(std::chrono::steady_clock::now(), left_out)) return;
-  std::string line = "bridge call dropped: its invoke key does not match this run's key";
-  if (left_out > 0) line += " (and " + std::to_string(left_out) + " more since the last such line)";
-  line += "\n";
+  const std::string line = util::wrong_key_line(left_out);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -117,19 +117,6 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   return out;
 }
 
-bool envelope_key_matches(std::string_view text, std::string_view key) {
-  // `,"<field>":"` before the key and `"}` after it.
-  const std::size_t field_size = names::kInvokeKeyField.size();
-  const std::size_t before = 2 + field_size + 3;
-  if (text.size() < before + key.size() + 2) return false;
-  const std::string_view tail = text.substr(text.size() - (before + key.size() + 2));
-  const bool framed = tail.starts_with(",\"") && tail.substr(2, field_size) == names::kInvokeKeyField &&
-                      tail.substr(2 + field_size, 3) == "\":\"" && tail.ends_with("\"}");
-  // Compared whatever the framing, so that the time does not tell which part differed.
-  const bool same = keys_equal(tail.substr(before, key.size()), key);
-  return framed && same;
-}
-
 std::optional<CallbackIds> read_envelope_ids(std::string_view text) {
   auto take = [&text](std::string_view literal) {
     if (!text.starts_with(literal)) return false;

@@ -44,15 +44,10 @@ struct FallbackMessage {
 // "payload":…,<invoke-key field>:…}) and fail on any other, so a failure only
 // ever drops a message, never admits one.
 
-// Whether the text ends with the invoke-key member as the bootstrap writes it,
-// `,"<invoke-key field>":"<key>"}`, the key written without escapes (its
-// alphabet needs none), and that key is `key`. The key is compared in
-// constant time; the time depends only on the lengths. In a text that is
-// valid JSON such an ending is the last member of the top-level object: its
-// quotes cannot belong to another string, since neither the field nor the key
-// holds a quote or a backslash. An earlier member of the same name is caught
-// after parsing, where the parsed key must match too.
-[[nodiscard]] bool envelope_key_matches(std::string_view text, std::string_view key);
+// Whether the text ends with the invoke-key member as the bootstrap writes it
+// (util/invoke_key.hpp). An earlier member of the same name is caught after
+// parsing, where the parsed key must match too.
+using util::envelope_key_matches;
 
 // The callback identifiers of the envelope's first members, read without
 // parsing: `{"cmd":<JSON string>,"callback":<digits>,"error":<digits>`

@@ -9,15 +9,6 @@
 
 namespace morvel::bridge {
 
-bool keys_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff = static_cast<unsigned char>(diff |
-                                      (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
-  return diff == 0;
-}
-
 const std::string* find_header(const Headers& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
     if (util::iequals_ascii(key, name)) return &value;

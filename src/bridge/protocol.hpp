@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "util/invoke_key.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 #include "util/url.hpp"
@@ -54,8 +55,7 @@ using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 }
 [[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
 
-// Constant-time comparison of two keys (the time depends only on the length).
-[[nodiscard]] bool keys_equal(std::string_view a, std::string_view b);
+using util::keys_equal;
 
 // ------------------------------------------------------------ JSON texts on the wire
 

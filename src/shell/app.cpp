@@ -43,6 +43,7 @@ Status App::build(const std::vector<Plugin>& plugins) {
   menus_.set_app_menu(standard_menu(menus_.app_name(), menus_.default_about()));
   platform_->register_schemes(std::vector<std::string>{std::string(names::kOwnScheme),
                                                        std::string(names::kBridgeScheme)});
+  platform_->set_invoke_key(invoke_key_);
   for (const auto& plugin : plugins) {
     if (auto s = plugin.init(*this); !s) return s;
   }

@@ -192,6 +192,8 @@ TEST(EnvelopeKey, FoundOnlyAsTheBootstrapWritesIt) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(envelope_key_matches(c.text, key), c.matches) << c.what << ": " << c.text;
+  // A backend that was given no key forwards nothing, not what carries an empty one.
+  EXPECT_FALSE(envelope_key_matches(body + "," + field + ":\"\"}", ""));
   // What the parse then finds agrees: the last member of that name counts.
   const std::string twice = "{" + field + ":\"wrong\"," + body.substr(1) + "," + field + ":\"" + key + "\"}";
   ASSERT_TRUE(envelope_key_matches(twice, key));

@@ -76,7 +76,8 @@ TEST(Bounds, ALocalPagesCallDuringAFloodFromItsFrameAnswersAtOnce) {
 }
 
 // The main frame's keyless posts are dropped on their key before anything
-// else: 250 texts of 4 MiB never pile up in the shell.
+// else, in the web process: 250 texts of 4 MiB never reach the shell, and the
+// line that says so still reaches standard error.
 TEST(Bounds, LargeKeylessPostsFromTheMainFrameDoNotGrowTheShell) {
   HostRun run("large_posts.html");
   ASSERT_TRUE(run.report("ready", 60s));

@@ -26,10 +26,20 @@ std::string own_scheme() { return std::string(names::kOwnScheme); }
 
 }  // namespace
 
+std::string keyed_suffix() {
+  return ",\"" + std::string(names::kInvokeKeyField) + "\":\"" + std::string(kTestInvokeKey) + "\"}";
+}
+
+const std::string kPostJs = "const keyed = (t) => t + '" + keyed_suffix() +
+                            "';"
+                            "const post = (o) => window.webkit.messageHandlers.ipc.postMessage("
+                            "keyed(typeof o === 'string' ? o : JSON.stringify(o)));";
+
 Harness::Harness() : temp_(make_temp_dir()) {
   platform_ = pt::make_gtk_platform(pt::GtkPlatformOptions{"com.morvel.desktop", {}, true});
   const std::string schemes[] = {own_scheme(), std::string(names::kBridgeScheme)};
   platform_->register_schemes(schemes);
+  platform_->set_invoke_key(kTestInvokeKey);
 }
 
 Harness::~Harness() {
@@ -196,6 +206,8 @@ void Harness::scheme_request(pt::WebviewId wv, pt::SchemeRequest request,
 }
 
 void Harness::script_message(pt::WebviewId wv, const pt::PostingDocument& poster, std::string_view text) {
+  const std::string suffix = keyed_suffix();
+  if (text.ends_with(suffix)) text.remove_suffix(suffix.size());
   messages.push_back(Message{wv, poster, poster.frame_url, std::string(text)});
   if (on_message) on_message(messages.back());
 }

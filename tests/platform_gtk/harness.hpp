@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,10 +31,15 @@ struct Message {
   std::string text;
 };
 
-// Script text that defines `post(x)`: sends x (JSON-encoded unless a string).
-inline constexpr const char* kPostJs =
-    "const post = (o) => window.webkit.messageHandlers.ipc.postMessage("
-    "typeof o === 'string' ? o : JSON.stringify(o));";
+// The invoke key the harness gives the platform. The extension forwards only
+// texts that end with it, as `keyed_suffix()`; the harness takes the suffix
+// off again, so a Message holds what the page meant to send.
+inline constexpr std::string_view kTestInvokeKey = "gtk-backend-test-key";
+std::string keyed_suffix();
+
+// Script text that defines `keyed(t)` (t with the key's suffix) and `post(x)`:
+// sends x (JSON-encoded unless a string), keyed.
+extern const std::string kPostJs;
 
 class Harness : public pt::PlatformDelegate {
  public:

@@ -180,7 +180,9 @@ TEST(GtkScheme, HttpPageFetchesTheBridgeSchemeWithCors) {
 // Posted messages carry what the engine reports about the posting document,
 // taken natively: the main frame's posts arrive with its origin and address.
 // Subframes have a handler too (as on macOS), but what they post, same-origin
-// or not, never leaves the web process. Non-text posts are dropped, page
+// or not, never leaves the web process. Non-text posts are dropped, and so
+// are texts that do not end with the run's invoke key (absent, wrong, or not
+// the last thing in the text), page
 // scripts cannot replace the handler, and a function kept from a frame's
 // earlier document posts nothing once the frame shows another one. The handler
 // exists before the document-start user scripts, which run in the main frame
@@ -193,11 +195,14 @@ post({from: 'main', order: window.__order, handler: window.__handlerType, all: !
 window.webkit.messageHandlers.ipc.postMessage({a: 1});
 window.webkit.messageHandlers.ipc.postMessage(5);
 window.webkit.messageHandlers.ipc.postMessage(new String('boxed'));
+window.webkit.messageHandlers.ipc.postMessage('unkeyed');
+window.webkit.messageHandlers.ipc.postMessage(keyed('wrong key').replace('test-key', 'test-kez'));
+window.webkit.messageHandlers.ipc.postMessage(keyed('key not last') + ' ');
 try { window.webkit = {messageHandlers: {ipc: {postMessage: () => {}}}}; } catch (e) {}
 try { Object.defineProperty(window, 'webkit', {value: {}}); } catch (e) {}
 try { window.webkit.messageHandlers.ipc.postMessage = () => {}; } catch (e) {}
 try { window.webkit.messageHandlers.ipc = {postMessage: () => {}}; } catch (e) {}
-window.webkit.messageHandlers.ipc.postMessage('after-tamper');
+window.webkit.messageHandlers.ipc.postMessage(keyed('after-tamper'));
 let child = null, sameDone = false;
 const finish = () => { if (child && sameDone) { post('child-saw:' + JSON.stringify(child)); post('main-done'); } };
 window.addEventListener('message', (e) => { child = e.data; finish(); });
@@ -208,8 +213,8 @@ window.addEventListener('message', (e) => { child = e.data; finish(); });
 const same = document.getElementById('same');
 same.onload = () => {
   const kept = same.contentWindow.webkit.messageHandlers.ipc.postMessage;
-  kept('same-before');
-  same.onload = () => { kept('stale'); sameDone = true; finish(); };
+  kept(keyed('same-before'));
+  same.onload = () => { kept(keyed('stale')); sameDone = true; finish(); };
   same.src = '{own}://other/second.html';
 };
 </script>)");

@@ -76,7 +76,7 @@ std::vector<std::string> labels(const platform::MenuNode& submenu) {
 TEST(Startup, LaunchActivatesThenOpensTheMainWindowThenInstallsTheMenu) {
   Harness h;
   ASSERT_TRUE(h.run([](FakePlatform& f) { f.stop(); }).ok());
-  const std::vector<std::string> expected = {"register_schemes", "run", "set_activation_policy_regular",
+  const std::vector<std::string> expected = {"register_schemes", "set_invoke_key", "run", "set_activation_policy_regular",
                                              "activate_ignoring_other_apps", "create_window", "create_webview",
                                              "set_application_menu", "stop"};
   EXPECT_EQ(h.fake->calls, expected);
@@ -86,6 +86,8 @@ TEST(Startup, LaunchActivatesThenOpensTheMainWindowThenInstallsTheMenu) {
   EXPECT_EQ(h.app->windows()[0]->label, "main");
   EXPECT_EQ(h.app->webview("main")->window_label(), "main");
   EXPECT_EQ(h.fake->schemes, (std::vector<std::string>{"morvel", "ipc"}));
+  EXPECT_EQ(h.fake->invoke_key, h.app->invoke_key());
+  EXPECT_FALSE(h.fake->invoke_key.empty());
 }
 
 TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {

@@ -655,6 +655,13 @@ class Platform {
   // Web views. The schemes that the shell serves are passed once, before the
   // first web view; requests to them arrive as `scheme_request`.
   virtual void register_schemes(std::span<const std::string> schemes) = 0;
+  // The run's invoke key, passed once, before the first web view: every call a
+  // page posts to the message handler ends with it (util/invoke_key.hpp). A
+  // backend with code of its own in the web process drops there, unsent, each
+  // post that does not, so that a flood of them never crosses to this process;
+  // one without (Cocoa) has nothing to do. `script_message` is checked again
+  // on arrival either way: this is a saving, not the decision.
+  virtual void set_invoke_key(std::string_view key) = 0;
   virtual Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) = 0;
   virtual void evaluate_script(WebviewId webview, std::string script) = 0;
   // Loads an address into the main frame; a load of the address the view

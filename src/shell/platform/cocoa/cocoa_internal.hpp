@@ -187,6 +187,9 @@ class CocoaPlatform final : public Platform {
   [[nodiscard]] bool is_focused(WindowId window) const override;
 
   void register_schemes(std::span<const std::string> schemes) override;
+  // WebKit on macOS runs none of our code in the web process: every post
+  // crosses to this process, and the core's key check on arrival is the first.
+  void set_invoke_key(std::string_view) override {}
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   void load_url(WebviewId webview, const std::string& url) override;  // cocoa_webview.mm

@@ -115,6 +115,11 @@ void FakePlatform::register_schemes(std::span<const std::string> list) {
   schemes.assign(list.begin(), list.end());
 }
 
+void FakePlatform::set_invoke_key(std::string_view key) {
+  calls.push_back("set_invoke_key");
+  invoke_key = key;
+}
+
 Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpec& options) {
   calls.push_back("create_webview");
   if (fail_create_webview) return err("the fake platform refused to create a web view");

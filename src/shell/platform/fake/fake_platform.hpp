@@ -103,6 +103,7 @@ class FakePlatform final : public Platform {
   [[nodiscard]] Theme theme(WindowId window) const override;
   [[nodiscard]] bool is_focused(WindowId window) const override;
   void register_schemes(std::span<const std::string> schemes) override;
+  void set_invoke_key(std::string_view key) override;
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   void load_url(WebviewId webview, const std::string& url) override;
@@ -173,6 +174,7 @@ class FakePlatform final : public Platform {
   std::map<WindowId, FakeWindow> windows;
   std::map<WebviewId, FakeWebview> webviews;
   std::vector<std::string> schemes;
+  std::string invoke_key;
   std::optional<MenuSnapshot> menu;  // the installed menu bar, kept up to date by the changes in place
   std::vector<StandardAction> actions;
   std::vector<AppChange> app_changes;

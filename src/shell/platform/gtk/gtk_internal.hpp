@@ -129,6 +129,7 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] bool is_focused(WindowId window) const override;
 
   void register_schemes(std::span<const std::string> schemes) override;
+  void set_invoke_key(std::string_view key) override { invoke_key_ = key; }
   Result<WebviewId> create_webview(WindowId window, const WebviewSpec& options) override;
   void evaluate_script(WebviewId webview, std::string script) override;
   void load_url(WebviewId webview, const std::string& url) override;
@@ -245,6 +246,7 @@ class GtkPlatform final : public Platform {
 
   // Web context set-up, done once before the first web view.
   std::vector<std::string> schemes_;
+  std::string invoke_key_;  // handed to the web-process extension
   bool context_ready_ = false;
   std::map<std::string, Ref<WebKitNetworkSession>> sessions_;
   Ref<WebKitNetworkSession> ephemeral_session_;

@@ -459,6 +459,11 @@ void GtkPlatform::ensure_web_context() {
   // not exist.
   const std::string dir = extension_dir(options_.web_extension_dir).string();
   if (!dir.empty()) webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
+  // The extension drops posts without the run's key before they cross to this
+  // process (without a key it forwards none). The key is already in the web
+  // process, in the bootstrap; it travels on WebKit's own channel.
+  webkit_web_context_set_web_process_extensions_initialization_user_data(
+      context, g_variant_new(webext::kInitializationSignature, invoke_key_.c_str()));
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const std::string& scheme : schemes_) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,

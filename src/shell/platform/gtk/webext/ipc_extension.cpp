@@ -6,7 +6,10 @@
 // Only the main frame posts calls (the bootstrap runs there alone, and every
 // reply runs there), so a subframe's post is dropped here, before its text is
 // read: a flood of posts from a third-party frame costs the UI process
-// nothing. Subframes still get a handler, one that drops: WebKit on macOS
+// nothing. So is a main-frame post that does not end with the run's invoke
+// key (the extension is started with it; the bootstrap, in this same process,
+// holds it too), which the UI process would drop on arrival: a flood of large
+// keyless texts never crosses to it. Subframes still get a handler, one that drops: WebKit on macOS
 // gives every frame its message handlers, so a frame sees the same page
 // surface on both systems and learns nothing from posting.
 //
@@ -21,18 +24,49 @@
 // (platform::page_address_of). The page passes only the text.
 #include <webkit/webkit-web-process-extension.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/platform/gtk/webext/protocol.hpp"
+#include "util/invoke_key.hpp"
 #include "util/names.hpp"
 #include "util/page_limits.hpp"
 
 namespace {
 
+using morvel::platform::gtk::webext::kInitializationSignature;
 using morvel::platform::gtk::webext::kPostedMessage;
 using morvel::platform::gtk::webext::kPostedMessageSignature;
+
+// The run's invoke key, set once at start-up; empty (no key given): every post
+// is dropped.
+std::string& invoke_key() {
+  static std::string key;
+  return key;
+}
+
+// A dropped keyless post writes the UI process's line to standard error, at
+// most once a second. Posts arrive on this process's main thread only.
+void report_wrong_key() {
+  static std::chrono::steady_clock::time_point last{};
+  static std::uint64_t left_out = 0;
+  static bool reported = false;
+  const auto now = std::chrono::steady_clock::now();
+  if (reported && now - last < std::chrono::seconds(1)) {
+    ++left_out;
+    return;
+  }
+  reported = true;
+  last = now;
+  const std::string line = morvel::util::wrong_key_line(left_out);
+  left_out = 0;
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // The frame's latest poster, kept on the frame: a window object that the
 // engine keeps for the frame's next document (an initial about:blank replaced
@@ -115,9 +149,13 @@ void post_message(JSCValue* argument, gpointer data) {
   if (page != nullptr && uri != nullptr && posted_by_current_document(frame)) {
     const Origin origin = poster->document_origin.value_or(Origin{});
     char* text = jsc_value_to_string(argument);
-    // A text longer than any call may be stays in this process (the bootstrap
-    // answers such a call itself and never posts it).
-    if (std::strlen(text) <= morvel::limits::kMaxMessageBytes) {
+    const std::string_view posted(text);
+    // The key first: a keyless text is dropped whatever its size. A keyed
+    // text longer than any call may be stays in this process too (the
+    // bootstrap answers such a call itself and never posts it).
+    if (!morvel::util::envelope_key_matches(posted, invoke_key())) {
+      report_wrong_key();
+    } else if (posted.size() <= morvel::limits::kMaxMessageBytes) {
       WebKitUserMessage* message = webkit_user_message_new(
           std::string(kPostedMessage).c_str(),
           g_variant_new(kPostedMessageSignature, TRUE, TRUE, origin.scheme.c_str(), origin.host.c_str(),
@@ -184,8 +222,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
-    WebKitWebProcessExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension*, const GVariant* user_data) {
+  // const in the signature only: GVariant's readers take it mutable.
+  auto* data = const_cast<GVariant*>(user_data);
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(kInitializationSignature))) {
+    const char* key = nullptr;
+    g_variant_get(data, "(&s)", &key);
+    invoke_key() = key;
+  }
   g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
                         reinterpret_cast<GCallback>(&on_window_object_cleared), nullptr, nullptr,
                         GConnectFlags{});

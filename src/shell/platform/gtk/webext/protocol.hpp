@@ -14,4 +14,8 @@ namespace morvel::platform::gtk::webext {
 inline constexpr std::string_view kPostedMessage = "posted-message";
 inline constexpr const char* kPostedMessageSignature = "(bbssiss)";
 
+// What each web process's extension is started with: "(s)", the run's invoke
+// key. A post whose text does not end with it is dropped unsent.
+inline constexpr const char* kInitializationSignature = "(s)";
+
 }  // namespace morvel::platform::gtk::webext
