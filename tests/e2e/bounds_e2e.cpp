@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "e2e.hpp"
 
@@ -25,17 +24,17 @@ double ms(const json::value& v) {
 // Each wrong-key request is ended at once: the engine lets go of its body and
 // the shell keeps nothing of it. (While the requests arrive, the engine holds
 // the bodies of those still queued for the main thread: the peak is the
-// engine's, and it passes.)
+// engine's, and it passes. What stays in use once it has let go is the
+// shell's part.)
 TEST(Bounds, WrongKeyRequestsWithLargeBodiesDoNotGrowTheShell) {
   HostRun run("wrong_key_bodies.html");
   ASSERT_TRUE(run.report("ready", 60s));
   RssSampler rss(run.child().pid());
   auto sent = run.report("sent", 120s);
-  std::this_thread::sleep_for(2s);
   rss.stop();
   ASSERT_TRUE(sent);
-  const long growth = rss.last_kb() - rss.first_kb();
-  std::printf("64 wrong-key requests of 4 MiB: main process %ld kB before, peak +%ld kB, 2 s after +%ld kB\n",
+  const long growth = sent->at("settledKb").as_int64() - sent->at("baseKb").as_int64();
+  std::printf("64 wrong-key requests of 4 MiB: main process %ld kB before, peak +%ld kB, in use after +%ld kB\n",
               rss.first_kb(), rss.peak_growth_kb(), growth);
   EXPECT_EQ(sent->at("ended").as_int64(), 64);
   EXPECT_EQ(sent->at("answered").as_int64(), 0);

@@ -7,6 +7,9 @@
 //   "__test_key"                   -> the run's invoke key (for raw-fetch tests)
 //   "__test_count" / "__test_count_get" -> bumps / reads a counter
 //   "__test_sleep" {ms}            -> answers after sleeping on the task pool
+//   "__test_memory"                -> the program's resident size in kB, taken
+//       once the allocator has given what it holds free back to the system
+//       (malloc_trim): memory in use, not what a burst left cached
 //   "__test_records"               -> what the bridge keeps for the calling web
 //       view: {inFlight: its other calls in flight, listeners, parked channel data}
 //   "__test_channel" {channel, messages}  -> sends each message through the
@@ -25,6 +28,8 @@
 // With MORVEL_E2E_OPEN_ALL=1 in the environment the permission set opens every
 // command of the catalogue to local pages (to reach what the product's set
 // refuses, such as the window actions).
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +135,14 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
       return bridge::json_reply(*ms);
     });
+    app_commands.command("__test_memory", [](const bridge::Invocation&) -> bridge::InvokeResponse {
+      malloc_trim(0);
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return bridge::json_reply(std::stol(line.substr(6)));
+      return bridge::error_reply("no VmRSS in /proc/self/status");
+    }, bridge::Runs::AtOnce);
     app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       // Calls in flight other than this one.
       auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });

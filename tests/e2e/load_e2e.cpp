@@ -58,18 +58,18 @@ TEST(Load, AChannelOfOneHundredThousandMessagesArrivesCompleteAndInIndexOrder) {
 }
 
 // Calls with a wrong key get no answer: each is ended at once, so the shell
-// holds none of them, nor the bodies the engine keeps with them.
+// holds none of them, nor the bodies the engine keeps with them. The peak
+// also holds what the engine carries for the requests while they arrive
+// (under load, most of the burst at once), before the shell ends them; what
+// stays in use once the engine has let go is the shell's part.
 TEST(Load, TwentyThousandWrongKeyCallsDoNotGrowTheShell) {
   HostRun run("load_wrong_key.html");
   ASSERT_TRUE(run.report("ready", 60s));
-  const long before = status_kb(run.child().pid(), "VmRSS");
   auto sent = run.report("sent", 170s);
   ASSERT_TRUE(sent);
-  const long after = status_kb(run.child().pid(), "VmRSS");
+  const long before = sent->at("baseKb").as_int64(), after = sent->at("settledKb").as_int64();
   const long peak = status_kb(run.child().pid(), "VmHWM");
-  std::printf("main process: %ld kB before, %ld kB after, peak %ld kB\n", before, after, peak);
-  // The peak also holds what the engine carries for the requests while they
-  // arrive, before the shell ends them; what stays is the shell's part.
+  std::printf("main process: %ld kB in use before, %ld kB after, peak %ld kB\n", before, after, peak);
   EXPECT_LT(after - before, 40 * 1024);
   EXPECT_EQ(sent->at("failed").as_int64(), 20000) << "every one was ended";
 }
