@@ -9,9 +9,9 @@
 // nothing. So is a main-frame post that does not end with the run's invoke
 // key (the extension is started with it; the bootstrap, in this same process,
 // holds it too), which the UI process would drop on arrival: a flood of large
-// keyless texts never crosses to it. Subframes still get a handler, one that drops: WebKit on macOS
-// gives every frame its message handlers, so a frame sees the same page
-// surface on both systems and learns nothing from posting.
+// keyless texts never crosses to it. Subframes still get a handler, one that
+// drops: WebKit on macOS gives every frame its message handlers, so a frame
+// sees the same page surface on both systems and learns nothing from posting.
 //
 // WebKitGTK's own script message handlers report no frame and are reachable from
 // every frame, so the document's facts must come from here, and they must be
@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
