@@ -53,12 +53,8 @@ void decide(benchmark::State& state, const util::Url& page, bool expect_ok) {
   }
 }
 
-void BM_GrantedLocal(benchmark::State& state) {
-  decide(state, fixture().local_page, true);
-}
-void BM_RefusedRemote(benchmark::State& state) {
-  decide(state, fixture().remote_page, false);
-}
+void BM_GrantedLocal(benchmark::State& state) { decide(state, fixture().local_page, true); }
+void BM_RefusedRemote(benchmark::State& state) { decide(state, fixture().remote_page, false); }
 
 void BM_Floor(benchmark::State& state) {
   const Fixture& f = fixture();

@@ -45,7 +45,8 @@ std::string header_name(std::string_view name) {
   for (const Alias a : {Alias{"@c", names::kCallbackHeader}, Alias{"@e", names::kErrorHeader},
                         Alias{"@k", names::kInvokeKeyHeader}}) {
     if (name == a.code) return std::string(a.name);
-    if (name.size() == 2 && name[0] == '@' && name[1] == a.code[1] - 'a' + 'A') return util::ascii_lower(a.name);
+    if (name.size() == 2 && name[0] == '@' && name[1] == a.code[1] - 'a' + 'A')
+      return util::ascii_lower(a.name);
   }
   return std::string(name);
 }
@@ -62,16 +63,25 @@ std::string unescape_literal(std::string_view literal) {
     }
     check(++i < literal.size());
     switch (literal[i]) {
-      case '\\': out.push_back('\\'); break;
-      case '\'': out.push_back('\''); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '\'':
+        out.push_back('\'');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
       case 'u':
         check(literal.substr(i, 5) == "u2028" || literal.substr(i, 5) == "u2029");
         out += literal[i + 4] == '8' ? "\xE2\x80\xA8" : "\xE2\x80\xA9";
         i += 4;
         break;
-      default: check(false);
+      default:
+        check(false);
     }
   }
   return out;
@@ -113,9 +123,14 @@ void bridge_request_one(const std::uint8_t* data, std::size_t size) {
   const Bytes body(rest.begin(), rest.end());
 
   switch (request_action(request.method)) {
-    case RequestAction::Options: check_response(options_response()); break;
-    case RequestAction::NotAllowed: check_response(method_not_allowed()); break;
-    case RequestAction::Read: break;
+    case RequestAction::Options:
+      check_response(options_response());
+      break;
+    case RequestAction::NotAllowed:
+      check_response(method_not_allowed());
+      break;
+    case RequestAction::Read:
+      break;
   }
 
   auto read = read_bridge_request(request, body);
@@ -145,7 +160,8 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   const std::string placeholder = "\"@key\"";
   const std::string field = "\"" + std::string(names::kInvokeKeyField) + "\"";
-  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + field.size())) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + field.size())) {
     text.replace(at, placeholder.size(), field);
   }
 
@@ -179,8 +195,10 @@ void fallback_message_one(const std::uint8_t* data, std::size_t size) {
   const std::string prefix = "window." + std::string(names::kBridgeGlobal) + ".runCallbacks([[";
   const std::string to_callback = prefix + std::to_string(message->callback) + ",";
   const std::string to_error = prefix + std::to_string(message->error) + ",";
-  check(fallback_reply(message->ids(), JsonReply{payload}).starts_with(payload_is_json ? to_callback : to_error));
-  check(fallback_reply(message->ids(), JsonReply{text}).starts_with(check_json(text).ok() ? to_callback : to_error));
+  check(fallback_reply(message->ids(), JsonReply{payload})
+            .starts_with(payload_is_json ? to_callback : to_error));
+  check(fallback_reply(message->ids(), JsonReply{text})
+            .starts_with(check_json(text).ok() ? to_callback : to_error));
   check(fallback_reply(message->ids(), BytesReply{Bytes(data, data + size)}).starts_with(to_callback));
   check(fallback_reply(message->ids(), ErrorReply{message->payload}).starts_with(to_error));
 

@@ -86,7 +86,8 @@ void accelerator_one(const std::uint8_t* data, std::size_t size) {
   } else {
     const auto& a = *parsed;
     check(a.modifiers <= (platform::kCommand | platform::kShift | platform::kOption | platform::kControl));
-    const bool character = a.key.size() == 1 && a.key[0] >= ' ' && a.key[0] <= '~' && !(a.key[0] >= 'A' && a.key[0] <= 'Z');
+    const bool character =
+        a.key.size() == 1 && a.key[0] >= ' ' && a.key[0] <= '~' && !(a.key[0] >= 'A' && a.key[0] <= 'Z');
     check(character || is_named_key(a.key));
   }
   // Letters are compared without regard to case.

@@ -29,9 +29,7 @@ std::vector<std::string_view> pieces(std::string_view path) {
   }
 }
 
-bool is_dot_piece(std::string_view piece) {
-  return piece == "." || piece == "..";
-}
+bool is_dot_piece(std::string_view piece) { return piece == "." || piece == ".."; }
 
 // Absolute, with no ".", ".." or empty component and no trailing "/".
 void check_clean_absolute(std::string_view path) {

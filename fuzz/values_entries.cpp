@@ -41,7 +41,8 @@ std::optional<std::uint32_t> plain_channel_id(std::string_view value) {
 
 template <class T>
 void decode(const bridge::Args& args, std::string_view key) {
-  const std::string start = "invalid args `" + std::string(key) + "` for command `" + std::string(args.command()) + "`: ";
+  const std::string start =
+      "invalid args `" + std::string(key) + "` for command `" + std::string(args.command()) + "`: ";
   if (auto r = args.required<T>(key); !r) check(r.error().text.starts_with(start));
   if (auto r = args.optional<T>(key); !r) check(r.error().text.starts_with(start));
 }

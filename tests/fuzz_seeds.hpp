@@ -17,10 +17,12 @@ namespace morvel::test {
 // The number of seeds run.
 inline std::size_t run_seeds(const char* target, void (*entry)(const std::uint8_t*, std::size_t)) {
   std::size_t count = 0;
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(MORVEL_FUZZ_CORPUS) / target)) {
+  for (const auto& file :
+       std::filesystem::directory_iterator(std::filesystem::path(MORVEL_FUZZ_CORPUS) / target)) {
     if (!file.is_regular_file()) continue;
     std::ifstream in(file.path(), std::ios::binary);
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
     SCOPED_TRACE(file.path().string());
     entry(data.data(), data.size());
     ++count;

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (w != want_w || h != want_h) {
-    std::cerr << "icon_pixels: " << in_path << " is " << w << "x" << h << ", expected " << want_w << "x" << want_h
-              << "\n";
+    std::cerr << "icon_pixels: " << in_path << " is " << w << "x" << h << ", expected " << want_w << "x"
+              << want_h << "\n";
     stbi_image_free(pixels);
     return 1;
   }

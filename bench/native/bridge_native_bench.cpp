@@ -44,7 +44,9 @@ struct Shell {
     fake = platform.get();
     auto builder = shell::Builder::create();
     for (auto& p : app_lib::bridge_plugins(parts)) builder->plugin(std::move(p));
-    app = std::move(*builder).build(context::build_context(context::assets_from_map({})), std::move(platform)).value();
+    app = std::move(*builder)
+              .build(context::build_context(context::assets_from_map({})), std::move(platform))
+              .value();
     std::promise<void> launched;
     fake->on_launched = [&](platform::FakePlatform& f) {
       webview = f.webviews.begin()->first;

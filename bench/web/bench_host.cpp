@@ -114,7 +114,8 @@ class NativeTimes {
   void script_evaluated() {
     std::lock_guard lock(mutex_);
     if (pending_message_.first.empty()) return;
-    times_[pending_message_.first].push_back(static_cast<double>(monotonic_ns() - pending_message_.second) / 1e3);
+    times_[pending_message_.first].push_back(static_cast<double>(monotonic_ns() - pending_message_.second) /
+                                             1e3);
     pending_message_.first.clear();
   }
   // {kind: {count, median_us, p90_us}}, and forgets what it had.
@@ -123,9 +124,8 @@ class NativeTimes {
     json::object out;
     for (auto& [kind, v] : times_) {
       std::sort(v.begin(), v.end());
-      out[kind] = json::object{{"count", v.size()},
-                               {"median_us", v[v.size() / 2]},
-                               {"p90_us", v[v.size() * 9 / 10]}};
+      out[kind] =
+          json::object{{"count", v.size()}, {"median_us", v[v.size() / 2]}, {"p90_us", v[v.size() * 9 / 10]}};
     }
     times_.clear();
     return out;
@@ -140,7 +140,8 @@ NativeTimes native_times;
 
 std::string kind_of_request(const platform::SchemeRequest& r) {
   const std::string_view uri = r.uri;
-  const bool floor = uri == "ipc://localhost/__bench_floor" || uri.starts_with("ipc://localhost/__bench_blob?");
+  const bool floor =
+      uri == "ipc://localhost/__bench_floor" || uri.starts_with("ipc://localhost/__bench_blob?");
   return floor ? "scheme_floor" : "scheme_bridge";
 }
 
@@ -185,14 +186,19 @@ class WatchingDelegate final : public platform::PlatformDelegate {
   bool window_close_requested(platform::WindowId w) override { return inner_.window_close_requested(w); }
   void window_destroyed(platform::WindowId w) override { inner_.window_destroyed(w); }
   void window_focus_changed(platform::WindowId w, bool f) override { inner_.window_focus_changed(w, f); }
-  void window_moved(platform::WindowId w, platform::PhysicalPosition p) override { inner_.window_moved(w, p); }
+  void window_moved(platform::WindowId w, platform::PhysicalPosition p) override {
+    inner_.window_moved(w, p);
+  }
   void window_resized(platform::WindowId w, platform::LogicalSize s) override { inner_.window_resized(w, s); }
-  void window_theme_changed(platform::WindowId w, platform::Theme t) override { inner_.window_theme_changed(w, t); }
+  void window_theme_changed(platform::WindowId w, platform::Theme t) override {
+    inner_.window_theme_changed(w, t);
+  }
   void window_scale_changed(platform::WindowId w, double s, platform::LogicalSize z) override {
     inner_.window_scale_changed(w, s, z);
   }
   void menu_item_activated(std::uint64_t key) override { inner_.menu_item_activated(key); }
-  void scheme_request(platform::WebviewId v, platform::SchemeRequest r, platform::SchemeResponderPtr p) override {
+  void scheme_request(platform::WebviewId v, platform::SchemeRequest r,
+                      platform::SchemeResponderPtr p) override {
     std::string kind = kind_of_request(r);
     inner_.scheme_request(v, std::move(r),
                           std::make_unique<TimingResponder>(platform_, std::move(p), std::move(kind)));
@@ -202,7 +208,9 @@ class WatchingDelegate final : public platform::PlatformDelegate {
     native_times.message_arrived(text.starts_with("__bench_floor:") ? "message_floor" : "message_bridge");
     inner_.script_message(v, poster, text);
   }
-  void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override { inner_.side_button(v, e); }
+  void side_button(platform::WebviewId v, const platform::SideButtonEvent& e) override {
+    inner_.side_button(v, e);
+  }
   void file_drag(platform::WebviewId v, const platform::DragEvent& e) override { inner_.file_drag(v, e); }
   void urls_opened(std::vector<std::string> urls) override { inner_.urls_opened(std::move(urls)); }
   void content_process_ended(platform::WebviewId v, platform::ContentEnd r) override {
@@ -250,7 +258,9 @@ class WatchedPlatform final : public platform::Platform {
   [[nodiscard]] bool on_main_thread() const override { return inner_->on_main_thread(); }
   void set_activation_policy_regular() override { inner_->set_activation_policy_regular(); }
   void activate_ignoring_other_apps() override { inner_->activate_ignoring_other_apps(); }
-  void set_application_menu(const platform::MenuSnapshot* menu) override { inner_->set_application_menu(menu); }
+  void set_application_menu(const platform::MenuSnapshot* menu) override {
+    inner_->set_application_menu(menu);
+  }
   void perform_action(platform::StandardAction action) override { inner_->perform_action(action); }
   Result<platform::WindowId> create_window(const platform::WindowSpec& options) override {
     mark("create_window");
@@ -259,14 +269,19 @@ class WatchedPlatform final : public platform::Platform {
     return w;
   }
   void destroy_window(platform::WindowId w) override { inner_->destroy_window(w); }
-  [[nodiscard]] std::string window_title(platform::WindowId w) const override { return inner_->window_title(w); }
-  [[nodiscard]] platform::LogicalSize inner_size(platform::WindowId w) const override { return inner_->inner_size(w); }
+  [[nodiscard]] std::string window_title(platform::WindowId w) const override {
+    return inner_->window_title(w);
+  }
+  [[nodiscard]] platform::LogicalSize inner_size(platform::WindowId w) const override {
+    return inner_->inner_size(w);
+  }
   [[nodiscard]] double scale_factor(platform::WindowId w) const override { return inner_->scale_factor(w); }
   [[nodiscard]] platform::Theme theme(platform::WindowId w) const override { return inner_->theme(w); }
   [[nodiscard]] bool is_focused(platform::WindowId w) const override { return inner_->is_focused(w); }
   void register_schemes(std::span<const std::string> schemes) override { inner_->register_schemes(schemes); }
   void set_invoke_key(std::string_view key) override { inner_->set_invoke_key(key); }
-  Result<platform::WebviewId> create_webview(platform::WindowId w, const platform::WebviewSpec& options) override {
+  Result<platform::WebviewId> create_webview(platform::WindowId w,
+                                             const platform::WebviewSpec& options) override {
     mark("create_webview");
     auto v = inner_->create_webview(w, options);
     mark("webview_created");
@@ -293,16 +308,28 @@ class WatchedPlatform final : public platform::Platform {
   [[nodiscard]] std::optional<platform::LogicalPosition> pointer_position() const override {
     return inner_->pointer_position();
   }
-  [[nodiscard]] platform::WindowFrame window_frame(platform::WindowId w) const override { return inner_->window_frame(w); }
-  [[nodiscard]] platform::WindowState window_state(platform::WindowId w) const override { return inner_->window_state(w); }
-  [[nodiscard]] platform::Rect webview_bounds(platform::WebviewId v) const override { return inner_->webview_bounds(v); }
+  [[nodiscard]] platform::WindowFrame window_frame(platform::WindowId w) const override {
+    return inner_->window_frame(w);
+  }
+  [[nodiscard]] platform::WindowState window_state(platform::WindowId w) const override {
+    return inner_->window_state(w);
+  }
+  [[nodiscard]] platform::Rect webview_bounds(platform::WebviewId v) const override {
+    return inner_->webview_bounds(v);
+  }
   [[nodiscard]] bool supports(const platform::WindowChange& c) const override { return inner_->supports(c); }
   [[nodiscard]] bool supports(const platform::WebviewChange& c) const override { return inner_->supports(c); }
   [[nodiscard]] bool supports(const platform::AppChange& c) const override { return inner_->supports(c); }
-  void change_window(platform::WindowId w, const platform::WindowChange& c) override { inner_->change_window(w, c); }
-  void change_webview(platform::WebviewId v, const platform::WebviewChange& c) override { inner_->change_webview(v, c); }
+  void change_window(platform::WindowId w, const platform::WindowChange& c) override {
+    inner_->change_window(w, c);
+  }
+  void change_webview(platform::WebviewId v, const platform::WebviewChange& c) override {
+    inner_->change_webview(v, c);
+  }
   void change_app(const platform::AppChange& c) override { inner_->change_app(c); }
-  [[nodiscard]] bool has_identified_data_stores() const override { return inner_->has_identified_data_stores(); }
+  [[nodiscard]] bool has_identified_data_stores() const override {
+    return inner_->has_identified_data_stores();
+  }
   void data_store_identifiers(std::function<void(std::vector<platform::DataStoreId>)> done) override {
     inner_->data_store_identifiers(std::move(done));
   }
@@ -448,8 +475,8 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (!size) return bridge::error_reply(size.error().text);
     MORVEL_TRY_OR(callback, bridge::parse_channel_value(*channel_arg), bridge::error_reply);
     // The very scripts a channel sends for these messages and its end marker.
-    const std::string run = "window[" + json::serialize(json::string(names::kBridgeGlobal)) + "].runCallback(" +
-                            std::to_string(*callback) + ",";
+    const std::string run = "window[" + json::serialize(json::string(names::kBridgeGlobal)) +
+                            "].runCallback(" + std::to_string(*callback) + ",";
     const std::string text = json::serialize(json_message(*size));
     auto& a = c.app;
     const platform::WebviewId view = c.webview->native;
@@ -470,8 +497,9 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (request.method == "POST" && answer_floor_route(request, responder)) return;
     inner(view, std::move(request), std::move(responder));
   });
-  hooks.script_message.set([&app, inner = hooks.script_message.handler()](
-                               const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
+  hooks.script_message.set([&app, inner = hooks.script_message.handler()](const shell::WebviewPtr& view,
+                                                                          std::string page_address,
+                                                                          std::string_view text) {
     constexpr std::string_view kFloor = "__bench_floor:";
     if (view && text.starts_with(kFloor)) {
       app.platform().evaluate_script(view->native,

@@ -36,7 +36,8 @@ bool timeline = false;
 unsigned long long monotonic_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + static_cast<unsigned long long>(ts.tv_nsec);
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull +
+         static_cast<unsigned long long>(ts.tv_nsec);
 }
 
 // With --timeline: "MARK <step> <CLOCK_MONOTONIC ns>", as the bench host.
@@ -60,8 +61,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
   for (std::size_t i = 0; i < morvel::bench_pages::pages_count; ++i) {
     const auto& file = morvel::bench_pages::pages[i];
     if (file.key != path) continue;
-    GInputStream* stream = g_memory_input_stream_new_from_data(file.bytes.data(),
-                                                               static_cast<gssize>(file.bytes.size()), nullptr);
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        file.bytes.data(), static_cast<gssize>(file.bytes.size()), nullptr);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(file.bytes.size()),
                                      path.ends_with(".html") ? "text/html" : "text/javascript");
     g_object_unref(stream);

@@ -12,11 +12,11 @@
 
 #include "commands/app/app_commands.hpp"
 #include "commands/image/image_commands.hpp"
+#include "commands/menu/menu_commands.hpp"
 #include "commands/path/path_commands.hpp"
 #include "commands/resources/resources_commands.hpp"
 #include "commands/webview/webview_commands.hpp"
 #include "commands/window/window_commands.hpp"
-#include "commands/menu/menu_commands.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -42,7 +42,9 @@ std::unique_ptr<platform::Platform> default_platform() {
 #endif
 }
 
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+std::string os_error(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 struct ContextJob {
   const StartupSeams* seams;
@@ -123,7 +125,8 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
   family("resources", commands::register_resources);
   family("image", commands::register_image);
   family("menu", [parts](bridge::Family& f) { commands::register_menu(f, *parts->channels); });
-  family(std::string(names::kChannelFamily), [parts](bridge::Family& f) { parts->channels->register_family(f); });
+  family(std::string(names::kChannelFamily),
+         [parts](bridge::Family& f) { parts->channels->register_family(f); });
   if (extra_families)
     plugins.push_back({"extra", [parts, extra_families](shell::App&) {
                          extra_families(*parts);

@@ -33,13 +33,13 @@ struct BridgeParts {
 // The pieces of start-up that can fail, replaceable so that every failure can
 // be produced in tests. The product always uses the defaults.
 struct StartupSeams {
-  shell::Builder::RandomSource random;                      // default: the OS source
-  std::size_t context_stack_size = std::size_t{8} << 20;   // 8 MiB
+  shell::Builder::RandomSource random;                    // default: the OS source
+  std::size_t context_stack_size = std::size_t{8} << 20;  // 8 MiB
   std::function<context::AppContext(std::unique_ptr<context::Assets>)> build_context;
   std::function<std::unique_ptr<context::Assets>()> assets;
   std::function<std::unique_ptr<platform::Platform>()> platform;
-  shell::SetupHook setup_hook;                              // default: `setup`
-  std::vector<shell::Plugin> extra_plugins;                 // after the families
+  shell::SetupHook setup_hook;               // default: `setup`
+  std::vector<shell::Plugin> extra_plugins;  // after the families
   // Families of tests and benchmarks, registered after the product's own.
   std::function<void(BridgeParts&)> extra_families;
 };
@@ -49,7 +49,7 @@ struct StartupSeams {
 // The bridge first, then the command families in registration order (path,
 // event, window, webview, app, resources, image, menu), then the channel
 // family.
-[[nodiscard]] std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& parts,
-                                                        std::function<void(BridgeParts&)> extra_families = {});
+[[nodiscard]] std::vector<shell::Plugin> bridge_plugins(
+    const std::shared_ptr<BridgeParts>& parts, std::function<void(BridgeParts&)> extra_families = {});
 
 }  // namespace morvel::app_lib

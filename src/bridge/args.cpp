@@ -7,14 +7,22 @@ namespace morvel::bridge {
 
 std::string describe(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::null: return "null";
-    case json::kind::bool_: return std::string("boolean ") + (v.get_bool() ? "true" : "false");
-    case json::kind::int64: return "integer " + std::to_string(v.get_int64());
-    case json::kind::uint64: return "integer " + std::to_string(v.get_uint64());
-    case json::kind::double_: return "floating point " + json::serialize(v);
-    case json::kind::string: return "string " + json::serialize(v);
-    case json::kind::array: return "sequence";
-    case json::kind::object: return "map";
+    case json::kind::null:
+      return "null";
+    case json::kind::bool_:
+      return std::string("boolean ") + (v.get_bool() ? "true" : "false");
+    case json::kind::int64:
+      return "integer " + std::to_string(v.get_int64());
+    case json::kind::uint64:
+      return "integer " + std::to_string(v.get_uint64());
+    case json::kind::double_:
+      return "floating point " + json::serialize(v);
+    case json::kind::string:
+      return "string " + json::serialize(v);
+    case json::kind::array:
+      return "sequence";
+    case json::kind::object:
+      return "map";
   }
   return "value";
 }
@@ -65,15 +73,19 @@ Result<T> integer(const json::value& v, std::string_view expected) {
 Result<std::uint32_t> FromJson<std::uint32_t>::convert(const json::value& v) {
   return integer<std::uint32_t>(v, "u32");
 }
-Result<std::int32_t> FromJson<std::int32_t>::convert(const json::value& v) { return integer<std::int32_t>(v, "i32"); }
-Result<std::uint8_t> FromJson<std::uint8_t>::convert(const json::value& v) { return integer<std::uint8_t>(v, "u8"); }
+Result<std::int32_t> FromJson<std::int32_t>::convert(const json::value& v) {
+  return integer<std::int32_t>(v, "i32");
+}
+Result<std::uint8_t> FromJson<std::uint8_t>::convert(const json::value& v) {
+  return integer<std::uint8_t>(v, "u8");
+}
 Result<std::uint64_t> FromJson<std::uint64_t>::convert(const json::value& v) {
   return integer<std::uint64_t>(v, "u64");
 }
 
 Error Args::wrap(std::string_view key, std::string_view reason) const {
-  return err("invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " +
-             std::string(reason));
+  return err("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
+             "`: " + std::string(reason));
 }
 
 Result<const json::value*> Args::member(std::string_view key, bool required) const {

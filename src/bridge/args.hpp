@@ -79,7 +79,8 @@ struct FromJson<std::vector<T>> {
 
 class Args {
  public:
-  Args(std::string_view command, const std::variant<json::value, Bytes>& body) : command_(command), body_(body) {}
+  Args(std::string_view command, const std::variant<json::value, Bytes>& body)
+      : command_(command), body_(body) {}
 
   template <class T>
   [[nodiscard]] Result<T> required(std::string_view key) const {

@@ -20,7 +20,7 @@ struct BootstrapOptions {
   std::string_view invoke_key;
   std::string_view window_label;
   std::string_view webview_label;
-  std::string_view os_name;            // "linux" on our Linux build, "macos" on the product
+  std::string_view os_name;  // "linux" on our Linux build, "macos" on the product
   bool freeze_prototype = false;
   bool use_https_scheme = false;
   bool zoom_hotkeys = false;

@@ -53,9 +53,10 @@ void Bridge::install() {
                                   platform::SchemeResponderPtr responder) {
     handle_scheme_request(view, std::move(request), std::move(responder));
   });
-  hooks.script_message.set([this](const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
-    handle_message(view, std::move(page_address), text);
-  });
+  hooks.script_message.set(
+      [this](const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
+        handle_message(view, std::move(page_address), text);
+      });
   hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view webview_label) {
     BootstrapOptions options;
     options.invoke_key = app_.invoke_key();
@@ -75,9 +76,12 @@ void Bridge::install() {
 void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::SchemeRequest request,
                                    platform::SchemeResponderPtr responder) {
   switch (request_action(request.method)) {
-    case RequestAction::Options: return responder->respond(options_response());
-    case RequestAction::NotAllowed: return responder->respond(method_not_allowed());
-    case RequestAction::Read: break;
+    case RequestAction::Options:
+      return responder->respond(options_response());
+    case RequestAction::NotAllowed:
+      return responder->respond(method_not_allowed());
+    case RequestAction::Read:
+      break;
   }
   if (!view) return responder->respond(webview_gone());
   auto head = read_bridge_head(request);
@@ -140,7 +144,8 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   // when the envelope's ids can be read, else in the console.
   auto refuse = [this, view, serial, &text, &state](const std::string& why) {
     if (auto ids = read_envelope_ids(text)) {
-      (void)app_.scripts().evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))), serial);
+      (void)app_.scripts().evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))),
+                                             serial);
     } else {
       console_error(*state.console, view, why);
     }
@@ -241,9 +246,7 @@ Bridge::Page& Bridge::page(const shell::WebviewPtr& view) {
   return entry;
 }
 
-std::shared_ptr<const CallBudget> Bridge::budget(const shell::WebviewPtr& view) {
-  return page(view).budget;
-}
+std::shared_ptr<const CallBudget> Bridge::budget(const shell::WebviewPtr& view) { return page(view).budget; }
 
 void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text) {
   std::uint64_t left_out = 0;

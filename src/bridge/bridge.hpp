@@ -25,7 +25,7 @@ class Bridge;
 struct Invocation {
   shell::App& app;
   Bridge& bridge;
-  shell::WebviewPtr webview;      // the calling web view
+  shell::WebviewPtr webview;  // the calling web view
   const InvokeRequest& request;
   std::string_view command;       // the command name (after the bar)
   permissions::GrantList grants;  // the grants that admitted the call

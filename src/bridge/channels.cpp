@@ -10,9 +10,7 @@ namespace morvel::bridge {
 Channel::Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview)
     : owner_(owner), callback_(callback), webview_(webview), page_(webview ? webview->page() : 0) {}
 
-Channel::~Channel() {
-  (void)evaluate(channel_end_script(callback_, counter_.load()));
-}
+Channel::~Channel() { (void)evaluate(channel_end_script(callback_, counter_.load())); }
 
 Status Channel::evaluate(std::string script) const {
   auto view = webview_.lock();
@@ -86,16 +84,19 @@ std::size_t Channels::parked() const {
 }
 
 void Channels::register_family(Family& family) {
-  family.command("fetch", [this](const Invocation& c) -> InvokeResponse {
-    const std::string* header = find_header(c.request.headers, names::kChannelIdHeader);
-    // Absent, empty, not visible ASCII or not a decimal u32: all the same refusal.
-    std::optional<std::uint32_t> id = header ? parse_decimal_u32(*header) : std::nullopt;
-    if (!id) return error_reply("missing channel id header");
-    auto message = take(c.webview, *id);
-    if (!message) return error_reply("data not found");
-    if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
-    return BytesReply{std::move(std::get<Bytes>(*message))};
-  }, Runs::AtOnce);  // one locked removal: answered without a trip through the task pool
+  family.command(
+      "fetch",
+      [this](const Invocation& c) -> InvokeResponse {
+        const std::string* header = find_header(c.request.headers, names::kChannelIdHeader);
+        // Absent, empty, not visible ASCII or not a decimal u32: all the same refusal.
+        std::optional<std::uint32_t> id = header ? parse_decimal_u32(*header) : std::nullopt;
+        if (!id) return error_reply("missing channel id header");
+        auto message = take(c.webview, *id);
+        if (!message) return error_reply("data not found");
+        if (auto* text = std::get_if<std::string>(&*message)) return JsonReply{std::move(*text)};
+        return BytesReply{std::move(std::get<Bytes>(*message))};
+      },
+      Runs::AtOnce);  // one locked removal: answered without a trip through the task pool
 }
 
 }  // namespace morvel::bridge

@@ -94,5 +94,4 @@ class Channels {
   std::unordered_map<std::uint32_t, Parked> queue_;
 };
 
-
 }  // namespace morvel::bridge

@@ -53,7 +53,8 @@ Result<EventTarget> event_target_from(const json::value& v) {
 json::value to_json(const EventTarget& target) {
   json::object o;
   o["kind"] = kKindNames[static_cast<std::size_t>(target.kind)];
-  if (target.kind != EventTarget::Kind::Any && target.kind != EventTarget::Kind::App) o["label"] = target.label;
+  if (target.kind != EventTarget::Kind::Any && target.kind != EventTarget::Kind::App)
+    o["label"] = target.label;
   return o;
 }
 
@@ -61,13 +62,17 @@ bool target_accepts(const EventTarget& listener, const EventTarget& emitted) {
   using K = EventTarget::Kind;
   if (listener.kind == K::Any || emitted.kind == K::Any) return true;
   switch (emitted.kind) {
-    case K::App: return listener.kind == K::App;
-    case K::AnyLabel: return listener.kind != K::App && listener.label == emitted.label;
+    case K::App:
+      return listener.kind == K::App;
+    case K::AnyLabel:
+      return listener.kind != K::App && listener.label == emitted.label;
     case K::Window:
     case K::Webview:
     case K::WebviewWindow:
-      return (listener.kind == K::AnyLabel || listener.kind == emitted.kind) && listener.label == emitted.label;
-    case K::Any: return true;
+      return (listener.kind == K::AnyLabel || listener.kind == emitted.kind) &&
+             listener.label == emitted.label;
+    case K::Any:
+      return true;
   }
   return false;
 }
@@ -101,8 +106,9 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
 std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
                           std::uint32_t handler) {
   const std::string object = json_string(names::kListenersObject);
-  return "(function(){var o=window[" + object + "];if(!o){o=Object.create(null);Object.defineProperty(window," +
-         object + ",{value:o});}var n=" + json_string(event) +
+  return "(function(){var o=window[" + object +
+         "];if(!o){o=Object.create(null);Object.defineProperty(window," + object +
+         ",{value:o});}var n=" + json_string(event) +
          ";var e=o[n];if(!e){e=Object.create(null);o[n]=e;}Object.defineProperty(e," +
          json_string(std::to_string(id)) + ",{value:{target:" + json::serialize(to_json(target)) +
          ",handlerId:" + std::to_string(handler) + "},configurable:true});})();";
@@ -191,17 +197,34 @@ void Events::emit_shell_event(const shell::ShellEvent& e) {
   enum class To { Window, Drag, Everyone } to = To::Window;
   json::object position;
   switch (e.kind) {
-    case K::Resized: name = "resize"; payload = size_json(e.size); break;
-    case K::Moved: name = "move"; payload = json::object{{"x", e.position.x}, {"y", e.position.y}}; break;
-    case K::CloseRequested: name = "close-requested"; break;
-    case K::Destroyed: name = "destroyed"; break;
-    case K::Focused: name = "focus"; break;
-    case K::Blurred: name = "blur"; break;
+    case K::Resized:
+      name = "resize";
+      payload = size_json(e.size);
+      break;
+    case K::Moved:
+      name = "move";
+      payload = json::object{{"x", e.position.x}, {"y", e.position.y}};
+      break;
+    case K::CloseRequested:
+      name = "close-requested";
+      break;
+    case K::Destroyed:
+      name = "destroyed";
+      break;
+    case K::Focused:
+      name = "focus";
+      break;
+    case K::Blurred:
+      name = "blur";
+      break;
     case K::ScaleChanged:
       name = "scale-change";
       payload = json::object{{"scaleFactor", e.scale_factor}, {"size", size_json(e.size)}};
       break;
-    case K::ThemeChanged: name = "theme-changed"; payload = e.theme == platform::Theme::Dark ? "dark" : "light"; break;
+    case K::ThemeChanged:
+      name = "theme-changed";
+      payload = e.theme == platform::Theme::Dark ? "dark" : "light";
+      break;
     case K::DragEnter:
     case K::DragOver:
     case K::DragDrop: {
@@ -219,7 +242,10 @@ void Events::emit_shell_event(const shell::ShellEvent& e) {
       payload = std::move(o);
       break;
     }
-    case K::DragLeave: to = To::Drag; name = "drag-leave"; break;
+    case K::DragLeave:
+      to = To::Drag;
+      name = "drag-leave";
+      break;
     case K::WindowCreated:
       to = To::Everyone;
       name = "window-created";
@@ -244,7 +270,9 @@ void Events::emit_shell_event(const shell::ShellEvent& e) {
       (void)emit_filtered(event, payload, &target, emit_to_filter);
       break;
     }
-    case To::Everyone: (void)emit_filtered(event, payload, nullptr, emit_to_filter); break;
+    case To::Everyone:
+      (void)emit_filtered(event, payload, nullptr, emit_to_filter);
+      break;
   }
 }
 

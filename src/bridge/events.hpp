@@ -67,7 +67,8 @@ class Events {
     EventTarget target;
   };
   using Filter = bool (*)(const EventTarget& listener, const EventTarget& emitted);
-  Status emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to, Filter filter);
+  Status emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to,
+                       Filter filter);
 
   // The records of one web view, by event name. Kept for that web view only:
   // a later web view with the same label starts with none.

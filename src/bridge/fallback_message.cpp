@@ -32,7 +32,8 @@ std::optional<std::uint32_t> as_u32(const json::value& v) {
   } else if (const auto* u = v.if_uint64()) {
     if (*u <= kMax) return static_cast<std::uint32_t>(*u);
   } else if (const auto* d = v.if_double()) {
-    if (*d >= 0 && *d <= static_cast<double>(kMax) && std::floor(*d) == *d) return static_cast<std::uint32_t>(*d);
+    if (*d >= 0 && *d <= static_cast<double>(kMax) && std::floor(*d) == *d)
+      return static_cast<std::uint32_t>(*d);
   }
   return std::nullopt;
 }
@@ -89,7 +90,8 @@ Status read_options(const json::value* options, FallbackMessage& out) {
       out.headers.emplace_back(std::string(name), std::string(*text));
     }
   }
-  if (const json::value* blocked = o->if_contains("customProtocolIpcBlocked"); blocked && !blocked->is_null()) {
+  if (const json::value* blocked = o->if_contains("customProtocolIpcBlocked");
+      blocked && !blocked->is_null()) {
     if (!blocked->is_bool()) return err(field_text("options.customProtocolIpcBlocked", "a boolean"));
     out.custom_protocol_ipc_blocked = blocked->get_bool();
   }
@@ -111,7 +113,8 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   MORVEL_TRY(error, required_u32(*o, "error"));
   out.error = *error;
   if (const json::value* payload = o->if_contains("payload")) out.payload = *payload;
-  if (auto options = read_options(o->if_contains("options"), out); !options) return std::move(options).error();
+  if (auto options = read_options(o->if_contains("options"), out); !options)
+    return std::move(options).error();
   MORVEL_TRY(key, required_string(*o, names::kInvokeKeyField));
   out.invoke_key = std::move(*key);
   return out;

@@ -7,8 +7,7 @@
 namespace morvel::bridge {
 namespace {
 
-
-constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";      // U+2028
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";       // U+2028
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
 
 bool is_container(std::string_view json_text) {
@@ -63,11 +62,20 @@ std::string parse_expression(std::string_view json_text) {
   for (std::size_t i = 0; i < json_text.size(); ++i) {
     const char c = json_text[i];
     switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\'': out += "\\'"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\'':
+        out += "\\'";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
     }
     if (!append_separator_escape(out, json_text, i)) out.push_back(c);
   }
@@ -96,14 +104,16 @@ std::size_t parse_literal_length(std::string_view json_text) {
 }
 
 ValueForm choose_value_form(bool container, std::size_t json_length, std::size_t literal_length) {
-  if (container && json_length > kParseFormThreshold && literal_length < kMaxLiteralLength) return ValueForm::Parse;
+  if (container && json_length > kParseFormThreshold && literal_length < kMaxLiteralLength)
+    return ValueForm::Parse;
   return ValueForm::Plain;
 }
 
 ValueForm choose_value_form(std::string_view json_text) {
   const bool container = is_container(json_text);
   if (!container) return ValueForm::Plain;
-  if (json_text.size() <= kParseFormThreshold) return has_proto_key(json_text) ? ValueForm::Parse : ValueForm::Plain;
+  if (json_text.size() <= kParseFormThreshold)
+    return has_proto_key(json_text) ? ValueForm::Parse : ValueForm::Plain;
   // The literal is only measured when its length can matter.
   return choose_value_form(container, json_text.size(), parse_literal_length(json_text));
 }
@@ -189,12 +199,14 @@ std::string channel_json_script(std::uint32_t callback, std::uint64_t index, std
 }
 
 std::string channel_bytes_script(std::uint32_t callback, std::uint64_t index, const Bytes& bytes) {
-  return run_callback(callback) + "{message:new Uint8Array(" + bytes_array(bytes) + ").buffer" + index_tail(index);
+  return run_callback(callback) + "{message:new Uint8Array(" + bytes_array(bytes) + ").buffer" +
+         index_tail(index);
 }
 
 std::string channel_fetch_script(std::uint32_t callback, std::uint64_t index, std::uint32_t data_id) {
-  return "window[" + json_string(names::kBridgeGlobal) + "].invoke(" + json_string(names::kChannelFetchCommand) +
-         ",null,{headers:{" + json_string(names::kChannelIdHeader) + ":" + json_string(std::to_string(data_id)) +
+  return "window[" + json_string(names::kBridgeGlobal) + "].invoke(" +
+         json_string(names::kChannelFetchCommand) + ",null,{headers:{" +
+         json_string(names::kChannelIdHeader) + ":" + json_string(std::to_string(data_id)) +
          "}}).then(function(r){" + run_callback(callback) + "{message:r" + index_tail(index) +
          "}).catch(function(e){console.error(e);});";
 }

@@ -34,7 +34,8 @@ inline constexpr std::size_t kMaxLiteralLength = 1073741822;
 
 // The rule, on lengths only, so that the limit can be checked without a text
 // of a gigabyte. `container`: the text is an object or array.
-[[nodiscard]] ValueForm choose_value_form(bool container, std::size_t json_length, std::size_t literal_length);
+[[nodiscard]] ValueForm choose_value_form(bool container, std::size_t json_length,
+                                          std::size_t literal_length);
 // The rule for a text: as above, and also the Parse form for a text with a
 // member named "__proto__", which an object literal would turn into the
 // object's prototype (JSON.parse keeps it a member).
@@ -89,12 +90,15 @@ struct CallbackIds {
 // identifier and {message, index} or {end, index}.
 
 // A JSON message, written member-safe.
-[[nodiscard]] std::string channel_json_script(std::uint32_t callback, std::uint64_t index, std::string_view json_text);
+[[nodiscard]] std::string channel_json_script(std::uint32_t callback, std::uint64_t index,
+                                              std::string_view json_text);
 // Raw bytes, as a fresh ArrayBuffer.
-[[nodiscard]] std::string channel_bytes_script(std::uint32_t callback, std::uint64_t index, const Bytes& bytes);
+[[nodiscard]] std::string channel_bytes_script(std::uint32_t callback, std::uint64_t index,
+                                               const Bytes& bytes);
 // A parked message: fetched with the channel-fetch command, then delivered;
 // a failed fetch is written to the console.
-[[nodiscard]] std::string channel_fetch_script(std::uint32_t callback, std::uint64_t index, std::uint32_t data_id);
+[[nodiscard]] std::string channel_fetch_script(std::uint32_t callback, std::uint64_t index,
+                                               std::uint32_t data_id);
 // The end marker after `count` messages.
 [[nodiscard]] std::string channel_end_script(std::uint32_t callback, std::uint64_t count);
 

@@ -1,8 +1,8 @@
 #include "bridge/protocol.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <boost/json/basic_parser_impl.hpp>
+#include <cmath>
 #include <limits>
 
 #include "util/url.hpp"
@@ -61,7 +61,8 @@ struct ProtoKeyHandler : DiscardingHandler {
   bool found = false;
 
   bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
-    if (key.size() <= kProto.size()) key.append(part.data(), std::min(part.size(), kProto.size() + 1 - key.size()));
+    if (key.size() <= kProto.size())
+      key.append(part.data(), std::min(part.size(), kProto.size() + 1 - key.size()));
     return true;
   }
   bool on_key(json::string_view part, std::size_t, json::error_code&) {
@@ -75,7 +76,8 @@ struct ProtoKeyHandler : DiscardingHandler {
 
 bool has_non_finite(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::double_: return !std::isfinite(v.get_double());
+    case json::kind::double_:
+      return !std::isfinite(v.get_double());
     case json::kind::array:
       for (const auto& item : v.get_array())
         if (has_non_finite(item)) return true;
@@ -84,7 +86,8 @@ bool has_non_finite(const json::value& v) {
       for (const auto& member : v.get_object())
         if (has_non_finite(member.value())) return true;
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -99,7 +102,8 @@ void null_non_finite(json::value& v) {
     case json::kind::object:
       for (auto& member : v.get_object()) null_non_finite(member.value());
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

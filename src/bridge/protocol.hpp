@@ -23,10 +23,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] const std::string* find_header(const Headers& headers, std::string_view name);
 
 struct InvokeRequest {
-  std::string command;           // as the page sent it
-  std::uint32_t callback = 0;    // result callback
-  std::uint32_t error = 0;       // error callback
-  util::Url page_address;        // Origin (primary path) or the posting frame (fallback)
+  std::string command;         // as the page sent it
+  std::uint32_t callback = 0;  // result callback
+  std::uint32_t error = 0;     // error callback
+  util::Url page_address;      // Origin (primary path) or the posting frame (fallback)
   std::variant<json::value, Bytes> body;
   Headers headers;
   std::string invoke_key;
@@ -50,9 +50,7 @@ using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 [[nodiscard]] std::string json_text(const json::value& v);
 
 [[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
-[[nodiscard]] inline InvokeResponse error_reply(Error error) {
-  return error_reply(std::move(error.text));
-}
+[[nodiscard]] inline InvokeResponse error_reply(Error error) { return error_reply(std::move(error.text)); }
 [[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
 
 using util::keys_equal;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "bridge/numbers.hpp"
 #include "util/names.hpp"
 #include "util/url.hpp"
-#include "bridge/numbers.hpp"
 
 namespace morvel::bridge {
 namespace {
@@ -89,8 +89,8 @@ int hex_value(char c) {
 bool is_scheme(std::string_view s) {
   if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return false;
   for (const char c : s) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '+' || c == '-' || c == '.';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                    c == '-' || c == '.';
     if (!ok) return false;
   }
   return true;
@@ -110,11 +110,11 @@ std::string missing(std::string_view header) {
 }
 
 // A callback identifier header: present, text, decimal.
-Result<std::uint32_t> read_id_header(const Headers& headers, std::string_view name,
-                                     std::string_view role) {
+Result<std::uint32_t> read_id_header(const Headers& headers, std::string_view name, std::string_view role) {
   const std::string* value = find_header(headers, name);
   if (!value) return err(missing(name));
-  if (!is_visible_ascii(*value)) return err(shell_text(" " + std::string(role) + " header value must be a string"));
+  if (!is_visible_ascii(*value))
+    return err(shell_text(" " + std::string(role) + " header value must be a string"));
   auto id = parse_decimal_u32(*value);
   if (!id) return err(shell_text(" " + std::string(role) + " header value must be a numeric string"));
   return *id;
@@ -154,7 +154,8 @@ RequestAction request_action(std::string_view method) {
 
 std::string command_key_from_uri(std::string_view uri) {
   std::string_view path = uri.substr(0, uri.find_first_of("?#"));
-  if (const std::size_t sep = path.find("://"); sep != std::string_view::npos && is_scheme(path.substr(0, sep))) {
+  if (const std::size_t sep = path.find("://");
+      sep != std::string_view::npos && is_scheme(path.substr(0, sep))) {
     const std::string_view after = path.substr(sep + 3);
     const std::size_t slash = after.find('/');
     path = slash == std::string_view::npos ? std::string_view{} : after.substr(slash);

@@ -149,7 +149,8 @@ using BundleTargets = std::variant<AllBundleKinds, std::vector<BundleKind>, Bund
 enum class UpdaterArtifacts : std::uint8_t { Off, On, V1Compatible };
 
 // Resources shipped with the package: a list of paths, or source -> target.
-using BundleResources = std::variant<std::vector<std::string>, std::map<std::string, std::string, std::less<>>>;
+using BundleResources =
+    std::variant<std::vector<std::string>, std::map<std::string, std::string, std::less<>>>;
 
 struct FileAssociation {
   std::vector<std::string> extensions;

@@ -106,14 +106,22 @@ std::string format_double(double d) {
 // itself where it is short.
 std::string describe(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::null: return "null";
-    case json::kind::bool_: return v.get_bool() ? "boolean `true`" : "boolean `false`";
-    case json::kind::int64: return "number `" + std::to_string(v.get_int64()) + "`";
-    case json::kind::uint64: return "number `" + std::to_string(v.get_uint64()) + "`";
-    case json::kind::double_: return "number `" + format_double(v.get_double()) + "`";
-    case json::kind::string: return "string " + json::serialize(v.get_string());
-    case json::kind::array: return "array";
-    case json::kind::object: return "object";
+    case json::kind::null:
+      return "null";
+    case json::kind::bool_:
+      return v.get_bool() ? "boolean `true`" : "boolean `false`";
+    case json::kind::int64:
+      return "number `" + std::to_string(v.get_int64()) + "`";
+    case json::kind::uint64:
+      return "number `" + std::to_string(v.get_uint64()) + "`";
+    case json::kind::double_:
+      return "number `" + format_double(v.get_double()) + "`";
+    case json::kind::string:
+      return "string " + json::serialize(v.get_string());
+    case json::kind::array:
+      return "array";
+    case json::kind::object:
+      return "object";
   }
   return "value";
 }
@@ -164,10 +172,14 @@ std::string lower_for_match(std::string_view text) {
 
 std::optional<double> as_number(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::int64: return static_cast<double>(v.get_int64());
-    case json::kind::uint64: return static_cast<double>(v.get_uint64());
-    case json::kind::double_: return v.get_double();
-    default: return std::nullopt;
+    case json::kind::int64:
+      return static_cast<double>(v.get_int64());
+    case json::kind::uint64:
+      return static_cast<double>(v.get_uint64());
+    case json::kind::double_:
+      return v.get_double();
+    default:
+      return std::nullopt;
   }
 }
 
@@ -207,7 +219,7 @@ Status read_value(const json::value& v, util::Url& out) {
 Status read_value(const json::value& v, TitleBarStyle& out) {
   if (!v.is_string()) return invalid_type(v, "a string");
   const std::string s = lower_for_match(v.get_string());
-  out = s == "overlay" ? TitleBarStyle::Overlay
+  out = s == "overlay"       ? TitleBarStyle::Overlay
         : s == "transparent" ? TitleBarStyle::Transparent
                              : TitleBarStyle::Visible;
   return ok_status();
@@ -223,10 +235,14 @@ Status read_value(const json::value& v, BackgroundThrottling& out) {
   static constexpr std::string_view kNames[] = {"disabled", "suspend", "throttle"};
   if (!v.is_string()) return invalid_type(v, "a string");
   const std::string_view s = v.get_string();
-  if (s == kNames[0]) out = BackgroundThrottling::Disabled;
-  else if (s == kNames[1]) out = BackgroundThrottling::Suspend;
-  else if (s == kNames[2]) out = BackgroundThrottling::Throttle;
-  else return unknown_variant(s, kNames);
+  if (s == kNames[0])
+    out = BackgroundThrottling::Disabled;
+  else if (s == kNames[1])
+    out = BackgroundThrottling::Suspend;
+  else if (s == kNames[2])
+    out = BackgroundThrottling::Throttle;
+  else
+    return unknown_variant(s, kNames);
   return ok_status();
 }
 
@@ -234,9 +250,12 @@ Status read_value(const json::value& v, ScrollBarStyle& out) {
   static constexpr std::string_view kNames[] = {"default", "fluentOverlay"};
   if (!v.is_string()) return invalid_type(v, "a string");
   const std::string_view s = v.get_string();
-  if (s == kNames[0]) out = ScrollBarStyle::Default;
-  else if (s == kNames[1]) out = ScrollBarStyle::FluentOverlay;
-  else return unknown_variant(s, kNames);
+  if (s == kNames[0])
+    out = ScrollBarStyle::Default;
+  else if (s == kNames[1])
+    out = ScrollBarStyle::FluentOverlay;
+  else
+    return unknown_variant(s, kNames);
   return ok_status();
 }
 
@@ -245,7 +264,8 @@ Status read_byte(const json::value& v, std::uint8_t& out) {
   if (v.is_int64() || v.is_uint64()) {
     const bool in_range = v.is_int64() ? (v.get_int64() >= 0 && v.get_int64() <= 255) : v.get_uint64() <= 255;
     if (!in_range) return invalid_value(v, kExpected);
-    out = static_cast<std::uint8_t>(v.is_int64() ? static_cast<std::uint64_t>(v.get_int64()) : v.get_uint64());
+    out =
+        static_cast<std::uint8_t>(v.is_int64() ? static_cast<std::uint64_t>(v.get_int64()) : v.get_uint64());
     return ok_status();
   }
   return invalid_type(v, kExpected);
@@ -319,10 +339,12 @@ int hex_digit(char c) {
 Status read_hex_color(std::string_view text, Color& out) {
   constexpr std::string_view kSpace = " \t\n\r\f\v";
   const auto first = text.find_first_not_of(kSpace);
-  text = first == std::string_view::npos ? std::string_view{} : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  text = first == std::string_view::npos ? std::string_view{}
+                                         : text.substr(first, text.find_last_not_of(kSpace) - first + 1);
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6 && text.size() != 8)
-    return err("Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff");
+    return err(
+        "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff");
   std::uint8_t channels[4] = {0, 0, 0, 255};
   const std::size_t width = text.size() == 3 ? 1 : 2;
   for (std::size_t i = 0; i * width < text.size(); ++i) {
@@ -334,9 +356,12 @@ Status read_hex_color(std::string_view text, Color& out) {
         // Show the whole UTF-8 sequence when the offending byte starts one.
         std::size_t len = 1;
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0xF0) len = 4;
-        else if (u >= 0xE0) len = 3;
-        else if (u >= 0xC0) len = 2;
+        if (u >= 0xF0)
+          len = 4;
+        else if (u >= 0xE0)
+          len = 3;
+        else if (u >= 0xC0)
+          len = 2;
         return err("Invalid hex color digit `" + std::string(text.substr(i * width + j, len)) +
                    "`, must be one of 0-9, a-f or A-F");
       }
@@ -353,7 +378,8 @@ Status read_value(const json::value& v, Color& out) {
   Color c;
   if (v.is_array()) {
     const json::array& a = v.get_array();
-    if (a.size() != 3 && a.size() != 4) return invalid_length(a.size(), "a color array [r, g, b] or [r, g, b, a]");
+    if (a.size() != 3 && a.size() != 4)
+      return invalid_length(a.size(), "a color array [r, g, b] or [r, g, b, a]");
     std::uint8_t* channels[] = {&c.r, &c.g, &c.b, &c.a};
     for (std::size_t i = 0; i < a.size(); ++i)
       if (auto s = read_byte(a[i], *channels[i]); !s) return s;
@@ -365,7 +391,8 @@ Status read_value(const json::value& v, Color& out) {
     if (const json::value* alpha = o.if_contains("alpha"))
       if (auto s = read_byte(*alpha, c.a); !s) return s;
   } else {
-    return invalid_type(v, "a color (a hex text, an [r, g, b, a] array or a {red, green, blue, alpha} object)");
+    return invalid_type(v,
+                        "a color (a hex text, an [r, g, b, a] array or a {red, green, blue, alpha} object)");
   }
   out = c;
   return ok_status();
@@ -456,7 +483,10 @@ constexpr Field kFields[] = {
     {"parent", {}, {}, &read_field<&R::parent>},
     {"proxyUrl", "proxy-url", {}, &read_field<&R::proxy_url>},
     {"zoomHotkeysEnabled", "zoom-hotkeys-enabled", {}, &read_field<&R::zoom_hotkeys_enabled>},
-    {"browserExtensionsEnabled", "browser-extensions-enabled", {}, &read_field<&R::browser_extensions_enabled>},
+    {"browserExtensionsEnabled",
+     "browser-extensions-enabled",
+     {},
+     &read_field<&R::browser_extensions_enabled>},
     {"useHttpsScheme", "use-https-scheme", {}, &read_field<&R::use_https_scheme>},
     {"devtools", {}, {}, &read_field<&R::devtools>},
     {"backgroundColor", "background-color", {}, &read_field<&R::background_color>},
@@ -512,7 +542,8 @@ Result<WindowRecord> read_window_record(const json::value& value) {
   for (const json::key_value_pair& member : value.get_object()) {
     const auto found = name_index().find(member.key());
     if (found == name_index().end())
-      return err("unknown field `" + std::string(member.key()) + "`, expected one of " + accepted_names_text());
+      return err("unknown field `" + std::string(member.key()) + "`, expected one of " +
+                 accepted_names_text());
     const std::size_t i = found->second;
     if (seen[i]) return err("duplicate field `" + std::string(kFields[i].key) + "`");
     seen[i] = true;

@@ -27,7 +27,9 @@ static_assert(is_lower(names::kOwnScheme) && is_lower(names::kOwnHost));
 struct Port {
   bool valid = true;
   std::optional<std::uint16_t> number;
-  [[nodiscard]] bool matches(const Port& other) const { return valid && other.valid && number == other.number; }
+  [[nodiscard]] bool matches(const Port& other) const {
+    return valid && other.valid && number == other.number;
+  }
 };
 
 // The same normalisation as util::origin_of, without allocating.

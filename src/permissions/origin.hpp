@@ -28,9 +28,9 @@ class OwnAddress {
   // `page_scheme` is page.scheme(), which the caller has already read.
   [[nodiscard]] bool contains(const util::UrlView& page, std::string_view page_scheme) const;
 
-  util::Url url_;       // kept for comparing numeric hosts as addresses
-  std::string scheme_;  // lower-case
-  std::string host_;    // lower-case
+  util::Url url_;                      // kept for comparing numeric hosts as addresses
+  std::string scheme_;                 // lower-case
+  std::string host_;                   // lower-case
   std::optional<std::uint16_t> port_;  // none: no port, or the scheme's default
   bool port_valid_;                    // false: a port above 65535, which matches nothing
   bool contains_nothing_;

@@ -22,37 +22,82 @@ struct ModifierToken {
 };
 
 constexpr ModifierToken kModifierTokens[] = {
-    {"ALT", platform::kOption},           {"OPTION", platform::kOption},       {"CTRL", platform::kControl},
-    {"CONTROL", platform::kControl},      {"SHIFT", platform::kShift},         {"CMD", platform::kCommand},
-    {"COMMAND", platform::kCommand},      {"SUPER", platform::kCommand},       {"CMDORCTRL", platform::kCommand},
-    {"CMDORCONTROL", platform::kCommand}, {"COMMANDORCTRL", platform::kCommand},
+    {"ALT", platform::kOption},
+    {"OPTION", platform::kOption},
+    {"CTRL", platform::kControl},
+    {"CONTROL", platform::kControl},
+    {"SHIFT", platform::kShift},
+    {"CMD", platform::kCommand},
+    {"COMMAND", platform::kCommand},
+    {"SUPER", platform::kCommand},
+    {"CMDORCTRL", platform::kCommand},
+    {"CMDORCONTROL", platform::kCommand},
+    {"COMMANDORCTRL", platform::kCommand},
     {"COMMANDORCONTROL", platform::kCommand},
 };
 
 // Key names other than single letters and digits, KEYA..KEYZ, DIGIT0..DIGIT9
 // and F1..F24 (those follow a pattern).
 constexpr Token kKeyTokens[] = {
-    {"UP", "Up"}, {"DOWN", "Down"}, {"LEFT", "Left"}, {"RIGHT", "Right"},
-    {"ARROWUP", "Up"}, {"ARROWDOWN", "Down"}, {"ARROWLEFT", "Left"}, {"ARROWRIGHT", "Right"},
-    {"TAB", "Tab"}, {"END", "End"}, {"ESC", "Escape"}, {"ESCAPE", "Escape"}, {"HOME", "Home"},
-    {"ENTER", "Enter"}, {"SPACE", " "}, {"DELETE", "Delete"}, {"INSERT", "Insert"},
-    {"PAGEUP", "PageUp"}, {"PAGEDOWN", "PageDown"}, {"BACKSPACE", "Backspace"}, {"CAPSLOCK", "CapsLock"},
-    {"NUMLOCK", "NumLock"}, {"SCROLLLOCK", "ScrollLock"}, {"PRINTSCREEN", "PrintScreen"}, {"PAUSE", "Pause"},
-    {"COMMA", ","}, {"EQUAL", "="}, {"MINUS", "-"}, {"PERIOD", "."}, {"QUOTE", "'"}, {"SLASH", "/"},
-    {"SEMICOLON", ";"}, {"BACKQUOTE", "`"}, {"BACKSLASH", "\\"}, {"BRACKETLEFT", "["},
-    {"BRACKETRIGHT", "]"}, {"PLUS", "+"},
+    {"UP", "Up"},
+    {"DOWN", "Down"},
+    {"LEFT", "Left"},
+    {"RIGHT", "Right"},
+    {"ARROWUP", "Up"},
+    {"ARROWDOWN", "Down"},
+    {"ARROWLEFT", "Left"},
+    {"ARROWRIGHT", "Right"},
+    {"TAB", "Tab"},
+    {"END", "End"},
+    {"ESC", "Escape"},
+    {"ESCAPE", "Escape"},
+    {"HOME", "Home"},
+    {"ENTER", "Enter"},
+    {"SPACE", " "},
+    {"DELETE", "Delete"},
+    {"INSERT", "Insert"},
+    {"PAGEUP", "PageUp"},
+    {"PAGEDOWN", "PageDown"},
+    {"BACKSPACE", "Backspace"},
+    {"CAPSLOCK", "CapsLock"},
+    {"NUMLOCK", "NumLock"},
+    {"SCROLLLOCK", "ScrollLock"},
+    {"PRINTSCREEN", "PrintScreen"},
+    {"PAUSE", "Pause"},
+    {"COMMA", ","},
+    {"EQUAL", "="},
+    {"MINUS", "-"},
+    {"PERIOD", "."},
+    {"QUOTE", "'"},
+    {"SLASH", "/"},
+    {"SEMICOLON", ";"},
+    {"BACKQUOTE", "`"},
+    {"BACKSLASH", "\\"},
+    {"BRACKETLEFT", "["},
+    {"BRACKETRIGHT", "]"},
+    {"PLUS", "+"},
     // The keypad.
-    {"NUMADD", "NumpadAdd"}, {"NUMPADADD", "NumpadAdd"},
-    {"NUMSUBTRACT", "NumpadSubtract"}, {"NUMPADSUBTRACT", "NumpadSubtract"},
-    {"NUMMULTIPLY", "NumpadMultiply"}, {"NUMPADMULTIPLY", "NumpadMultiply"},
-    {"NUMDIVIDE", "NumpadDivide"}, {"NUMPADDIVIDE", "NumpadDivide"},
-    {"NUMDECIMAL", "NumpadDecimal"}, {"NUMPADDECIMAL", "NumpadDecimal"},
-    {"NUMENTER", "NumpadEnter"}, {"NUMPADENTER", "NumpadEnter"},
-    {"NUMEQUAL", "NumpadEqual"}, {"NUMPADEQUAL", "NumpadEqual"},
+    {"NUMADD", "NumpadAdd"},
+    {"NUMPADADD", "NumpadAdd"},
+    {"NUMSUBTRACT", "NumpadSubtract"},
+    {"NUMPADSUBTRACT", "NumpadSubtract"},
+    {"NUMMULTIPLY", "NumpadMultiply"},
+    {"NUMPADMULTIPLY", "NumpadMultiply"},
+    {"NUMDIVIDE", "NumpadDivide"},
+    {"NUMPADDIVIDE", "NumpadDivide"},
+    {"NUMDECIMAL", "NumpadDecimal"},
+    {"NUMPADDECIMAL", "NumpadDecimal"},
+    {"NUMENTER", "NumpadEnter"},
+    {"NUMPADENTER", "NumpadEnter"},
+    {"NUMEQUAL", "NumpadEqual"},
+    {"NUMPADEQUAL", "NumpadEqual"},
     // Volume.
-    {"AUDIOVOLUMEUP", "AudioVolumeUp"}, {"VOLUMEUP", "AudioVolumeUp"},
-    {"AUDIOVOLUMEDOWN", "AudioVolumeDown"}, {"VOLUMEDOWN", "AudioVolumeDown"},
-    {"AUDIOVOLUMEMUTE", "AudioVolumeMute"}, {"VOLUMEMUTE", "AudioVolumeMute"},
+    {"AUDIOVOLUMEUP", "AudioVolumeUp"},
+    {"VOLUMEUP", "AudioVolumeUp"},
+    {"AUDIOVOLUMEDOWN", "AudioVolumeDown"},
+    {"VOLUMEDOWN", "AudioVolumeDown"},
+    {"AUDIOVOLUMEMUTE", "AudioVolumeMute"},
+    {"VOLUMEMUTE", "AudioVolumeMute"},
 };
 
 constexpr std::string_view kDigitNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
@@ -122,7 +167,8 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view token = trim(text.substr(start, plus == std::string_view::npos ? text.npos : plus - start));
+    const std::string_view token =
+        trim(text.substr(start, plus == std::string_view::npos ? text.npos : plus - start));
     if (token.empty()) return err("Found empty token while parsing accelerator: " + std::string(text));
     if (have_key) return invalid_format(text);
     const std::string name = upper(token);
@@ -133,8 +179,8 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
       have_key = true;
     } else {
       return err("Couldn't recognize \"" + std::string(token) +
-                 "\" as a valid key for accelerator. Please report this key to the " + std::string(names::kShellWord) +
-                 " project so that it can be supported.");
+                 "\" as a valid key for accelerator. Please report this key to the " +
+                 std::string(names::kShellWord) + " project so that it can be supported.");
     }
     if (plus == std::string_view::npos) break;
     start = plus + 1;

@@ -41,8 +41,8 @@ Status App::build(const std::vector<Plugin>& plugins) {
   // The standard menu stands in as the application menu until the setup hook
   // installs the real one; it reaches the system only if nothing replaces it.
   menus_.set_app_menu(standard_menu(menus_.app_name(), menus_.default_about()));
-  platform_->register_schemes(std::vector<std::string>{std::string(names::kOwnScheme),
-                                                       std::string(names::kBridgeScheme)});
+  platform_->register_schemes(
+      std::vector<std::string>{std::string(names::kOwnScheme), std::string(names::kBridgeScheme)});
   platform_->set_invoke_key(invoke_key_);
   for (const auto& plugin : plugins) {
     if (auto s = plugin.init(*this); !s) return s;
@@ -115,7 +115,8 @@ bool App::is_open(const WebviewPtr& view) const {
 // ---------------------------------------------------------------- windows
 
 Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
-  if (window(record.label) || webview(record.label)) return err("a window labelled `" + record.label + "` exists");
+  if (window(record.label) || webview(record.label))
+    return err("a window labelled `" + record.label + "` exists");
   MORVEL_TRY(native, platform_->create_window(window_spec(record, context_.default_window_icon)));
   auto win = std::make_shared<Window>(record.label, *native);
   win->scale_factor = platform_->scale_factor(*native);
@@ -149,7 +150,8 @@ Result<WindowPtr> App::open_window(const context::WindowRecord& record) {
 }
 
 Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::WindowRecord& record) {
-  if (window(record.label) || webview(record.label)) return err("a web view labelled `" + record.label + "` exists");
+  if (window(record.label) || webview(record.label))
+    return err("a web view labelled `" + record.label + "` exists");
   std::vector<platform::UserScript> scripts;
   if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
   auto options = webview_spec(record, record.label, std::move(scripts));
@@ -160,7 +162,8 @@ Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::Windo
   const double content_height = platform_->window_frame(host->native).content.height;
   const platform::Rect bounds{record.x.value_or(0), record.y.value_or(0), record.width, record.height};
   platform_->change_webview(*native, platform::webview_change::SetAutoResize{false});
-  platform_->change_webview(*native, platform::webview_change::SetBounds{platform::geometry::flip_within(bounds, content_height, axis)});
+  platform_->change_webview(*native, platform::webview_change::SetBounds{
+                                         platform::geometry::flip_within(bounds, content_height, axis)});
   auto view = std::make_shared<Webview>(record.label, host->label, *native);
   view->opened_url = options.url;
   {
@@ -310,17 +313,11 @@ void App::window_scale_changed(platform::WindowId id, double scale, platform::Lo
               .scale_factor = scale});
 }
 
-void App::menu_item_activated(std::uint64_t key) {
-  menus_.activated(key);
-}
+void App::menu_item_activated(std::uint64_t key) { menus_.activated(key); }
 
-void App::urls_opened(std::vector<std::string> urls) {
-  hooks_.urls_opened.notify(urls);
-}
+void App::urls_opened(std::vector<std::string> urls) { hooks_.urls_opened.notify(urls); }
 
-void App::emit_event(ShellEvent event) {
-  hooks_.event.notify(event);
-}
+void App::emit_event(ShellEvent event) { hooks_.event.notify(event); }
 
 // ---------------------------------------------------------------- web views
 
@@ -328,7 +325,8 @@ void App::scheme_request(platform::WebviewId id, platform::SchemeRequest request
                          platform::SchemeResponderPtr responder) {
   auto view = webview_of(id);
   const auto colon = request.uri.find(':');
-  const std::string scheme = util::ascii_lower(std::string_view(request.uri).substr(0, colon == std::string::npos ? 0 : colon));
+  const std::string scheme =
+      util::ascii_lower(std::string_view(request.uri).substr(0, colon == std::string::npos ? 0 : colon));
   if (scheme == names::kBridgeScheme) {
     if (hooks_.bridge_request) {
       hooks_.bridge_request(view, std::move(request), std::move(responder));
@@ -374,10 +372,18 @@ void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {
   if (!view) return;
   ShellEvent e;
   switch (drag.kind) {
-    case platform::DragKind::Enter: e.kind = ShellEvent::Kind::DragEnter; break;
-    case platform::DragKind::Over: e.kind = ShellEvent::Kind::DragOver; break;
-    case platform::DragKind::Drop: e.kind = ShellEvent::Kind::DragDrop; break;
-    case platform::DragKind::Leave: e.kind = ShellEvent::Kind::DragLeave; break;
+    case platform::DragKind::Enter:
+      e.kind = ShellEvent::Kind::DragEnter;
+      break;
+    case platform::DragKind::Over:
+      e.kind = ShellEvent::Kind::DragOver;
+      break;
+    case platform::DragKind::Drop:
+      e.kind = ShellEvent::Kind::DragDrop;
+      break;
+    case platform::DragKind::Leave:
+      e.kind = ShellEvent::Kind::DragLeave;
+      break;
   }
   e.window_label = view->window_label();
   e.webview_label = view->label;

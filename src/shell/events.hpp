@@ -12,17 +12,17 @@ namespace morvel::shell {
 
 struct ShellEvent {
   enum class Kind : std::uint8_t {
-    Resized,         // size: content size in physical pixels
-    Moved,           // position: outer position in physical pixels
+    Resized,  // size: content size in physical pixels
+    Moved,    // position: outer position in physical pixels
     CloseRequested,
     Destroyed,
     Focused,
     Blurred,
-    ScaleChanged,    // scale_factor, size
-    ThemeChanged,    // theme
-    DragEnter,       // paths, drag_position (web view points)
-    DragOver,        // drag_position
-    DragDrop,        // paths, drag_position
+    ScaleChanged,  // scale_factor, size
+    ThemeChanged,  // theme
+    DragEnter,     // paths, drag_position (web view points)
+    DragOver,      // drag_position
+    DragDrop,      // paths, drag_position
     DragLeave,
     WindowCreated,
     WebviewCreated,

@@ -19,9 +19,12 @@ Result<platform::ImageView> checked_pixels(std::span<const std::uint8_t> rgba, s
 Result<platform::SharedImage> checked_shared_pixels(std::vector<std::uint8_t> rgba, std::uint32_t width,
                                                     std::uint32_t height) {
   if (auto checked = checked_pixels(rgba, width, height); !checked) return std::move(checked).error();
-  return platform::SharedImage{std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba)), width, height};
+  return platform::SharedImage{std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba)), width,
+                               height};
 }
 
-Result<platform::SharedImage> Image::shared_pixels() const { return checked_shared_pixels(rgba_, width_, height_); }
+Result<platform::SharedImage> Image::shared_pixels() const {
+  return checked_shared_pixels(rgba_, width_, height_);
+}
 
 }  // namespace morvel::shell

@@ -17,8 +17,8 @@ namespace morvel::shell {
 [[nodiscard]] Result<platform::ImageView> checked_pixels(std::span<const std::uint8_t> rgba,
                                                          std::uint32_t width, std::uint32_t height);
 // The same check for pixels a backend keeps.
-[[nodiscard]] Result<platform::SharedImage> checked_shared_pixels(std::vector<std::uint8_t> rgba, std::uint32_t width,
-                                                                  std::uint32_t height);
+[[nodiscard]] Result<platform::SharedImage> checked_shared_pixels(std::vector<std::uint8_t> rgba,
+                                                                  std::uint32_t width, std::uint32_t height);
 
 // An image as a page gave it: the bytes, width and height are kept exactly as
 // passed, unchecked, so that they read back unchanged. Immutable, so any thread

@@ -38,7 +38,8 @@ constexpr PredefinedRow kPredefined[] = {
     {PredefinedKind::Minimize, "Minimize", "&Minimize", "CmdOrCtrl+M", StandardAction::Minimize},
     {PredefinedKind::Maximize, "Maximize", "Zoom", "", StandardAction::Zoom},
     // Defined as Control plus the meta modifier; meta is always Command.
-    {PredefinedKind::Fullscreen, "Fullscreen", "Toggle Full Screen", "Ctrl+Cmd+F", StandardAction::Fullscreen},
+    {PredefinedKind::Fullscreen, "Fullscreen", "Toggle Full Screen", "Ctrl+Cmd+F",
+     StandardAction::Fullscreen},
     {PredefinedKind::Hide, "Hide", "Hide {}", "CmdOrCtrl+H", StandardAction::Hide},
     {PredefinedKind::HideOthers, "HideOthers", "Hide Others", "Alt+CmdOrCtrl+H", StandardAction::HideOthers},
     {PredefinedKind::ShowAll, "ShowAll", "Show All", "", StandardAction::ShowAll},
@@ -54,14 +55,61 @@ const PredefinedRow& row(PredefinedKind kind) {
 }
 
 constexpr std::string_view kNativeImageNames[] = {
-    "Add", "Advanced", "Bluetooth", "Bookmarks", "Caution", "ColorPanel", "ColumnView", "Computer",
-    "EnterFullScreen", "Everyone", "ExitFullScreen", "FlowView", "Folder", "FolderBurnable", "FolderSmart",
-    "FollowLinkFreestanding", "FontPanel", "GoLeft", "GoRight", "Home", "IChatTheater", "IconView", "Info",
-    "InvalidDataFreestanding", "LeftFacingTriangle", "ListView", "LockLocked", "LockUnlocked", "MenuMixedState",
-    "MenuOnState", "MobileMe", "MultipleDocuments", "Network", "Path", "PreferencesGeneral", "QuickLook",
-    "RefreshFreestanding", "Refresh", "Remove", "RevealFreestanding", "RightFacingTriangle", "Share", "Slideshow",
-    "SmartBadge", "StatusAvailable", "StatusNone", "StatusPartiallyAvailable", "StatusUnavailable",
-    "StopProgressFreestanding", "StopProgress", "TrashEmpty", "TrashFull", "User", "UserAccounts", "UserGroup",
+    "Add",
+    "Advanced",
+    "Bluetooth",
+    "Bookmarks",
+    "Caution",
+    "ColorPanel",
+    "ColumnView",
+    "Computer",
+    "EnterFullScreen",
+    "Everyone",
+    "ExitFullScreen",
+    "FlowView",
+    "Folder",
+    "FolderBurnable",
+    "FolderSmart",
+    "FollowLinkFreestanding",
+    "FontPanel",
+    "GoLeft",
+    "GoRight",
+    "Home",
+    "IChatTheater",
+    "IconView",
+    "Info",
+    "InvalidDataFreestanding",
+    "LeftFacingTriangle",
+    "ListView",
+    "LockLocked",
+    "LockUnlocked",
+    "MenuMixedState",
+    "MenuOnState",
+    "MobileMe",
+    "MultipleDocuments",
+    "Network",
+    "Path",
+    "PreferencesGeneral",
+    "QuickLook",
+    "RefreshFreestanding",
+    "Refresh",
+    "Remove",
+    "RevealFreestanding",
+    "RightFacingTriangle",
+    "Share",
+    "Slideshow",
+    "SmartBadge",
+    "StatusAvailable",
+    "StatusNone",
+    "StatusPartiallyAvailable",
+    "StatusUnavailable",
+    "StopProgressFreestanding",
+    "StopProgress",
+    "TrashEmpty",
+    "TrashFull",
+    "User",
+    "UserAccounts",
+    "UserGroup",
     "UserGuest",
 };
 static_assert(std::size(kNativeImageNames) == 56);
@@ -133,7 +181,8 @@ struct Renderer {
 };
 
 bool walk(const MenuObjectPtr& object, std::size_t depth, std::size_t& budget,
-          std::unordered_set<const MenuObject*>& seen, const std::function<bool(const MenuObjectPtr&)>& visit) {
+          std::unordered_set<const MenuObject*>& seen,
+          const std::function<bool(const MenuObjectPtr&)>& visit) {
   if (seen.insert(object.get()).second && visit(object)) return true;
   if (object->kind() != ItemKind::Menu && object->kind() != ItemKind::Submenu) return false;
   if (depth >= kMaxMenuDepth) return false;
@@ -171,7 +220,8 @@ std::string next_menu_id() {
 std::span<const std::string_view> native_image_names() { return kNativeImageNames; }
 
 bool is_native_image_name(std::string_view name) {
-  return std::find(std::begin(kNativeImageNames), std::end(kNativeImageNames), name) != std::end(kNativeImageNames);
+  return std::find(std::begin(kNativeImageNames), std::end(kNativeImageNames), name) !=
+         std::end(kNativeImageNames);
 }
 
 MenuObject::MenuObject(ItemKind kind, std::string id) : kind_(kind), id_(std::move(id)) {
@@ -185,7 +235,8 @@ void MenuContainer::insert(MenuObjectPtr item, std::size_t position) {
 }
 
 bool MenuContainer::remove(const MenuObject& item) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const MenuObjectPtr& p) { return p.get() == &item; });
+  auto it =
+      std::find_if(items_.begin(), items_.end(), [&](const MenuObjectPtr& p) { return p.get() == &item; });
   if (it == items_.end()) return false;
   items_.erase(it);
   return true;
@@ -238,15 +289,15 @@ std::shared_ptr<Submenu> standard_submenu(std::string title, std::initializer_li
 std::shared_ptr<Menu> standard_menu(std::string_view app_name, AboutRecord about) {
   using K = PredefinedKind;
   auto menu = std::make_shared<Menu>();
-  auto app = standard_submenu(std::string(app_name),
-                              {K::About, K::Separator, K::Services, K::Separator, K::Hide, K::HideOthers,
-                               K::Separator, K::Quit},
-                              app_name);
+  auto app = standard_submenu(
+      std::string(app_name),
+      {K::About, K::Separator, K::Services, K::Separator, K::Hide, K::HideOthers, K::Separator, K::Quit},
+      app_name);
   static_cast<PredefinedItem&>(*app->items().front()).about = std::move(about);
   menu->append(std::move(app));
   menu->append(standard_submenu("File", {K::CloseWindow}, app_name));
-  menu->append(standard_submenu("Edit", {K::Undo, K::Redo, K::Separator, K::Cut, K::Copy, K::Paste, K::SelectAll},
-                                app_name));
+  menu->append(standard_submenu(
+      "Edit", {K::Undo, K::Redo, K::Separator, K::Cut, K::Copy, K::Paste, K::SelectAll}, app_name));
   menu->append(standard_submenu("View", {K::Fullscreen}, app_name));
   menu->append(standard_submenu("Window", {K::Minimize, K::Maximize, K::Separator, K::CloseWindow}, app_name,
                                 std::string(kWindowMenuId)));
@@ -320,7 +371,8 @@ MenuObjectPtr find_shown(const MenuObjectPtr& root, std::uint64_t key) {
   return found;
 }
 
-platform::AboutPanel about_panel(const AboutRecord& record, std::string_view app_name, std::string_view app_version,
+platform::AboutPanel about_panel(const AboutRecord& record, std::string_view app_name,
+                                 std::string_view app_version,
                                  std::optional<platform::SharedImage> app_icon) {
   platform::AboutPanel panel;
   panel.name = record.name.value_or(std::string(app_name));

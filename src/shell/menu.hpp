@@ -23,8 +23,23 @@ enum class ItemKind : std::uint8_t { Menu, MenuItem, Predefined, Submenu, Check,
 [[nodiscard]] std::optional<ItemKind> item_kind_from(std::string_view text);
 
 enum class PredefinedKind : std::uint8_t {
-  Separator, Copy, Cut, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Fullscreen,
-  Hide, HideOthers, ShowAll, CloseWindow, Quit, Services, About,
+  Separator,
+  Copy,
+  Cut,
+  Paste,
+  SelectAll,
+  Undo,
+  Redo,
+  Minimize,
+  Maximize,
+  Fullscreen,
+  Hide,
+  HideOthers,
+  ShowAll,
+  CloseWindow,
+  Quit,
+  Services,
+  About,
 };
 [[nodiscard]] std::string_view to_string(PredefinedKind kind);
 // The kinds named by a plain text ("Copy"); About is not one of them.
@@ -116,7 +131,9 @@ class MenuItem : public MenuObject {
  public:
   MenuItem(std::string label, bool is_enabled, std::optional<platform::Accelerator> shortcut,
            std::string id = next_menu_id(), ItemKind kind = ItemKind::MenuItem)
-      : MenuObject(kind, std::move(id)), text(std::move(label)), enabled(is_enabled),
+      : MenuObject(kind, std::move(id)),
+        text(std::move(label)),
+        enabled(is_enabled),
         accelerator(std::move(shortcut)) {}
   std::string text;
   bool enabled = true;

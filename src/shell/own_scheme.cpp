@@ -14,15 +14,15 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {"html", "text/html"},          {"htm", "text/html"},          {"js", "text/javascript"},
-    {"mjs", "text/javascript"},     {"css", "text/css"},           {"json", "application/json"},
-    {"map", "application/json"},    {"svg", "image/svg+xml"},      {"png", "image/png"},
-    {"jpg", "image/jpeg"},          {"jpeg", "image/jpeg"},        {"gif", "image/gif"},
-    {"webp", "image/webp"},         {"avif", "image/avif"},        {"ico", "image/vnd.microsoft.icon"},
-    {"wasm", "application/wasm"},   {"txt", "text/plain"},         {"xml", "application/xml"},
-    {"woff", "font/woff"},          {"woff2", "font/woff2"},       {"ttf", "font/ttf"},
-    {"otf", "font/otf"},            {"mp4", "video/mp4"},          {"webm", "video/webm"},
-    {"mp3", "audio/mpeg"},          {"wav", "audio/wav"},          {"ogg", "audio/ogg"},
+    {"html", "text/html"},        {"htm", "text/html"},     {"js", "text/javascript"},
+    {"mjs", "text/javascript"},   {"css", "text/css"},      {"json", "application/json"},
+    {"map", "application/json"},  {"svg", "image/svg+xml"}, {"png", "image/png"},
+    {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},   {"gif", "image/gif"},
+    {"webp", "image/webp"},       {"avif", "image/avif"},   {"ico", "image/vnd.microsoft.icon"},
+    {"wasm", "application/wasm"}, {"txt", "text/plain"},    {"xml", "application/xml"},
+    {"woff", "font/woff"},        {"woff2", "font/woff2"},  {"ttf", "font/ttf"},
+    {"otf", "font/otf"},          {"mp4", "video/mp4"},     {"webm", "video/webm"},
+    {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},     {"ogg", "audio/ogg"},
     {"pdf", "application/pdf"},
 };
 

@@ -30,12 +30,13 @@ std::string side_button_script(const platform::SideButtonEvent& e) {
   js += std::string("var e=new MouseEvent(\"") + (up ? "mouseup" : "mousedown") + "\",{";
   js += "button:" + std::to_string(e.button) + ",buttons:" + std::to_string(e.buttons) +
         ",detail:" + std::to_string(e.click_count) + ",clientX:x,clientY:y,screenX:" + sx + ",screenY:" + sy;
-  js += std::string(",ctrlKey:") + boolean(e.ctrl) + ",metaKey:" + boolean(e.meta) + ",shiftKey:" +
-        boolean(e.shift) + ",altKey:" + boolean(e.alt);
+  js += std::string(",ctrlKey:") + boolean(e.ctrl) + ",metaKey:" + boolean(e.meta) +
+        ",shiftKey:" + boolean(e.shift) + ",altKey:" + boolean(e.alt);
   js += ",bubbles:true,cancelable:true,composed:true});";
   // x, y, layerX/Y and pageX/Y all carry the position in the view.
-  js += "['x','y','layerX','layerY','pageX','pageY'].forEach(function(k,i){"
-        "Object.defineProperty(e,k,{value:i%2?y:x});});";
+  js +=
+      "['x','y','layerX','layerY','pageX','pageY'].forEach(function(k,i){"
+      "Object.defineProperty(e,k,{value:i%2?y:x});});";
   js += "var go=t.dispatchEvent(e);";
   if (up) js += std::string("if(go)history.") + (e.button == 3 ? "back" : "forward") + "();";
   js += "})();";

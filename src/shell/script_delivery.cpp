@@ -61,9 +61,7 @@ void ScriptDelivery::page_gone(Webview& view) {
   q.turn_bytes_ = 0;
 }
 
-void ScriptDelivery::closed(Webview& view) {
-  view.scripts.closed_ = true;
-}
+void ScriptDelivery::closed(Webview& view) { view.scripts.closed_ = true; }
 
 // The engine takes each evaluation as one message to the page's process, so
 // a burst of answers (many calls in flight) would cost one message each. The

@@ -19,9 +19,12 @@ namespace {
 
 platform::TitleBarStyle title_bar(context::TitleBarStyle s) {
   switch (s) {
-    case context::TitleBarStyle::Visible: return platform::TitleBarStyle::Visible;
-    case context::TitleBarStyle::Transparent: return platform::TitleBarStyle::Transparent;
-    case context::TitleBarStyle::Overlay: return platform::TitleBarStyle::Overlay;
+    case context::TitleBarStyle::Visible:
+      return platform::TitleBarStyle::Visible;
+    case context::TitleBarStyle::Transparent:
+      return platform::TitleBarStyle::Transparent;
+    case context::TitleBarStyle::Overlay:
+      return platform::TitleBarStyle::Overlay;
   }
   return platform::TitleBarStyle::Visible;
 }
@@ -38,8 +41,10 @@ platform::WindowSpec window_spec(const WindowRecord& r, const std::optional<cont
   s.title = r.title;
   s.size = {r.width, r.height};
   // Each limit applies on its own; 0 stands for "no limit" in that dimension.
-  if (r.min_width || r.min_height) s.min_size = platform::LogicalSize{r.min_width.value_or(0), r.min_height.value_or(0)};
-  if (r.max_width || r.max_height) s.max_size = platform::LogicalSize{r.max_width.value_or(0), r.max_height.value_or(0)};
+  if (r.min_width || r.min_height)
+    s.min_size = platform::LogicalSize{r.min_width.value_or(0), r.min_height.value_or(0)};
+  if (r.max_width || r.max_height)
+    s.max_size = platform::LogicalSize{r.max_width.value_or(0), r.max_height.value_or(0)};
   // A position is used only when both coordinates are given; otherwise the
   // window is centred.
   if (r.x && r.y) s.position = platform::LogicalPosition{*r.x, *r.y};
@@ -81,16 +86,16 @@ platform::WebviewSpec webview_spec(const WindowRecord& r, std::string label,
   s.background = rgba(r.background_color);
 
   platform::WebviewPolicy& p = s.policy;
-  p.allow_downloads = false;      // no download handling: nothing is ever saved
-  p.allow_new_windows = false;    // no new-window handler: such requests are dropped
+  p.allow_downloads = false;    // no download handling: nothing is ever saved
+  p.allow_new_windows = false;  // no new-window handler: such requests are dropped
   p.grant_media_capture = true;
   p.silent_script_dialogs = true;
-  p.follow_page_title = false;    // the window keeps the title of its record
+  p.follow_page_title = false;  // the window keeps the title of its record
   p.intercept_side_buttons = true;
   p.take_file_drags = r.drag_drop_enabled;
-  p.zoom_hotkeys = false;         // zoom keys never zoom natively; the page script decides
+  p.zoom_hotkeys = false;  // zoom keys never zoom natively; the page script decides
   p.swipe_navigation = false;
-  p.developer_tools = false;      // never enabled in this build, whatever the record says
+  p.developer_tools = false;  // never enabled in this build, whatever the record says
   p.tab_focuses_links = true;
   p.picture_in_picture = true;
   p.link_preview = r.allow_link_preview;

@@ -16,7 +16,8 @@ namespace morvel {
 using SourceLocation = std::source_location;
 #else
 struct SourceLocation {
-  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE(),
                                           unsigned column = __builtin_COLUMN()) {
     return SourceLocation{file, line, column};
   }

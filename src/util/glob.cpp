@@ -5,8 +5,7 @@
 namespace morvel::util {
 
 Glob::Glob(std::string pattern)
-    : pattern_(std::move(pattern)),
-      literal_(pattern_.find_first_of("*?[\\") == std::string::npos) {}
+    : pattern_(std::move(pattern)), literal_(pattern_.find_first_of("*?[\\") == std::string::npos) {}
 
 bool Glob::matches(std::string_view label) const {
   if (literal_) return label == pattern_;

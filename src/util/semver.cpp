@@ -33,7 +33,8 @@ bool valid_identifiers(std::string_view s, bool numeric_rule) {
   std::size_t start = 0;
   while (true) {
     std::size_t dot = s.find('.', start);
-    std::string_view id = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view id =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty()) return false;
     for (char c : id)
       if (!is_alnum_or_hyphen(c)) return false;

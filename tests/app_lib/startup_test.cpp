@@ -82,7 +82,8 @@ TEST_F(StartupDeathTest, ContextFailureReportsTheThreadThenOneLineAndEndsWith101
 
 TEST_F(StartupDeathTest, ShellThatCannotBeBuiltEndsWith101) {
   auto seams = fake_seams(close_main_window);
-  seams.extra_plugins.push_back({"broken", [](shell::App&) -> Status { return err("registration refused"); }});
+  seams.extra_plugins.push_back(
+      {"broken", [](shell::App&) -> Status { return err("registration refused"); }});
   EXPECT_EXIT(app_lib::run_with(std::move(seams)), ::testing::ExitedWithCode(101),
               "error while running the application: registration refused");
 }

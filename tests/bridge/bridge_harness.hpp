@@ -134,7 +134,8 @@ struct BridgeHarness {
   // The same with a body, sent.
   std::shared_ptr<WaitableResponse> invoke(const std::string& command, const std::string& body,
                                            const std::string& origin = "morvel://localhost",
-                                           std::string key = "", std::string content_type = "application/json") {
+                                           std::string key = "",
+                                           std::string content_type = "application/json") {
     platform::SchemeRequest r = post(command, origin, std::move(key), content_type);
     r.body = std::vector<std::uint8_t>(body.begin(), body.end());
     return request(std::move(r));
@@ -148,7 +149,8 @@ struct BridgeHarness {
     return on_loop([this] { return fake->webviews.at(main_webview()).scripts; });
   }
   // Waits until a script containing `needle` was evaluated; returns it.
-  std::optional<std::string> wait_script(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  std::optional<std::string> wait_script(const std::string& needle,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       for (auto& s : scripts())
@@ -180,7 +182,9 @@ struct BridgeHarness {
   }
 };
 
-inline std::string body_of(const platform::SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
+inline std::string body_of(const platform::SchemeResponse& r) {
+  return std::string(r.body.begin(), r.body.end());
+}
 
 inline std::string header(const platform::SchemeResponse& r, std::string_view name) {
   for (const auto& [k, v] : r.headers)

@@ -16,10 +16,13 @@ const std::string kStatus(names::kResponseStatusHeader);
 
 TEST(Dispatch, LocalPageCallsTheAppFamily) {
   BridgeHarness h;
-  struct Case { const char* command; const char* body; };
+  struct Case {
+    const char* command;
+    const char* body;
+  };
   for (auto c : {Case{"plugin:app|version", "\"0.1.0\""}, Case{"plugin:app|name", "\"Morvel\""},
-                 Case{"plugin:app|identifier", "\"com.morvel.desktop\""}, Case{"plugin:app|bundle_type", "\"app\""},
-                 Case{"plugin:app|shell_version", "\"1.0.0\""}}) {
+                 Case{"plugin:app|identifier", "\"com.morvel.desktop\""},
+                 Case{"plugin:app|bundle_type", "\"app\""}, Case{"plugin:app|shell_version", "\"1.0.0\""}}) {
     auto r = h.invoke(c.command, "")->wait();
     ASSERT_TRUE(r) << c.command;
     EXPECT_EQ(r->status, 200);
@@ -32,17 +35,24 @@ TEST(Dispatch, LocalPageCallsTheAppFamily) {
 
 TEST(Dispatch, RefusalsAndUnknownCommandsCarryTheirTexts) {
   BridgeHarness h;
-  struct Case { const char* command; const char* origin; const char* text; };
+  struct Case {
+    const char* command;
+    const char* origin;
+    const char* text;
+  };
   for (auto c : {
-           Case{"plugin:app|version", "https://app.morvel.com", "Command plugin:app|version not allowed by ACL"},
-           Case{"plugin:window|set_title", "morvel://localhost", "Command plugin:window|set_title not allowed by ACL"},
+           Case{"plugin:app|version", "https://app.morvel.com",
+                "Command plugin:app|version not allowed by ACL"},
+           Case{"plugin:window|set_title", "morvel://localhost",
+                "Command plugin:window|set_title not allowed by ACL"},
            Case{"plugin:log|log", "morvel://localhost", "Command plugin:log|log not allowed by ACL"},
            Case{"plugin:tray|new", "morvel://localhost", "plugin tray not found"},
            Case{"plugin:tray|new", "http://127.0.0.1:3000", "Command plugin:tray|new not allowed by ACL"},
            Case{"plugin:app|register_listener", "morvel://localhost", "Command register_listener not found"},
            Case{"plugin:webview|internal_toggle_devtools", "morvel://localhost",
                 "Command internal_toggle_devtools not found"},
-           Case{"plugin:app|version|x", "morvel://localhost", "Command plugin:app|version|x not allowed by ACL"},
+           Case{"plugin:app|version|x", "morvel://localhost",
+                "Command plugin:app|version|x not allowed by ACL"},
            Case{"do_something", "https://app.morvel.com", "Command do_something not found"},
            Case{"do_something", "morvel://localhost", "Command do_something not found"},
            Case{"plugin:app|version", "morvel://other", "Command plugin:app|version not allowed by ACL"},
@@ -377,9 +387,10 @@ TEST(Args, DecodingTextsAndOptionalValues) {
             "invalid args `s` for command `cmd`: invalid type: string \"x\", expected a boolean");
   EXPECT_FALSE(args.required<std::uint32_t>("neg").ok());
   std::variant<json::value, bridge::Bytes> bytes = bridge::Bytes{1, 2};
-  EXPECT_EQ(bridge::Args("cmd", bytes).required<std::string>("s").error().text,
-            "invalid args `s` for command `cmd`: command cmd expected a value for key s but the IPC call used a "
-            "bytes payload");
+  EXPECT_EQ(
+      bridge::Args("cmd", bytes).required<std::string>("s").error().text,
+      "invalid args `s` for command `cmd`: command cmd expected a value for key s but the IPC call used a "
+      "bytes payload");
 }
 
 TEST(Keys, ComparedWholly) {

@@ -50,13 +50,20 @@ std::string delivered_ids(BridgeHarness& h, const std::string& event) {
 }  // namespace
 
 TEST(EventTargets, EmitToFilterTable) {
-  struct Case { EventTarget emitted; std::vector<EventTarget> heard; };
-  const std::vector<EventTarget> all = {{K::Any, ""},         {K::AnyLabel, "main"}, {K::App, ""},
-                                        {K::Window, "main"},  {K::Webview, "main"},  {K::WebviewWindow, "main"},
-                                        {K::Window, "other"}, {K::AnyLabel, "other"}};
+  struct Case {
+    EventTarget emitted;
+    std::vector<EventTarget> heard;
+  };
+  const std::vector<EventTarget> all = {
+      {K::Any, ""},         {K::AnyLabel, "main"},      {K::App, ""},         {K::Window, "main"},
+      {K::Webview, "main"}, {K::WebviewWindow, "main"}, {K::Window, "other"}, {K::AnyLabel, "other"}};
   for (const auto& c : std::vector<Case>{
            {{K::AnyLabel, "main"},
-            {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Window, "main"}, {K::Webview, "main"}, {K::WebviewWindow, "main"}}},
+            {{K::Any, ""},
+             {K::AnyLabel, "main"},
+             {K::Window, "main"},
+             {K::Webview, "main"},
+             {K::WebviewWindow, "main"}}},
            {{K::Window, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Window, "main"}}},
            {{K::Webview, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::Webview, "main"}}},
            {{K::WebviewWindow, "main"}, {{K::Any, ""}, {K::AnyLabel, "main"}, {K::WebviewWindow, "main"}}},
@@ -65,7 +72,8 @@ TEST(EventTargets, EmitToFilterTable) {
     for (const auto& listener : all) {
       bool expected = std::find(c.heard.begin(), c.heard.end(), listener) != c.heard.end();
       EXPECT_EQ(bridge::target_accepts(listener, c.emitted), expected)
-          << json::serialize(bridge::to_json(listener)) << " hearing " << json::serialize(bridge::to_json(c.emitted));
+          << json::serialize(bridge::to_json(listener)) << " hearing "
+          << json::serialize(bridge::to_json(c.emitted));
     }
   }
 }
@@ -76,8 +84,8 @@ TEST(EventNames, AlphanumericInAnyScriptAndFourMarks) {
   for (const char* ok : {"my-event", "über:ä_1/x-2", "", "日本語", "a1", "x²", "½", "①", "٣", "Ⅻ", "ǅ", "𝔸"})
     EXPECT_TRUE(bridge::valid_event_name(ok)) << ok;
   // Marks, symbols, punctuation and spaces of any script; ill-formed text.
-  for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t", "a\u00a0b", "€", "a·b", "😀", "\xff", "\xed\xa0\x80",
-                          "\xc0\xaf"})
+  for (const char* bad : {"my event", "a.b", "a*", "a\"b", "tab\t", "a\u00a0b", "€", "a·b", "😀", "\xff",
+                          "\xed\xa0\x80", "\xc0\xaf"})
     EXPECT_FALSE(bridge::valid_event_name(bad)) << bad;
   // A sequence cut by the name's end is refused: the bytes after the view
   // would complete it ("a日"), so reading past the end would accept it.
@@ -91,18 +99,20 @@ TEST(EventTargets, ParsedFromJsonWithClearErrors) {
   EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Window","label":"main"})")).value(),
             (EventTarget{K::Window, "main"}));
   EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Any"})")).value(), (EventTarget{K::Any, ""}));
-  EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Window"})")).error().text, "missing field `label`");
-  EXPECT_NE(bridge::event_target_from(json::parse(R"({"kind":"window"})")).error().text.find("unknown variant"),
-            std::string::npos);
+  EXPECT_EQ(bridge::event_target_from(json::parse(R"({"kind":"Window"})")).error().text,
+            "missing field `label`");
+  EXPECT_NE(
+      bridge::event_target_from(json::parse(R"({"kind":"window"})")).error().text.find("unknown variant"),
+      std::string::npos);
   EXPECT_FALSE(bridge::event_target_from(json::parse("5")).ok());
 }
 
 TEST(Events, ListenEmitUnlistenFromALocalPage) {
   BridgeHarness h;
-  auto first = invoke_ok(h, "plugin:event|listen",
-                         R"({"event":"my-event","target":{"kind":"Any"},"handler":7})");
-  auto second = invoke_ok(h, "plugin:event|listen",
-                          R"({"event":"my-event","target":{"kind":"Any"},"handler":8})");
+  auto first =
+      invoke_ok(h, "plugin:event|listen", R"({"event":"my-event","target":{"kind":"Any"},"handler":7})");
+  auto second =
+      invoke_ok(h, "plugin:event|listen", R"({"event":"my-event","target":{"kind":"Any"},"handler":8})");
   EXPECT_EQ(std::stoul(second), std::stoul(first) + 1) << "ids come from one counter";
   auto listen_script = h.wait_script("handlerId:7");
   ASSERT_TRUE(listen_script);
@@ -141,8 +151,8 @@ TEST(Events, ArgumentErrors) {
 TEST(Events, EmitToDeliversThroughTheFilter) {
   BridgeHarness h;
   std::map<std::string, std::string> ids;  // target json -> id
-  for (auto t : {target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window), target_json(K::Webview),
-                 target_json(K::WebviewWindow), target_json(K::App, "")})
+  for (auto t : {target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window),
+                 target_json(K::Webview), target_json(K::WebviewWindow), target_json(K::App, "")})
     ids[t] = invoke_ok(h, "plugin:event|listen", R"({"event":"e","target":)" + t + R"(,"handler":1})");
   auto emit_to = [&](const std::string& target) {
     h.clear_scripts();
@@ -155,24 +165,27 @@ TEST(Events, EmitToDeliversThroughTheFilter) {
     for (const auto& t : targets) s += (s.size() > 1 ? "," : "") + ids[t];
     return s + "]";
   };
-  EXPECT_EQ(emit_to(target_json(K::Window)), list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window)}));
+  EXPECT_EQ(emit_to(target_json(K::Window)),
+            list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window)}));
   EXPECT_EQ(emit_to(target_json(K::App, "")), list({target_json(K::Any), target_json(K::App, "")}));
   EXPECT_EQ(emit_to(target_json(K::AnyLabel)),
-            list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window), target_json(K::Webview),
-                  target_json(K::WebviewWindow)}));
+            list({target_json(K::Any), target_json(K::AnyLabel), target_json(K::Window),
+                  target_json(K::Webview), target_json(K::WebviewWindow)}));
 }
 
 TEST(Events, ShellEventsReachWindowListenersAndCloseIsHeldOnlyByWindowTargets) {
   BridgeHarness h;
   const std::string prefix(names::kEventPrefix);
-  invoke_ok(h, "plugin:event|listen",
-            R"({"event":")" + prefix + R"(resize","target":{"kind":"WebviewWindow","label":"main"},"handler":1})");
+  invoke_ok(
+      h, "plugin:event|listen",
+      R"({"event":")" + prefix + R"(resize","target":{"kind":"WebviewWindow","label":"main"},"handler":1})");
   invoke_ok(h, "plugin:event|listen",
             R"({"event":")" + prefix + R"(close-requested","target":{"kind":"Any"},"handler":2})");
   EXPECT_FALSE(h.parts->events->close_held("main")) << "an Any listener does not hold the window";
   for (const char* kind : {"Webview", "AnyLabel"}) {
-    invoke_ok(h, "plugin:event|listen", R"({"event":")" + prefix + R"(close-requested","target":{"kind":")" + kind +
-                                            R"(","label":"main"},"handler":4})");
+    invoke_ok(h, "plugin:event|listen",
+              R"({"event":")" + prefix + R"(close-requested","target":{"kind":")" + kind +
+                  R"(","label":"main"},"handler":4})");
     EXPECT_FALSE(h.parts->events->close_held("main")) << "a " << kind << " listener does not hold the window";
   }
   h.on_loop([&] {
@@ -183,7 +196,8 @@ TEST(Events, ShellEventsReachWindowListenersAndCloseIsHeldOnlyByWindowTargets) {
   EXPECT_TRUE(h.wait_script(R"(payload:{"width":1800,"height":1400})"));
 
   invoke_ok(h, "plugin:event|listen",
-            R"({"event":")" + prefix + R"(close-requested","target":{"kind":"Window","label":"main"},"handler":3})");
+            R"({"event":")" + prefix +
+                R"(close-requested","target":{"kind":"Window","label":"main"},"handler":3})");
   EXPECT_TRUE(h.parts->events->close_held("main"));
   EXPECT_FALSE(h.parts->events->close_held("other"));
   h.on_loop([&] {
@@ -198,8 +212,9 @@ TEST(Channels, ValuesAreChecked) {
   const std::string prefix(names::kChannelPrefix);
   EXPECT_EQ(bridge::parse_channel_value(prefix + "42").value(), 42u);
   EXPECT_EQ(bridge::parse_channel_value(prefix + "+7").value(), 7u);
-  for (const std::string& bad : std::vector<std::string>{prefix, prefix + "-1", prefix + "+", prefix + "4294967296", prefix + "1x", std::string("42"),
-                          std::string("__CHANNEL__42")}) {
+  for (const std::string& bad :
+       std::vector<std::string>{prefix, prefix + "-1", prefix + "+", prefix + "4294967296", prefix + "1x",
+                                std::string("42"), std::string("__CHANNEL__42")}) {
     auto r = bridge::parse_channel_value(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().text,
@@ -311,8 +326,9 @@ TEST(Events, FileDragsReachAnyLabelListenersOfTheWindow) {
   BridgeHarness h;
   const std::string prefix(names::kEventPrefix);
   for (const char* name : {"drag-enter", "drag-over", "drag-drop", "drag-leave"})
-    invoke_ok(h, "plugin:event|listen",
-              R"({"event":")" + prefix + name + R"(","target":{"kind":"AnyLabel","label":"main"},"handler":1})");
+    invoke_ok(
+        h, "plugin:event|listen",
+        R"({"event":")" + prefix + name + R"(","target":{"kind":"AnyLabel","label":"main"},"handler":1})");
   invoke_ok(h, "plugin:event|listen",
             R"({"event":")" + prefix + R"(drag-drop","target":{"kind":"App"},"handler":2})");
   h.clear_scripts();
@@ -331,7 +347,8 @@ TEST(Events, FileDragsReachAnyLabelListenersOfTheWindow) {
       << scripts[0];
   EXPECT_NE(scripts[1].find(R"(payload:{"position":{"x":11,"y":21}})"), std::string::npos) << scripts[1];
   EXPECT_NE(scripts[2].find("drag-drop"), std::string::npos);
-  EXPECT_EQ(delivered_ids(h, prefix + "drag-drop").find(','), std::string::npos) << "the App listener hears nothing";
+  EXPECT_EQ(delivered_ids(h, prefix + "drag-drop").find(','), std::string::npos)
+      << "the App listener hears nothing";
   EXPECT_NE(scripts[3].find("payload:null"), std::string::npos);
 }
 
@@ -344,12 +361,15 @@ TEST(Events, ConcurrentListenEmitAndUnlistenKeepTheRecordsConsistent) {
       const std::string event = "load-" + std::to_string(t % 2);
       for (int i = 0; i < 50; ++i) {
         auto id = h.invoke("plugin:event|listen",
-                           R"({"event":")" + event + R"(","target":{"kind":"Any"},"handler":1})")->wait();
-        auto emitted = h.invoke("plugin:event|emit", R"({"event":")" + event + R"(","payload":)" +
-                                                         std::to_string(i) + "}")->wait();
+                           R"({"event":")" + event + R"(","target":{"kind":"Any"},"handler":1})")
+                      ->wait();
+        auto emitted = h.invoke("plugin:event|emit",
+                                R"({"event":")" + event + R"(","payload":)" + std::to_string(i) + "}")
+                           ->wait();
         if (!id || !emitted || header(*id, kStatus) != "ok" || header(*emitted, kStatus) != "ok") ++failures;
         if (id && i % 2 == 0)
-          h.invoke("plugin:event|unlisten", R"({"event":")" + event + R"(","eventId":)" + body_of(*id) + "}")->wait();
+          h.invoke("plugin:event|unlisten", R"({"event":")" + event + R"(","eventId":)" + body_of(*id) + "}")
+              ->wait();
       }
     });
   }
@@ -377,9 +397,13 @@ TEST(Events, RecordsAndChannelsBelongToTheirWebViewNotItsLabel) {
   auto old_view = h.app->webview("other");
   const std::string prefix(names::kEventPrefix);
   ASSERT_TRUE(h.parts->events->listen(old_view, "ping", {}, 7).ok());
-  ASSERT_TRUE(h.parts->events->listen(old_view, prefix + "close-requested",
-                                      {bridge::EventTarget::Kind::Window, "main"}, 8).ok());
-  auto channel = h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), old_view).value();
+  ASSERT_TRUE(
+      h.parts->events
+          ->listen(old_view, prefix + "close-requested", {bridge::EventTarget::Kind::Window, "main"}, 8)
+          .ok());
+  auto channel =
+      h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), old_view)
+          .value();
   EXPECT_TRUE(h.parts->events->close_held("main"));
 
   h.on_loop([&] {

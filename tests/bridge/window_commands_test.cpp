@@ -105,15 +105,19 @@ TEST(WindowQueries, AnswerInTheirShapesInPhysicalPixels) {
       // Two screens side by side; the second starts 100 points lower. In y-up
       // coordinates the same layout has the origin at the primary's bottom.
       const double h0 = 900;
-      auto flip = [&](pf::Rect r) { return axis == pf::YAxis::Down ? r : pf::Rect{r.x, h0 - r.y - r.height, r.width, r.height}; };
-      f.desktop_model = {axis,
-                         {pf::Screen{"Primary", flip({0, 0, 1440, 900}), flip({0, 25, 1440, 875}), 1.0},
-                          pf::Screen{std::nullopt, flip({1440, 100, 1280, 1024}), flip({1440, 100, 1280, 1000}), 2.0}}};
+      auto flip = [&](pf::Rect r) {
+        return axis == pf::YAxis::Down ? r : pf::Rect{r.x, h0 - r.y - r.height, r.width, r.height};
+      };
+      f.desktop_model = {
+          axis,
+          {pf::Screen{"Primary", flip({0, 0, 1440, 900}), flip({0, 25, 1440, 875}), 1.0},
+           pf::Screen{std::nullopt, flip({1440, 100, 1280, 1024}), flip({1440, 100, 1280, 1000}), 2.0}}};
       auto& w = main_window(h);
       w.scale = 2.0;
       w.frame.outer = flip({200, 150, 1200, 828});
       w.frame.content = flip({200, 178, 1200, 800});
-      f.pointer = axis == pf::YAxis::Down ? pf::LogicalPosition{1500.25, 200} : pf::LogicalPosition{1500.25, 700};
+      f.pointer =
+          axis == pf::YAxis::Down ? pf::LogicalPosition{1500.25, 200} : pf::LogicalPosition{1500.25, 700};
       return 0;
     });
     struct Case {
@@ -147,7 +151,8 @@ TEST(WindowQueries, AnswerInTheirShapesInPhysicalPixels) {
              // On the second screen: its scale.
              {"cursor_position", "{}", ok(R"({"x":3.0005E3,"y":4E2})")},
          }) {
-      EXPECT_EQ(call(h, std::string("plugin:window|") + c.command, c.body), c.answer) << c.command << " " << c.body;
+      EXPECT_EQ(call(h, std::string("plugin:window|") + c.command, c.body), c.answer)
+          << c.command << " " << c.body;
     }
     EXPECT_EQ(call(h, "plugin:webview|get_all_webviews"), ok(R"([{"window_label":"main","label":"main"}])"));
     EXPECT_EQ(call(h, "plugin:webview|webview_position"), ok(R"({"x":0,"y":0})"));
@@ -165,15 +170,14 @@ TEST(WindowQueries, AnswerInTheirShapesInPhysicalPixels) {
 
 TEST(WindowQueries, FlagsAreTheWindowsState) {
   BridgeHarness h;
-  const char* flags[] = {"is_fullscreen", "is_minimized", "is_maximized", "is_focused",     "is_decorated",
-                         "is_resizable",  "is_maximizable", "is_minimizable", "is_closable", "is_visible",
-                         "is_enabled",    "is_always_on_top"};
-  bool pf::WindowState::*fields[] = {&pf::WindowState::fullscreen, &pf::WindowState::minimized,
-                                     &pf::WindowState::maximized,  &pf::WindowState::focused,
-                                     &pf::WindowState::decorated,  &pf::WindowState::resizable,
-                                     &pf::WindowState::maximizable, &pf::WindowState::minimizable,
-                                     &pf::WindowState::closable,   &pf::WindowState::visible,
-                                     &pf::WindowState::enabled,    &pf::WindowState::always_on_top};
+  const char* flags[] = {"is_fullscreen", "is_minimized", "is_maximized",   "is_focused",
+                         "is_decorated",  "is_resizable", "is_maximizable", "is_minimizable",
+                         "is_closable",   "is_visible",   "is_enabled",     "is_always_on_top"};
+  bool pf::WindowState::*fields[] = {
+      &pf::WindowState::fullscreen,  &pf::WindowState::minimized,   &pf::WindowState::maximized,
+      &pf::WindowState::focused,     &pf::WindowState::decorated,   &pf::WindowState::resizable,
+      &pf::WindowState::maximizable, &pf::WindowState::minimizable, &pf::WindowState::closable,
+      &pf::WindowState::visible,     &pf::WindowState::enabled,     &pf::WindowState::always_on_top};
   for (std::size_t i = 0; i < std::size(flags); ++i) {
     for (bool value : {true, false}) {
       h.on_loop([&] {
@@ -204,7 +208,8 @@ TEST(WindowQueries, LabelRules) {
            {"plugin:window|title", R"({"label":""})", ok(R"("Morvel")")},
            {"plugin:window|title", R"({"label":"main"})", ok(R"("Morvel")")},
            {"plugin:window|inner_size", R"({"label":"other"})", error("window not found")},
-           {"plugin:window|monitor_from_point", R"({"label":"other","x":0,"y":0})", error("window not found")},
+           {"plugin:window|monitor_from_point", R"({"label":"other","x":0,"y":0})",
+            error("window not found")},
            {"plugin:window|internal_toggle_maximize", R"({"label":"Main"})", error("window not found")},
            {"plugin:window|title", R"({"label":5})", wrong_type("title")},
            {"plugin:webview|webview_size", R"({"label":"other"})", error("webview not found")},
@@ -219,9 +224,11 @@ TEST(WindowQueries, LabelRules) {
 TEST(WindowQueries, ArgumentAndRuntimeFailures) {
   BridgeHarness h;
   EXPECT_EQ(call(h, "plugin:window|monitor_from_point", R"({"x":1})"),
-            error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing required key y"));
+            error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+                  "required key y"));
   EXPECT_EQ(call(h, "plugin:window|monitor_from_point", R"({"x":"1","y":2})"),
-            error("invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected a number"));
+            error("invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected a "
+                  "number"));
   h.on_loop([&] {
     h.fake->desktop_unavailable = true;
     h.fake->pointer.reset();
@@ -229,7 +236,8 @@ TEST(WindowQueries, ArgumentAndRuntimeFailures) {
   });
   for (const char* c : {"current_monitor", "primary_monitor", "available_monitors"})
     EXPECT_EQ(call(h, std::string("plugin:window|") + c), error("runtime error: failed to get monitor")) << c;
-  EXPECT_EQ(call(h, "plugin:window|monitor_from_point", R"({"x":1,"y":2})"), error("runtime error: failed to get monitor"));
+  EXPECT_EQ(call(h, "plugin:window|monitor_from_point", R"({"x":1,"y":2})"),
+            error("runtime error: failed to get monitor"));
   EXPECT_EQ(call(h, "plugin:window|cursor_position"), error("runtime error: failed to get cursor position"));
 }
 
@@ -257,7 +265,8 @@ TEST(WindowQueries, ToggleMaximizeOnlyWhenResizable) {
   EXPECT_EQ(call(h, "plugin:window|internal_toggle_maximize"), ok("null"));
   EXPECT_EQ(maximized(), ok("false"));
   EXPECT_EQ(window_changes(h).size(), 2u);
-  EXPECT_EQ(call(h, "plugin:webview|internal_toggle_devtools"), error("Command internal_toggle_devtools not found"));
+  EXPECT_EQ(call(h, "plugin:webview|internal_toggle_devtools"),
+            error("Command internal_toggle_devtools not found"));
 }
 
 // ---------------------------------------------------------------- runtime texts
@@ -280,7 +289,8 @@ TEST(WindowRuntime, AQueryTheLoopNeverAnswers) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(body_of(*answer), R"("runtime error: failed to receive message from webview")");
   release.set_value();
-  EXPECT_EQ(call(h, "plugin:window|title"), ok(R"("Morvel")")) << "the late task did nothing and the loop goes on";
+  EXPECT_EQ(call(h, "plugin:window|title"), ok(R"("Morvel")"))
+      << "the late task did nothing and the loop goes on";
 }
 
 TEST(WindowRuntime, AQueryDroppedByAnEndingLoopIsAnsweredAtOnce) {
@@ -320,7 +330,8 @@ TEST(WindowRuntime, ACommandWhileTheApplicationEnds) {
                             [&](bridge::InvokeResponse r) { answered.set_value(std::move(r)); });
   auto r = answered.get_future().get();
   ASSERT_TRUE(std::holds_alternative<bridge::ErrorReply>(r));
-  EXPECT_EQ(std::get<bridge::ErrorReply>(r).value, json::value("runtime error: the event loop has been closed"));
+  EXPECT_EQ(std::get<bridge::ErrorReply>(r).value,
+            json::value("runtime error: the event loop has been closed"));
 }
 
 // ---------------------------------------------------------------- refused commands, opened
@@ -331,7 +342,8 @@ TEST(WindowActions, RefusedByTheProductsPermissionSet) {
     EXPECT_EQ(call(h, std::string("plugin:window|") + c, R"({"value":"x"})"),
               error(std::string("Command plugin:window|") + c + " not allowed by ACL"));
   for (const char* c : {"app_hide", "set_app_theme", "default_window_icon", "remove_data_store"})
-    EXPECT_EQ(call(h, std::string("plugin:app|") + c), error(std::string("Command plugin:app|") + c + " not allowed by ACL"));
+    EXPECT_EQ(call(h, std::string("plugin:app|") + c),
+              error(std::string("Command plugin:app|") + c + " not allowed by ACL"));
   EXPECT_TRUE(window_changes(h).empty());
 }
 
@@ -355,33 +367,65 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
     };
   };
   const std::vector<Case> cases = {
-      {"hide", "{}", [](auto& c) { return std::get_if<wc::SetVisible>(&c) && !std::get<wc::SetVisible>(c).visible; }},
-      {"show", "{}", [](auto& c) { return std::get_if<wc::SetVisible>(&c) && std::get<wc::SetVisible>(c).visible; }},
-      {"maximize", "{}", [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && std::get<wc::SetMaximized>(c).maximized; }},
-      {"unmaximize", "{}", [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && !std::get<wc::SetMaximized>(c).maximized; }},
-      {"toggle_maximize", "{}", [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && std::get<wc::SetMaximized>(c).maximized; }},
-      {"minimize", "{}", [](auto& c) { return std::get_if<wc::SetMinimized>(&c) && std::get<wc::SetMinimized>(c).minimized; }},
-      {"unminimize", "{}", [](auto& c) { return std::get_if<wc::SetMinimized>(&c) && !std::get<wc::SetMinimized>(c).minimized; }},
+      {"hide", "{}",
+       [](auto& c) { return std::get_if<wc::SetVisible>(&c) && !std::get<wc::SetVisible>(c).visible; }},
+      {"show", "{}",
+       [](auto& c) { return std::get_if<wc::SetVisible>(&c) && std::get<wc::SetVisible>(c).visible; }},
+      {"maximize", "{}",
+       [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && std::get<wc::SetMaximized>(c).maximized; }},
+      {"unmaximize", "{}",
+       [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && !std::get<wc::SetMaximized>(c).maximized; }},
+      {"toggle_maximize", "{}",
+       [](auto& c) { return std::get_if<wc::SetMaximized>(&c) && std::get<wc::SetMaximized>(c).maximized; }},
+      {"minimize", "{}",
+       [](auto& c) { return std::get_if<wc::SetMinimized>(&c) && std::get<wc::SetMinimized>(c).minimized; }},
+      {"unminimize", "{}",
+       [](auto& c) { return std::get_if<wc::SetMinimized>(&c) && !std::get<wc::SetMinimized>(c).minimized; }},
       {"set_focus", "{}", [](auto& c) { return std::holds_alternative<wc::Focus>(c); }},
       {"start_dragging", "{}", [](auto& c) { return std::holds_alternative<wc::StartDrag>(c); }},
       {"start_resize_dragging", R"({"value":"NorthWest"})",
-       [](auto& c) { return std::get_if<wc::StartResizeDrag>(&c) && std::get<wc::StartResizeDrag>(c).edge == pf::ResizeEdge::NorthWest; }},
+       [](auto& c) {
+         return std::get_if<wc::StartResizeDrag>(&c) &&
+                std::get<wc::StartResizeDrag>(c).edge == pf::ResizeEdge::NorthWest;
+       }},
       {"request_user_attention", R"({"value":"Critical"})",
-       [](auto& c) { return std::get_if<wc::RequestAttention>(&c) && std::get<wc::RequestAttention>(c).kind == pf::AttentionKind::Critical; }},
+       [](auto& c) {
+         return std::get_if<wc::RequestAttention>(&c) &&
+                std::get<wc::RequestAttention>(c).kind == pf::AttentionKind::Critical;
+       }},
       {"request_user_attention", R"({"value":null})",
-       [](auto& c) { return std::get_if<wc::RequestAttention>(&c) && !std::get<wc::RequestAttention>(c).kind; }},
-      {"set_title", R"({"value":"Other"})", [](auto& c) { return std::get_if<wc::SetTitle>(&c) && std::get<wc::SetTitle>(c).title == "Other"; }},
+       [](auto& c) {
+         return std::get_if<wc::RequestAttention>(&c) && !std::get<wc::RequestAttention>(c).kind;
+       }},
+      {"set_title", R"({"value":"Other"})",
+       [](auto& c) { return std::get_if<wc::SetTitle>(&c) && std::get<wc::SetTitle>(c).title == "Other"; }},
       {"set_size", R"({"value":{"Logical":{"width":640.5,"height":480}}})",
-       [](auto& c) { return std::get_if<wc::SetContentSize>(&c) && std::get<wc::SetContentSize>(c).size == pf::LogicalSize{640.5, 480}; }},
+       [](auto& c) {
+         return std::get_if<wc::SetContentSize>(&c) &&
+                std::get<wc::SetContentSize>(c).size == pf::LogicalSize{640.5, 480};
+       }},
       {"set_size", R"({"value":{"Physical":{"width":640,"height":480}}})",
-       [](auto& c) { return std::get_if<wc::SetContentSize>(&c) && std::get<wc::SetContentSize>(c).size == pf::LogicalSize{320, 240}; }},
+       [](auto& c) {
+         return std::get_if<wc::SetContentSize>(&c) &&
+                std::get<wc::SetContentSize>(c).size == pf::LogicalSize{320, 240};
+       }},
       {"set_min_size", R"({"value":{"Logical":{"width":300,"height":200}}})",
-       [](auto& c) { return std::get_if<wc::SetMinSize>(&c) && std::get<wc::SetMinSize>(c).size == pf::LogicalSize{300, 200}; }},
-      {"set_min_size", R"({"value":null})", [](auto& c) { return std::get_if<wc::SetMinSize>(&c) && !std::get<wc::SetMinSize>(c).size; }},
+       [](auto& c) {
+         return std::get_if<wc::SetMinSize>(&c) &&
+                std::get<wc::SetMinSize>(c).size == pf::LogicalSize{300, 200};
+       }},
+      {"set_min_size", R"({"value":null})",
+       [](auto& c) { return std::get_if<wc::SetMinSize>(&c) && !std::get<wc::SetMinSize>(c).size; }},
       {"set_max_size", R"({"value":{"Physical":{"width":3000,"height":2000}}})",
-       [](auto& c) { return std::get_if<wc::SetMaxSize>(&c) && std::get<wc::SetMaxSize>(c).size == pf::LogicalSize{1500, 1000}; }},
+       [](auto& c) {
+         return std::get_if<wc::SetMaxSize>(&c) &&
+                std::get<wc::SetMaxSize>(c).size == pf::LogicalSize{1500, 1000};
+       }},
       {"set_size_constraints", R"({"value":{"maxWidth":900,"maxHeight":null}})",
-       [](auto& c) { return std::get_if<wc::SetMaxSize>(&c) && std::get<wc::SetMaxSize>(c).size == pf::LogicalSize{900, 0}; }},
+       [](auto& c) {
+         return std::get_if<wc::SetMaxSize>(&c) &&
+                std::get<wc::SetMaxSize>(c).size == pf::LogicalSize{900, 0};
+       }},
       {"set_resizable", R"({"value":false})", flag(F::Resizable, false)},
       {"set_maximizable", R"({"value":false})", flag(F::Maximizable, false)},
       {"set_minimizable", R"({"value":false})", flag(F::Minimizable, false)},
@@ -398,34 +442,65 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
       {"set_ignore_cursor_events", R"({"value":true})", flag(F::IgnoreCursorEvents, true)},
       {"set_focusable", R"({"value":false})", flag(F::Focusable, false)},
       {"set_enabled", R"({"value":false})", flag(F::Enabled, false)},
-      {"set_fullscreen", R"({"value":true})", [](auto& c) { return std::get_if<wc::SetFullscreen>(&c) && std::get<wc::SetFullscreen>(c).fullscreen; }},
+      {"set_fullscreen", R"({"value":true})",
+       [](auto& c) {
+         return std::get_if<wc::SetFullscreen>(&c) && std::get<wc::SetFullscreen>(c).fullscreen;
+       }},
       {"set_simple_fullscreen", R"({"value":true})",
-       [](auto& c) { return std::get_if<wc::SetSimpleFullscreen>(&c) && std::get<wc::SetSimpleFullscreen>(c).fullscreen; }},
+       [](auto& c) {
+         return std::get_if<wc::SetSimpleFullscreen>(&c) && std::get<wc::SetSimpleFullscreen>(c).fullscreen;
+       }},
       {"set_cursor_icon", R"({"value":"nwseResize"})",
-       [](auto& c) { return std::get_if<wc::SetCursorIcon>(&c) && std::get<wc::SetCursorIcon>(c).icon == pf::CursorIcon::NwseResize; }},
-      {"set_theme", R"({"value":"dark"})", [](auto& c) { return std::get_if<wc::SetTheme>(&c) && std::get<wc::SetTheme>(c).theme == pf::Theme::Dark; }},
-      {"set_theme", R"({})", [](auto& c) { return std::get_if<wc::SetTheme>(&c) && !std::get<wc::SetTheme>(c).theme; }},
+       [](auto& c) {
+         return std::get_if<wc::SetCursorIcon>(&c) &&
+                std::get<wc::SetCursorIcon>(c).icon == pf::CursorIcon::NwseResize;
+       }},
+      {"set_theme", R"({"value":"dark"})",
+       [](auto& c) {
+         return std::get_if<wc::SetTheme>(&c) && std::get<wc::SetTheme>(c).theme == pf::Theme::Dark;
+       }},
+      {"set_theme", R"({})",
+       [](auto& c) { return std::get_if<wc::SetTheme>(&c) && !std::get<wc::SetTheme>(c).theme; }},
       {"set_background_color", R"({"value":"#10203080"})",
-       [](auto& c) { return std::get_if<wc::SetBackgroundColor>(&c) && std::get<wc::SetBackgroundColor>(c).color == pf::Rgba{16, 32, 48, 128}; }},
+       [](auto& c) {
+         return std::get_if<wc::SetBackgroundColor>(&c) &&
+                std::get<wc::SetBackgroundColor>(c).color == pf::Rgba{16, 32, 48, 128};
+       }},
       {"set_background_color", R"({"value":[1,2,3]})",
-       [](auto& c) { return std::get_if<wc::SetBackgroundColor>(&c) && std::get<wc::SetBackgroundColor>(c).color == pf::Rgba{1, 2, 3, 255}; }},
-      {"set_effects", R"({"value":{"effects":["sidebar","hudWindow"],"state":"active","radius":8,"color":"#fff"}})",
+       [](auto& c) {
+         return std::get_if<wc::SetBackgroundColor>(&c) &&
+                std::get<wc::SetBackgroundColor>(c).color == pf::Rgba{1, 2, 3, 255};
+       }},
+      {"set_effects",
+       R"({"value":{"effects":["sidebar","hudWindow"],"state":"active","radius":8,"color":"#fff"}})",
        [](auto& c) {
          auto* e = std::get_if<wc::SetEffects>(&c);
-         return e && e->effects && e->effects->materials == std::vector{pf::EffectMaterial::Sidebar, pf::EffectMaterial::HudWindow} &&
-                e->effects->state == pf::EffectState::Active && e->effects->radius == 8.0 && e->effects->color == pf::Rgba{255, 255, 255, 255};
+         return e && e->effects &&
+                e->effects->materials ==
+                    std::vector{pf::EffectMaterial::Sidebar, pf::EffectMaterial::HudWindow} &&
+                e->effects->state == pf::EffectState::Active && e->effects->radius == 8.0 &&
+                e->effects->color == pf::Rgba{255, 255, 255, 255};
        }},
       {"set_icon", R"({"value":{"Rgba":{"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1}}})",
-       [](auto& c) { auto* i = std::get_if<wc::SetIcon>(&c); return i && i->icon && i->icon->width == 2 && i->icon->rgba.size() == 8; }},
+       [](auto& c) {
+         auto* i = std::get_if<wc::SetIcon>(&c);
+         return i && i->icon && i->icon->width == 2 && i->icon->rgba.size() == 8;
+       }},
       {"set_icon", R"({"value":{"Rgba":{"rgba":[255,0,128,255],"width":1,"height":1}}})",
        [](auto& c) {
          auto* i = std::get_if<wc::SetIcon>(&c);
          return i && i->icon && i->icon->rgba == std::vector<std::uint8_t>{255, 0, 128, 255};
        }},
-      {"set_badge_count", R"({"value":7})", [](auto& c) { return std::get_if<wc::SetBadgeCount>(&c) && std::get<wc::SetBadgeCount>(c).count == 7u; }},
-      {"set_badge_count", R"({"value":0})", [](auto& c) { return std::get_if<wc::SetBadgeCount>(&c) && !std::get<wc::SetBadgeCount>(c).count; }},
+      {"set_badge_count", R"({"value":7})",
+       [](auto& c) {
+         return std::get_if<wc::SetBadgeCount>(&c) && std::get<wc::SetBadgeCount>(c).count == 7u;
+       }},
+      {"set_badge_count", R"({"value":0})",
+       [](auto& c) { return std::get_if<wc::SetBadgeCount>(&c) && !std::get<wc::SetBadgeCount>(c).count; }},
       {"set_badge_label", R"({"value":"new"})",
-       [](auto& c) { return std::get_if<wc::SetBadgeLabel>(&c) && std::get<wc::SetBadgeLabel>(c).label == "new"; }},
+       [](auto& c) {
+         return std::get_if<wc::SetBadgeLabel>(&c) && std::get<wc::SetBadgeLabel>(c).label == "new";
+       }},
       {"set_progress_bar", R"({"value":{"status":"paused","progress":40}})",
        [](auto& c) {
          auto* p = std::get_if<wc::SetProgress>(&c);
@@ -437,7 +512,10 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
          return p && !p->state.status && p->state.progress == 100u;
        }},
       {"set_title_bar_style", R"({"value":"overlay"})",
-       [](auto& c) { return std::get_if<wc::SetTitleBarStyle>(&c) && std::get<wc::SetTitleBarStyle>(c).style == pf::TitleBarStyle::Overlay; }},
+       [](auto& c) {
+         return std::get_if<wc::SetTitleBarStyle>(&c) &&
+                std::get<wc::SetTitleBarStyle>(c).style == pf::TitleBarStyle::Overlay;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);
@@ -448,14 +526,16 @@ TEST(WindowActions, EachChangeReachesThePlatform) {
     EXPECT_TRUE(c.seen(after.back()));
   }
   EXPECT_EQ(call(h, "plugin:window|title"), ok(R"("Other")")) << "the fake applied the title";
-  EXPECT_EQ(call(h, "plugin:window|set_overlay_icon", R"({"value":1})"), error("Command set_overlay_icon not found"));
+  EXPECT_EQ(call(h, "plugin:window|set_overlay_icon", R"({"value":1})"),
+            error("Command set_overlay_icon not found"));
 
   // A window that reports a scale of 0 takes physical values as points.
   h.on_loop([&] {
     main_window(h).scale = 0;
     return 0;
   });
-  EXPECT_EQ(call(h, "plugin:window|set_size", R"({"value":{"Physical":{"width":640,"height":480}}})"), ok("null"));
+  EXPECT_EQ(call(h, "plugin:window|set_size", R"({"value":{"Physical":{"width":640,"height":480}}})"),
+            ok("null"));
   const auto size = last<wc::SetContentSize>(window_changes(h));
   ASSERT_TRUE(size);
   EXPECT_EQ(size->size, (pf::LogicalSize{640, 480}));
@@ -468,19 +548,22 @@ TEST(WindowActions, PositionsCentringAndThePointerConvertToTheBackendsCoordinate
     OpenHarness h;
     const bool up = axis == pf::YAxis::Up;
     h.on_loop([&] {
-      h.fake->desktop_model = {axis, {pf::Screen{"S", {0, 0, 1000, 800}, {0, up ? 0.0 : 40.0, 1000, 760}, 2.0}}};
+      h.fake->desktop_model = {axis,
+                               {pf::Screen{"S", {0, 0, 1000, 800}, {0, up ? 0.0 : 40.0, 1000, 760}, 2.0}}};
       auto& w = main_window(h);
       w.scale = 2;
       w.frame.outer = {0, 0, 400, 300};
       w.frame.content = {0, up ? 0.0 : 20.0, 400, 280};
       return 0;
     });
-    EXPECT_EQ(call(h, "plugin:window|set_position", R"({"value":{"Physical":{"x":100,"y":60}}})"), ok("null"));
+    EXPECT_EQ(call(h, "plugin:window|set_position", R"({"value":{"Physical":{"x":100,"y":60}}})"),
+              ok("null"));
     auto origin = last<wc::SetOrigin>(window_changes(h));
     ASSERT_TRUE(origin);
     EXPECT_EQ(origin->origin, (pf::LogicalPosition{50, up ? 800.0 - 30 - 300 : 30.0}));
     EXPECT_EQ(call(h, "plugin:window|outer_position"), ok(R"({"x":100,"y":60})"));
-    EXPECT_EQ(call(h, "plugin:window|set_position", R"({"value":{"Logical":{"x":-10,"y":5.5}}})"), ok("null"));
+    EXPECT_EQ(call(h, "plugin:window|set_position", R"({"value":{"Logical":{"x":-10,"y":5.5}}})"),
+              ok("null"));
     EXPECT_EQ(call(h, "plugin:window|outer_position"), ok(R"({"x":-20,"y":11})"));
 
     // Centred in the work area (the whole screen less 40 points at the top).
@@ -490,7 +573,8 @@ TEST(WindowActions, PositionsCentringAndThePointerConvertToTheBackendsCoordinate
     EXPECT_EQ(origin->origin, (pf::LogicalPosition{300, up ? 230.0 : 270.0}));
 
     // The pointer goes to a point of the content area, given top-down.
-    EXPECT_EQ(call(h, "plugin:window|set_cursor_position", R"({"value":{"Physical":{"x":10,"y":20}}})"), ok("null"));
+    EXPECT_EQ(call(h, "plugin:window|set_cursor_position", R"({"value":{"Physical":{"x":10,"y":20}}})"),
+              ok("null"));
     const auto app_changes = h.on_loop([&] { return h.fake->app_changes; });
     ASSERT_EQ(app_changes.size(), 1u);
     const auto* pointer = std::get_if<ac::SetPointerPosition>(&app_changes[0]);
@@ -514,69 +598,101 @@ TEST(WindowActions, BadValuesAreRefusedAndChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"set_title", "{}", invalid("set_title", "value", "command set_title missing required key value")},
-      {"set_title", R"({"value":1})", invalid("set_title", "value", "invalid type: integer 1, expected a string")},
-      {"set_resizable", R"({"value":"yes"})", invalid("set_resizable", "value", R"(invalid type: string "yes", expected a boolean)")},
+      {"set_title", R"({"value":1})",
+       invalid("set_title", "value", "invalid type: integer 1, expected a string")},
+      {"set_resizable", R"({"value":"yes"})",
+       invalid("set_resizable", "value", R"(invalid type: string "yes", expected a boolean)")},
       {"set_size", R"({"value":{"Device":{"width":1,"height":1}}})",
        invalid("set_size", "value", "unknown variant `Device`, expected `Physical` or `Logical`")},
       {"set_size", R"({"value":{"Physical":{"width":-1,"height":1}}})",
        invalid("set_size", "value", "invalid value: integer `-1`, expected u32")},
-      {"set_size", R"({"value":{"Logical":{"width":10}}})", invalid("set_size", "value", "missing field `height`")},
-      {"set_size", R"({"value":{"Logical":{"width":-10,"height":1}}})", invalid("set_size", "value", "invalid value: a size cannot be negative")},
-      {"set_size", R"({"value":{"Logical":{"width":10,"height":-1}}})", invalid("set_size", "value", "invalid value: a size cannot be negative")},
+      {"set_size", R"({"value":{"Logical":{"width":10}}})",
+       invalid("set_size", "value", "missing field `height`")},
+      {"set_size", R"({"value":{"Logical":{"width":-10,"height":1}}})",
+       invalid("set_size", "value", "invalid value: a size cannot be negative")},
+      {"set_size", R"({"value":{"Logical":{"width":10,"height":-1}}})",
+       invalid("set_size", "value", "invalid value: a size cannot be negative")},
       {"set_size", R"({"value":{"Logical":{"width":10,"height":1e999}}})",
        invalid("set_size", "value", "invalid value: `height` must be a finite number")},
       {"set_position", R"({"value":{"Logical":{"x":1e999,"y":0}}})",
        invalid("set_position", "value", "invalid value: `x` must be a finite number")},
       {"set_size", R"({"value":[1,2]})",
-       invalid("set_size", "value", R"(invalid type: sequence, expected a size ({"Physical": {"width", "height"}} or {"Logical": {...}}))")},
+       invalid(
+           "set_size", "value",
+           R"(invalid type: sequence, expected a size ({"Physical": {"width", "height"}} or {"Logical": {...}}))")},
       {"set_position", R"({"value":{"Physical":{"x":1.5,"y":1}}})",
        invalid("set_position", "value", "invalid type: floating point 1.5E0, expected i32")},
       {"set_position", R"({"value":{"Physical":{"x":1,"y":1},"Logical":{"x":1,"y":1}}})",
-       invalid("set_position", "value",
-               R"(expected exactly one of `Physical` or `Logical` in a position ({"Physical": {"x", "y"}} or {"Logical": {...}}))")},
+       invalid(
+           "set_position", "value",
+           R"(expected exactly one of `Physical` or `Logical` in a position ({"Physical": {"x", "y"}} or {"Logical": {...}}))")},
       {"start_resize_dragging", R"({"value":"Up"})",
        invalid("start_resize_dragging", "value",
-               "unknown variant `Up`, expected one of `East`, `North`, `NorthEast`, `NorthWest`, `South`, `SouthEast`, "
+               "unknown variant `Up`, expected one of `East`, `North`, `NorthEast`, `NorthWest`, `South`, "
+               "`SouthEast`, "
                "`SouthWest`, `West`")},
       {"request_user_attention", R"({"value":"critical"})",
-       invalid("request_user_attention", "value", "unknown variant `critical`, expected `Critical` or `Informational`")},
+       invalid("request_user_attention", "value",
+               "unknown variant `critical`, expected `Critical` or `Informational`")},
       {"set_progress_bar", R"({"value":{"status":"done"}})",
-       invalid("set_progress_bar", "value",
-               "unknown variant `done`, expected one of `none`, `normal`, `indeterminate`, `paused`, `error`")},
+       invalid(
+           "set_progress_bar", "value",
+           "unknown variant `done`, expected one of `none`, `normal`, `indeterminate`, `paused`, `error`")},
       {"set_progress_bar", R"({"value":{"progress":101}})",
-       invalid("set_progress_bar", "value", "invalid value: integer `101`, expected a progress from 0 to 100")},
+       invalid("set_progress_bar", "value",
+               "invalid value: integer `101`, expected a progress from 0 to 100")},
       {"set_progress_bar", R"({"value":{"state":"normal"}})",
        invalid("set_progress_bar", "value", "unknown field `state`, expected one of `status`, `progress`")},
       {"set_cursor_icon", R"({"value":"pointer"})",
        invalid("set_cursor_icon", "value",
-               "unknown variant `pointer`, expected one of `default`, `crosshair`, `hand`, `arrow`, `move`, `text`, `wait`, "
-               "`help`, `progress`, `notAllowed`, `contextMenu`, `cell`, `verticalText`, `alias`, `copy`, `noDrop`, `grab`, "
-               "`grabbing`, `allScroll`, `zoomIn`, `zoomOut`, `eResize`, `nResize`, `neResize`, `nwResize`, `sResize`, "
-               "`seResize`, `swResize`, `wResize`, `ewResize`, `nsResize`, `neswResize`, `nwseResize`, `colResize`, "
+               "unknown variant `pointer`, expected one of `default`, `crosshair`, `hand`, `arrow`, `move`, "
+               "`text`, `wait`, "
+               "`help`, `progress`, `notAllowed`, `contextMenu`, `cell`, `verticalText`, `alias`, `copy`, "
+               "`noDrop`, `grab`, "
+               "`grabbing`, `allScroll`, `zoomIn`, `zoomOut`, `eResize`, `nResize`, `neResize`, `nwResize`, "
+               "`sResize`, "
+               "`seResize`, `swResize`, `wResize`, `ewResize`, `nsResize`, `neswResize`, `nwseResize`, "
+               "`colResize`, "
                "`rowResize`")},
-      {"set_theme", R"({"value":"Dark"})", invalid("set_theme", "value", "unknown variant `Dark`, expected `light` or `dark`")},
+      {"set_theme", R"({"value":"Dark"})",
+       invalid("set_theme", "value", "unknown variant `Dark`, expected `light` or `dark`")},
       {"set_background_color", R"({"value":"#12345"})",
-       invalid("set_background_color", "value", "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")},
+       invalid(
+           "set_background_color", "value",
+           "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff")},
       {"set_effects", R"({"value":{"effects":["mica"]}})",
        invalid("set_effects", "value",
-               "unknown variant `mica`, expected one of `appearanceBased`, `light`, `dark`, `mediumLight`, `ultraDark`, "
-               "`titlebar`, `selection`, `menu`, `popover`, `sidebar`, `headerView`, `sheet`, `windowBackground`, "
-               "`hudWindow`, `fullScreenUI`, `tooltip`, `contentBackground`, `underWindowBackground`, `underPageBackground`")},
-      {"set_effects", R"({"value":{"state":"active"}})", invalid("set_effects", "value", "missing field `effects`")},
-      {"set_icon", R"({"value":"/tmp/icon.png"})", invalid("set_icon", "value", "expected RGBA image data, found a file path")},
-      {"set_icon", R"({"value":[137,80,78,71]})", invalid("set_icon", "value", "expected RGBA image data, found raw bytes")},
-      {"set_icon", R"({"value":{"rgba":[]}})", invalid("set_icon", "value", "data did not match any variant of untagged enum JsImage")},
+               "unknown variant `mica`, expected one of `appearanceBased`, `light`, `dark`, `mediumLight`, "
+               "`ultraDark`, "
+               "`titlebar`, `selection`, `menu`, `popover`, `sidebar`, `headerView`, `sheet`, "
+               "`windowBackground`, "
+               "`hudWindow`, `fullScreenUI`, `tooltip`, `contentBackground`, `underWindowBackground`, "
+               "`underPageBackground`")},
+      {"set_effects", R"({"value":{"state":"active"}})",
+       invalid("set_effects", "value", "missing field `effects`")},
+      {"set_icon", R"({"value":"/tmp/icon.png"})",
+       invalid("set_icon", "value", "expected RGBA image data, found a file path")},
+      {"set_icon", R"({"value":[137,80,78,71]})",
+       invalid("set_icon", "value", "expected RGBA image data, found raw bytes")},
+      {"set_icon", R"({"value":{"rgba":[]}})",
+       invalid("set_icon", "value", "data did not match any variant of untagged enum JsImage")},
       {"set_icon", R"({"value":12345})", "The resource id 12345 is invalid."},
       {"set_icon", R"({"value":{"Rgba":{"rgba":[1,2,3],"width":1,"height":1}}})",
        "invalid image: 1x1 pixels need 4 bytes of RGBA data, but 3 were given"},
-      {"set_badge_count", R"({"value":-1})", invalid("set_badge_count", "value", "invalid value: integer `-1`, expected u64")},
+      {"set_badge_count", R"({"value":-1})",
+       invalid("set_badge_count", "value", "invalid value: integer `-1`, expected u64")},
       {"set_title_bar_style", R"({"value":"hidden"})",
-       invalid("set_title_bar_style", "value", "unknown variant `hidden`, expected one of `visible`, `transparent`, `overlay`")},
+       invalid("set_title_bar_style", "value",
+               "unknown variant `hidden`, expected one of `visible`, `transparent`, `overlay`")},
       {"set_size_constraints", R"({"value":{"minWidth":-5}})",
-       invalid("set_size_constraints", "value", "invalid value: `minWidth` must be a finite number of at least 0")},
+       invalid("set_size_constraints", "value",
+               "invalid value: `minWidth` must be a finite number of at least 0")},
       {"set_size_constraints", R"({"value":{"min_width":5}})",
-       invalid("set_size_constraints", "value", "unknown field `min_width`, expected one of `minWidth`, `minHeight`, `maxWidth`, `maxHeight`")},
-      {"create", R"({"options":{"colour":"red"}})", ""},  // the window record's unknown-field text, checked below
+       invalid(
+           "set_size_constraints", "value",
+           "unknown field `min_width`, expected one of `minWidth`, `minHeight`, `maxWidth`, `maxHeight`")},
+      {"create", R"({"options":{"colour":"red"}})",
+       ""},  // the window record's unknown-field text, checked below
       {"set_title", R"({"label":"other","value":"x"})", "window not found"},
   };
   for (const auto& c : cases) {
@@ -587,9 +703,10 @@ TEST(WindowActions, BadValuesAreRefusedAndChangeNothing) {
       EXPECT_EQ(a, error(c.text));
     }
   }
-  EXPECT_NE(call(h, "plugin:window|create", R"({"options":{"colour":"red"}})")
-                .body.find("invalid args `options` for command `create`: unknown field `colour`, expected one of"),
-            std::string::npos);
+  EXPECT_NE(
+      call(h, "plugin:window|create", R"({"options":{"colour":"red"}})")
+          .body.find("invalid args `options` for command `create`: unknown field `colour`, expected one of"),
+      std::string::npos);
   EXPECT_TRUE(window_changes(h).empty());
   EXPECT_EQ(h.app->windows().size(), 1u);
 }
@@ -602,19 +719,28 @@ TEST(WindowActions, UnsupportedChangesNameTheCommandAndThePlatformAndChangeNothi
       return !std::holds_alternative<wc::SetBadgeCount>(c) && !(f && f->flag == pf::WindowFlag::Shadow) &&
              !std::holds_alternative<wc::SetMaximized>(c);
     };
-    h.fake->webview_support = [](const pf::WebviewChange& c) { return !std::holds_alternative<vc::Print>(c); };
-    h.fake->app_support = [](const pf::AppChange& c) { return !std::holds_alternative<ac::SetDockVisible>(c); };
+    h.fake->webview_support = [](const pf::WebviewChange& c) {
+      return !std::holds_alternative<vc::Print>(c);
+    };
+    h.fake->app_support = [](const pf::AppChange& c) {
+      return !std::holds_alternative<ac::SetDockVisible>(c);
+    };
     h.fake->identified_data_stores = false;
     return 0;
   });
-  EXPECT_EQ(call(h, "plugin:window|set_badge_count", R"({"value":3})"), error("set_badge_count is not supported on Fake"));
-  EXPECT_EQ(call(h, "plugin:window|set_shadow", R"({"value":false})"), error("set_shadow is not supported on Fake"));
-  EXPECT_EQ(call(h, "plugin:window|set_resizable", R"({"value":false})"), ok("null")) << "another flag is supported";
-  EXPECT_EQ(call(h, "plugin:window|internal_toggle_maximize"), error("internal_toggle_maximize is not supported on Fake"));
+  EXPECT_EQ(call(h, "plugin:window|set_badge_count", R"({"value":3})"),
+            error("set_badge_count is not supported on Fake"));
+  EXPECT_EQ(call(h, "plugin:window|set_shadow", R"({"value":false})"),
+            error("set_shadow is not supported on Fake"));
+  EXPECT_EQ(call(h, "plugin:window|set_resizable", R"({"value":false})"), ok("null"))
+      << "another flag is supported";
+  EXPECT_EQ(call(h, "plugin:window|internal_toggle_maximize"),
+            error("internal_toggle_maximize is not supported on Fake"));
   EXPECT_EQ(call(h, "plugin:webview|print"), error("print is not supported on Fake"));
   EXPECT_EQ(call(h, "plugin:app|set_dock_visibility", R"({"visible":false})"),
             error("set_dock_visibility is not supported on Fake"));
-  EXPECT_EQ(call(h, "plugin:app|fetch_data_store_identifiers"), error("fetch_data_store_identifiers is not supported on Fake"));
+  EXPECT_EQ(call(h, "plugin:app|fetch_data_store_identifiers"),
+            error("fetch_data_store_identifiers is not supported on Fake"));
   EXPECT_EQ(window_changes(h).size(), 1u);
   EXPECT_TRUE(h.on_loop([&] { return h.fake->app_changes; }).empty());
 }
@@ -636,7 +762,8 @@ TEST(WindowQueries, PositionsAreNotSupportedWhereTheDesktopKeepsThem) {
 
 TEST(WindowActions, CreateCloseAndDestroyKeepTheTables) {
   OpenHarness h;
-  EXPECT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second","title":"Second","width":300,"height":200}})"),
+  EXPECT_EQ(call(h, "plugin:window|create",
+                 R"({"options":{"label":"second","title":"Second","width":300,"height":200}})"),
             ok("null"));
   EXPECT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second"}})"),
             error("a window labelled `second` exists"));
@@ -644,7 +771,8 @@ TEST(WindowActions, CreateCloseAndDestroyKeepTheTables) {
   auto labels = call(h, "plugin:window|get_all_windows");
   EXPECT_EQ(labels, ok(R"(["main","second","third"])"));
   EXPECT_EQ(call(h, "plugin:window|title", R"({"label":"second"})"), ok(R"("Second")"));
-  EXPECT_EQ(call(h, "plugin:window|inner_size", R"({"label":"second"})"), ok(R"({"width":300,"height":200})"));
+  EXPECT_EQ(call(h, "plugin:window|inner_size", R"({"label":"second"})"),
+            ok(R"({"width":300,"height":200})"));
   EXPECT_EQ(call(h, "plugin:window|title", R"({"label":"third"})"), ok(R"("Morvel Shell")"));
 
   EXPECT_EQ(call(h, "plugin:window|destroy", R"({"label":"third"})"), ok("null"));
@@ -665,20 +793,33 @@ TEST(WebviewActions, EachChangeReachesThePlatform) {
     std::function<bool(const pf::WebviewChange&)> seen;
   };
   const std::vector<Case> cases = {
-      {"webview_hide", "{}", [](auto& c) { return std::get_if<vc::SetVisible>(&c) && !std::get<vc::SetVisible>(c).visible; }},
-      {"webview_show", "{}", [](auto& c) { return std::get_if<vc::SetVisible>(&c) && std::get<vc::SetVisible>(c).visible; }},
+      {"webview_hide", "{}",
+       [](auto& c) { return std::get_if<vc::SetVisible>(&c) && !std::get<vc::SetVisible>(c).visible; }},
+      {"webview_show", "{}",
+       [](auto& c) { return std::get_if<vc::SetVisible>(&c) && std::get<vc::SetVisible>(c).visible; }},
       {"set_webview_focus", "{}", [](auto& c) { return std::holds_alternative<vc::Focus>(c); }},
-      {"set_webview_zoom", R"({"value":1.5})", [](auto& c) { return std::get_if<vc::SetZoom>(&c) && std::get<vc::SetZoom>(c).factor == 1.5; }},
+      {"set_webview_zoom", R"({"value":1.5})",
+       [](auto& c) { return std::get_if<vc::SetZoom>(&c) && std::get<vc::SetZoom>(c).factor == 1.5; }},
       {"set_webview_background_color", R"({"value":{"red":1,"green":2,"blue":3}})",
-       [](auto& c) { return std::get_if<vc::SetBackgroundColor>(&c) && std::get<vc::SetBackgroundColor>(c).color == pf::Rgba{1, 2, 3, 255}; }},
+       [](auto& c) {
+         return std::get_if<vc::SetBackgroundColor>(&c) &&
+                std::get<vc::SetBackgroundColor>(c).color == pf::Rgba{1, 2, 3, 255};
+       }},
       {"set_webview_auto_resize", R"({"value":true})",
        [](auto& c) { return std::get_if<vc::SetAutoResize>(&c) && std::get<vc::SetAutoResize>(c).on; }},
-      {"clear_all_browsing_data", "{}", [](auto& c) { return std::holds_alternative<vc::ClearBrowsingData>(c); }},
+      {"clear_all_browsing_data", "{}",
+       [](auto& c) { return std::holds_alternative<vc::ClearBrowsingData>(c); }},
       {"print", "{}", [](auto& c) { return std::holds_alternative<vc::Print>(c); }},
       {"set_webview_size", R"({"value":{"Logical":{"width":300,"height":200}}})",
-       [](auto& c) { return std::get_if<vc::SetBounds>(&c) && std::get<vc::SetBounds>(c).bounds == pf::Rect{0, 0, 300, 200}; }},
+       [](auto& c) {
+         return std::get_if<vc::SetBounds>(&c) &&
+                std::get<vc::SetBounds>(c).bounds == pf::Rect{0, 0, 300, 200};
+       }},
       {"set_webview_position", R"({"value":{"Logical":{"x":10,"y":20}}})",
-       [](auto& c) { return std::get_if<vc::SetBounds>(&c) && std::get<vc::SetBounds>(c).bounds == pf::Rect{10, 20, 300, 200}; }},
+       [](auto& c) {
+         return std::get_if<vc::SetBounds>(&c) &&
+                std::get<vc::SetBounds>(c).bounds == pf::Rect{10, 20, 300, 200};
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);
@@ -690,23 +831,27 @@ TEST(WebviewActions, EachChangeReachesThePlatform) {
   EXPECT_EQ(call(h, "plugin:webview|webview_position"), ok(R"({"x":10,"y":20})"));
   EXPECT_EQ(call(h, "plugin:webview|webview_size"), ok(R"({"width":300,"height":200})"));
   EXPECT_EQ(call(h, "plugin:webview|set_webview_zoom", R"({"value":0})"),
-            error("invalid args `value` for command `set_webview_zoom`: invalid value: a zoom factor must be a finite number above 0"));
+            error("invalid args `value` for command `set_webview_zoom`: invalid value: a zoom factor must be "
+                  "a finite number above 0"));
   EXPECT_EQ(call(h, "plugin:webview|print", R"({"label":"nope"})"), error("webview not found"));
   EXPECT_EQ(call(h, "plugin:webview|reparent", R"({"window":"nope"})"), error("window not found"));
-  EXPECT_EQ(call(h, "plugin:webview|reparent", "{}"),
-            error("invalid args `window` for command `reparent`: command reparent missing required key window"));
+  EXPECT_EQ(
+      call(h, "plugin:webview|reparent", "{}"),
+      error("invalid args `window` for command `reparent`: command reparent missing required key window"));
 }
 
 TEST(WebviewActions, CreateMoveAndCloseWebviews) {
   OpenHarness h;
   EXPECT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second"}})"), ok("null"));
-  EXPECT_EQ(call(h, "plugin:webview|create_webview",
-                 R"({"windowLabel":"main","options":{"label":"side","x":10,"y":20,"width":100,"height":50}})"),
-            ok("null"));
+  EXPECT_EQ(
+      call(h, "plugin:webview|create_webview",
+           R"({"windowLabel":"main","options":{"label":"side","x":10,"y":20,"width":100,"height":50}})"),
+      ok("null"));
   EXPECT_EQ(call(h, "plugin:webview|create_webview", R"({"windowLabel":"nope","options":{"label":"x"}})"),
             error("window not found"));
   EXPECT_EQ(call(h, "plugin:webview|webview_position", R"({"label":"side"})"), ok(R"({"x":10,"y":20})"));
-  EXPECT_EQ(call(h, "plugin:webview|webview_size", R"({"label":"side"})"), ok(R"({"width":100,"height":50})"));
+  EXPECT_EQ(call(h, "plugin:webview|webview_size", R"({"label":"side"})"),
+            ok(R"({"width":100,"height":50})"));
 
   EXPECT_EQ(call(h, "plugin:webview|reparent", R"({"label":"side","window":"second"})"), ok("null"));
   EXPECT_EQ(call(h, "plugin:webview|get_all_webviews"),
@@ -730,9 +875,11 @@ TEST(AppActions, RefusedAppCommandsWhenOpened) {
   EXPECT_EQ(call(h, "plugin:app|set_app_theme", R"({"theme":null})"), ok("null"));
   EXPECT_EQ(call(h, "plugin:app|set_dock_visibility", R"({"visible":false})"), ok("null"));
   EXPECT_EQ(call(h, "plugin:app|set_dock_visibility", "{}"),
-            error("invalid args `visible` for command `set_dock_visibility`: command set_dock_visibility missing required key visible"));
+            error("invalid args `visible` for command `set_dock_visibility`: command set_dock_visibility "
+                  "missing required key visible"));
   EXPECT_EQ(call(h, "plugin:app|set_app_theme", R"({"theme":"blue"})"),
-            error("invalid args `theme` for command `set_app_theme`: unknown variant `blue`, expected `light` or `dark`"));
+            error("invalid args `theme` for command `set_app_theme`: unknown variant `blue`, expected "
+                  "`light` or `dark`"));
   const auto changes = h.on_loop([&] { return h.fake->app_changes; });
   ASSERT_EQ(changes.size(), 5u);
   EXPECT_FALSE(std::get<ac::SetVisible>(changes[0]).visible);
@@ -761,11 +908,13 @@ TEST(AppActions, RefusedAppCommandsWhenOpened) {
   });
   EXPECT_EQ(call(h, "plugin:app|fetch_data_store_identifiers"),
             ok("[[1,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0],[9,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]]"));
-  EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[9,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"), ok("null"));
+  EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[9,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
+            ok("null"));
   EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[9,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
             error("the fake platform has no data store with that identifier"));
   EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[1,2]})"),
-            error("invalid args `uuid` for command `remove_data_store`: invalid length 2, expected an array of 16 bytes"));
+            error("invalid args `uuid` for command `remove_data_store`: invalid length 2, expected an array "
+                  "of 16 bytes"));
   // An identifier WebKit refuses never reaches the platform.
   EXPECT_EQ(call(h, "plugin:app|remove_data_store", R"({"uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
             error("invalid args `uuid` for command `remove_data_store`: invalid value: 16 zero bytes, "

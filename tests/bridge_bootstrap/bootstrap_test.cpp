@@ -30,7 +30,8 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::size_t count(std::string_view haystack, std::string_view needle) {
   std::size_t n = 0;
-  for (auto pos = haystack.find(needle); pos != std::string_view::npos; pos = haystack.find(needle, pos + 1)) ++n;
+  for (auto pos = haystack.find(needle); pos != std::string_view::npos; pos = haystack.find(needle, pos + 1))
+    ++n;
   return n;
 }
 
@@ -126,7 +127,8 @@ TEST(BootstrapScripts, PrototypeFreezeOnlyWhenEnabledAndFirstInTheCombinedScript
   for (const auto& [name, o] : layouts()) {
     SCOPED_TRACE(name);
     const auto scripts = bootstrap_scripts(o);
-    EXPECT_EQ(where(scripts, freeze), o.freeze_prototype ? std::set<std::size_t>{4} : std::set<std::size_t>{});
+    EXPECT_EQ(where(scripts, freeze),
+              o.freeze_prototype ? std::set<std::size_t>{4} : std::set<std::size_t>{});
     const std::string& combined = scripts[4].source;
     EXPECT_EQ(combined.rfind("(function () {", 0), 0U);  // one function scope around all parts
     const auto pattern = combined.find(quoted(names::kPatternDescriptor));
@@ -151,7 +153,9 @@ TEST(BootstrapScripts, PerWebviewValuesAreWrittenAsJson) {
   BootstrapOptions odd = options(false, false, false, {});
   // Quotes, backslashes, control and line-separator characters are escaped; a
   // placeholder-shaped value is written as it is, never substituted again.
-  odd.window_label = "a\"b\\c\nd\xE2\x80\xA8" "e@@os_name@@";
+  odd.window_label =
+      "a\"b\\c\nd\xE2\x80\xA8"
+      "e@@os_name@@";
   odd.webview_label = "w\x01";
   const std::vector<Case> cases = {
       {odd, 3, R"({ label: "a\"b\\c\nd\u2028e@@os_name@@" })"},
@@ -165,7 +169,8 @@ TEST(BootstrapScripts, PerWebviewValuesAreWrittenAsJson) {
       {options(false, false, false, {}), 4, R"(deepFreeze({"pattern":"brownfield"}))"},
       {options(false, false, false, {}), 5, R"({ sep: "/", delimiter: ":" })"},
       {options(false, false, false, {}), 0, "var handlerName = " + quoted(names::kMessageHandler) + ";"},
-      {options(false, false, false, {}), 2, "var channelFetchCommand = " + quoted(names::kChannelFetchCommand) + ";"},
+      {options(false, false, false, {}), 2,
+       "var channelFetchCommand = " + quoted(names::kChannelFetchCommand) + ";"},
       {options(false, false, false, {}), 2,
        "var bridgeAddress = " + quoted(names::kBridgeScheme) + " + '://localhost/';"},
   };
@@ -206,12 +211,12 @@ TEST(BootstrapScripts, SharedNamesReachTheScriptsFromTheNamesHeader) {
 // comes from util/names.hpp through a placeholder.
 TEST(BootstrapTemplates, NeverSpellTheShellsNames) {
   const std::vector<std::string_view> spellings = {
-      names::kOwnScheme,          names::kBridgeGlobal,         names::kShellPresenceFlag,
-      names::kPatternDescriptor,  names::kEventSupportGlobal,   names::kListenersFunction,
-      names::kListenersObject,    names::kInvokeKeyField,       names::kToBridgeMethodKey,
-      names::kDragRegionAttribute, names::kCallbackHeader,      names::kErrorHeader,
-      names::kInvokeKeyHeader,    names::kResponseStatusHeader, names::kChannelIdHeader,
-      names::kEventPrefix,        names::kChannelFamily,        names::kChannelFetchCommand,
+      names::kOwnScheme,           names::kBridgeGlobal,         names::kShellPresenceFlag,
+      names::kPatternDescriptor,   names::kEventSupportGlobal,   names::kListenersFunction,
+      names::kListenersObject,     names::kInvokeKeyField,       names::kToBridgeMethodKey,
+      names::kDragRegionAttribute, names::kCallbackHeader,       names::kErrorHeader,
+      names::kInvokeKeyHeader,     names::kResponseStatusHeader, names::kChannelIdHeader,
+      names::kEventPrefix,         names::kChannelFamily,        names::kChannelFetchCommand,
   };
   auto lower = [](std::string_view s) {
     std::string out(s);

@@ -13,7 +13,8 @@ namespace {
 
 // A well-formed message; `change` is merged over it (a null member of
 // `remove` deletes that member).
-std::string message_text(const json::object& change = {}, std::initializer_list<std::string_view> remove = {}) {
+std::string message_text(const json::object& change = {},
+                         std::initializer_list<std::string_view> remove = {}) {
   json::object o = {{"cmd", "plugin:window|title"},
                     {"callback", 12},
                     {"error", 34},
@@ -78,13 +79,22 @@ TEST(FallbackMessage, DefaultsAndAcceptedForms) {
       {"no options, no payload", message_text({}, {"options", "payload"}), nullptr, {}, false},
       {"null options", message_text({{"options", nullptr}}), json::parse(R"({"a":1})"), {}, false},
       {"empty options", message_text({{"options", json::object()}}), json::parse(R"({"a":1})"), {}, false},
-      {"null members of options", message_text({{"options", {{"headers", nullptr}, {"customProtocolIpcBlocked", nullptr}}}}),
-       json::parse(R"({"a":1})"), {}, false},
+      {"null members of options",
+       message_text({{"options", {{"headers", nullptr}, {"customProtocolIpcBlocked", nullptr}}}}),
+       json::parse(R"({"a":1})"),
+       {},
+       false},
       {"headers in order, UTF-8 and tab in values",
-       message_text({{"options", {{"headers", {{"B", "caf\xC3\xA9"}, {"a", "x\ty"}, {"!#$%&'*+-.^_`|~", ""}}}}}}),
-       json::parse(R"({"a":1})"), {{"B", "caf\xC3\xA9"}, {"a", "x\ty"}, {"!#$%&'*+-.^_`|~", ""}}, false},
-      {"array payload", message_text({{"payload", {1, 2, 3}}}), json::parse("[1,2,3]"),
-       {{"X-Id", "7"}}, true},
+       message_text(
+           {{"options", {{"headers", {{"B", "caf\xC3\xA9"}, {"a", "x\ty"}, {"!#$%&'*+-.^_`|~", ""}}}}}}),
+       json::parse(R"({"a":1})"),
+       {{"B", "caf\xC3\xA9"}, {"a", "x\ty"}, {"!#$%&'*+-.^_`|~", ""}},
+       false},
+      {"array payload",
+       message_text({{"payload", {1, 2, 3}}}),
+       json::parse("[1,2,3]"),
+       {{"X-Id", "7"}},
+       true},
   };
   for (const auto& c : cases) {
     auto m = parse_fallback_message(c.text);
@@ -96,7 +106,10 @@ TEST(FallbackMessage, DefaultsAndAcceptedForms) {
 }
 
 TEST(FallbackMessage, CallbackNumbers) {
-  struct Case { std::string_view number; std::optional<std::uint32_t> value; };
+  struct Case {
+    std::string_view number;
+    std::optional<std::uint32_t> value;
+  };
   for (auto c : {Case{"0", 0u}, Case{"4294967295", 4294967295u}, Case{"1e3", 1000u}, Case{"12.0", 12u},
                  Case{"-0", 0u}, Case{"4294967296", std::nullopt}, Case{"-1", std::nullopt},
                  Case{"1.5", std::nullopt}, Case{"1e999", std::nullopt},
@@ -116,7 +129,10 @@ TEST(FallbackMessage, CallbackNumbers) {
 
 TEST(FallbackMessage, FailureTexts) {
   const std::string key(names::kInvokeKeyField);
-  struct Case { std::string text; std::string failure; };
+  struct Case {
+    std::string text;
+    std::string failure;
+  };
   const std::vector<Case> cases = {
       {"", "incomplete JSON at line 1 column 1"},
       {"{\"cmd\":", "incomplete JSON at line 1 column 8"},
@@ -129,7 +145,8 @@ TEST(FallbackMessage, FailureTexts) {
       {message_text({{"error", true}}), "message field `error` must be an unsigned 32-bit integer"},
       {message_text({{"options", "x"}}), "message field `options` must be an object"},
       {message_text({{"options", {{"headers", {1}}}}}), "message field `options.headers` must be an object"},
-      {message_text({{"options", {{"headers", {{"A", 1}}}}}}), "message field `options.headers.A` must be a string"},
+      {message_text({{"options", {{"headers", {{"A", 1}}}}}}),
+       "message field `options.headers.A` must be a string"},
       {message_text({{"options", {{"customProtocolIpcBlocked", 1}}}}),
        "message field `options.customProtocolIpcBlocked` must be a boolean"},
       {message_text({}, {key}), "message is missing field `" + key + "`"},
@@ -146,7 +163,9 @@ TEST(FallbackMessage, FailureTexts) {
 }
 
 TEST(FallbackMessage, InvalidHeaderTexts) {
-  struct Case { std::string name, value; };
+  struct Case {
+    std::string name, value;
+  };
   for (const auto& c : {Case{"", "v"}, Case{"Bad Name", "v"}, Case{"X:Y", "v"}, Case{"caf\xC3\xA9", "v"},
                         Case{"X-A", "line\nbreak"}, Case{"X-A", "cr\r"}, Case{"X-A", std::string("nul\0", 4)},
                         Case{"X-A", "del\x7F"}}) {
@@ -235,7 +254,11 @@ TEST(ReplyScript, ValueForms) {
     return s;
   }();
   const std::string big_string = "\"" + std::string(19998, 'z') + "\"";
-  struct Case { std::string name; std::string json; std::string expression; };
+  struct Case {
+    std::string name;
+    std::string json;
+    std::string expression;
+  };
   const std::vector<Case> cases = {
       {"small object", R"({"a":[1,"b'c"]})", R"({"a":[1,"b'c"]})"},
       {"20000-byte array", big_array, parse_call(big_array)},
@@ -246,7 +269,10 @@ TEST(ReplyScript, ValueForms) {
        parse_call("  {\"k\":\"" + std::string(10240, 'k') + "\"}")},
       {"number", "12345", "12345"},
       // U+2028 and U+2029 inside strings are written as escapes in both forms.
-      {"separators, plain", "[\"a\xE2\x80\xA8" "b\xE2\x80\xA9\"]", R"(["a\u2028b\u2029"])"},
+      {"separators, plain",
+       "[\"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9\"]",
+       R"(["a\u2028b\u2029"])"},
       {"separators and breaks, literal", "[\n\"\xE2\x80\xA8" + std::string(10240, 'x') + "\"\r\n]",
        "JSON.parse('[\\n\"\\u2028" + std::string(10240, 'x') + "\"\\r\\n]')"},
   };
@@ -266,7 +292,11 @@ TEST(ReplyScript, LiteralLengthLimitOnLengthsAlone) {
   EXPECT_EQ(parse_literal_length(""), 2u);
   EXPECT_EQ(parse_literal_length(R"(["a'b\\"])"), 9u + 2 + 3);
   EXPECT_EQ(kMaxLiteralLength, (std::size_t{1} << 30) - 2);
-  struct Case { bool container; std::size_t json, literal; ValueForm form; };
+  struct Case {
+    bool container;
+    std::size_t json, literal;
+    ValueForm form;
+  };
   for (auto c : {Case{true, 10240, 10242, ValueForm::Plain}, Case{true, 10241, 10243, ValueForm::Parse},
                  Case{false, 20000, 20002, ValueForm::Plain},
                  Case{true, kMaxLiteralLength - 3, kMaxLiteralLength - 1, ValueForm::Parse},
@@ -283,13 +313,18 @@ TEST(FallbackReply, RoutesByOutcome) {
   std::string many_text = "[200";
   for (std::size_t i = 1; i < many.size(); ++i) many_text += ",200";
   many_text += "]";
-  struct Case { std::string name; InvokeResponse response; std::string script; };
+  struct Case {
+    std::string name;
+    InvokeResponse response;
+    std::string script;
+  };
   const std::vector<Case> cases = {
       {"json", JsonReply{R"({"t":"title"})"}, call(12, R"({"t":"title"})")},
       {"bytes", BytesReply{{0, 7, 255}}, call(12, "[0,7,255]")},
       {"no bytes", BytesReply{{}}, call(12, "[]")},
       {"many bytes", BytesReply{many}, call(12, parse_call(many_text))},
-      {"error text", error_reply("Command x not allowed by ACL"), call(34, R"("Command x not allowed by ACL")")},
+      {"error text", error_reply("Command x not allowed by ACL"),
+       call(34, R"("Command x not allowed by ACL")")},
       {"error value", ErrorReply{json::parse(R"({"code":1})")}, call(34, R"({"code":1})")},
       {"invalid json", JsonReply{"{\"a\":"}, call(34, R"("incomplete JSON at line 1 column 6")")},
       {"empty json", JsonReply{""}, call(34, R"("incomplete JSON at line 1 column 1")")},
@@ -299,5 +334,6 @@ TEST(FallbackReply, RoutesByOutcome) {
 
 TEST(ConsoleErrorScript, QuotesTheText) {
   EXPECT_EQ(console_error_script("invalid header `A B` `v`"), R"(console.error("invalid header `A B` `v`"))");
-  EXPECT_EQ(console_error_script("q\"\\\n\xE2\x80\xA8\xFF"), R"(console.error("q\"\\\n\u2028)" "\xEF\xBF\xBD\")");
+  EXPECT_EQ(console_error_script("q\"\\\n\xE2\x80\xA8\xFF"), R"(console.error("q\"\\\n\u2028)"
+                                                             "\xEF\xBF\xBD\")");
 }

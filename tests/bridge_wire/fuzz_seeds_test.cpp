@@ -5,7 +5,9 @@
 
 using morvel::test::run_seeds;
 
-TEST(FuzzSeeds, BridgeRequest) { EXPECT_GT(run_seeds("bridge_request", morvel::fuzz::bridge_request_one), 0u); }
+TEST(FuzzSeeds, BridgeRequest) {
+  EXPECT_GT(run_seeds("bridge_request", morvel::fuzz::bridge_request_one), 0u);
+}
 
 TEST(FuzzSeeds, FallbackMessage) {
   EXPECT_GT(run_seeds("fallback_message", morvel::fuzz::fallback_message_one), 0u);

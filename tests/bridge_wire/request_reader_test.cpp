@@ -22,12 +22,9 @@ platform::SchemeRequest good_request() {
   platform::SchemeRequest r;
   r.method = "POST";
   r.uri = "ipc://localhost/plugin%3Awindow%7Ctitle";
-  r.headers = {{"Content-Type", "application/json"},
-               {std::string(names::kInvokeKeyHeader), "k3y"},
-               {"Origin", "https://app.example.com"},
-               {std::string(names::kCallbackHeader), "12"},
-               {std::string(names::kErrorHeader), "34"},
-               {"X-Extra", "kept"}};
+  r.headers = {{"Content-Type", "application/json"},     {std::string(names::kInvokeKeyHeader), "k3y"},
+               {"Origin", "https://app.example.com"},    {std::string(names::kCallbackHeader), "12"},
+               {std::string(names::kErrorHeader), "34"}, {"X-Extra", "kept"}};
   r.body = bytes(R"({"a":1})");
   return r;
 }
@@ -189,16 +186,20 @@ TEST(ReadBridgeRequest, BodyByContentType) {
 }
 
 TEST(CommandKey, FromUri) {
-  struct Case { std::string_view uri; std::string_view key; };
-  for (auto c : {Case{"ipc://localhost/plugin%3Awindow%7Ctitle", "plugin:window|title"},
-                 Case{"ipc://localhost/plugin:window|title?x=1#f", "plugin:window|title"},
-                 Case{"ipc://localhost/a%2Fb%20c", "a/b c"},
-                 Case{"ipc://localhost//double", "/double"},
-                 Case{"ipc://localhost", ""}, Case{"ipc://localhost/", ""},
-                 Case{"/plugin%3Aapp%7Cversion", "plugin:app|version"},
-                 Case{"ipc://localhost/100%25%", "100%%"}, Case{"ipc://localhost/%zz%4", "%zz%4"},
-                 Case{"ipc://localhost/caf%C3%A9", "caf\xC3\xA9"},
-                 Case{"ipc://localhost/a%FFb%C3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"}}) {
+  struct Case {
+    std::string_view uri;
+    std::string_view key;
+  };
+  for (auto c :
+       {Case{"ipc://localhost/plugin%3Awindow%7Ctitle", "plugin:window|title"},
+        Case{"ipc://localhost/plugin:window|title?x=1#f", "plugin:window|title"},
+        Case{"ipc://localhost/a%2Fb%20c", "a/b c"}, Case{"ipc://localhost//double", "/double"},
+        Case{"ipc://localhost", ""}, Case{"ipc://localhost/", ""},
+        Case{"/plugin%3Aapp%7Cversion", "plugin:app|version"}, Case{"ipc://localhost/100%25%", "100%%"},
+        Case{"ipc://localhost/%zz%4", "%zz%4"}, Case{"ipc://localhost/caf%C3%A9", "caf\xC3\xA9"},
+        Case{"ipc://localhost/a%FFb%C3",
+             "a\xEF\xBF\xBD"
+             "b\xEF\xBF\xBD"}}) {
     EXPECT_EQ(command_key_from_uri(c.uri), c.key) << c.uri;
   }
 }
@@ -206,7 +207,8 @@ TEST(CommandKey, FromUri) {
 TEST(RequestAction, ByMethod) {
   EXPECT_EQ(request_action("POST"), RequestAction::Read);
   EXPECT_EQ(request_action("OPTIONS"), RequestAction::Options);
-  for (auto m : {"GET", "PUT", "DELETE", "HEAD", "post", ""}) EXPECT_EQ(request_action(m), RequestAction::NotAllowed) << m;
+  for (auto m : {"GET", "PUT", "DELETE", "HEAD", "post", ""})
+    EXPECT_EQ(request_action(m), RequestAction::NotAllowed) << m;
 }
 
 TEST(Responses, StatusContentTypeHeadersAndBody) {
@@ -225,8 +227,8 @@ TEST(Responses, StatusContentTypeHeadersAndBody) {
        std::string("\0\xFF\n", 3)},
       {"error", response_for(error_reply("Command x not found")), 200, "application/json", "error",
        "\"Command x not found\""},
-      {"error value", response_for(ErrorReply{json::parse(R"({"code":4})")}), 200, "application/json", "error",
-       R"({"code":4})"},
+      {"error value", response_for(ErrorReply{json::parse(R"({"code":4})")}), 200, "application/json",
+       "error", R"({"code":4})"},
       {"unreadable", unreadable_request("unknown content type"), 500, "text/plain", std::nullopt,
        "unknown content type"},
       {"gone", webview_gone(), 500, "text/plain", std::nullopt, "failed to acquire webview reference"},

@@ -25,7 +25,8 @@ struct Answer {
   json::value value;
 };
 
-Answer call(BridgeHarness& h, const std::string& command, const std::string& body, const char* origin = kLocal) {
+Answer call(BridgeHarness& h, const std::string& command, const std::string& body,
+            const char* origin = kLocal) {
   auto r = h.invoke("plugin:menu|" + command, body, origin)->wait();
   if (!r) return {false, json::string("<no answer>")};
   return {header(*r, kStatus) == "ok", json::parse(body_of(*r))};
@@ -53,14 +54,17 @@ json::value make(BridgeHarness& h, const std::string& kind, const std::string& o
 }
 
 // [rid, kind] of an object, as item payloads and the remove command name it.
-std::string ref(const json::value& made, const std::string& kind) { return "[" + rid_of(made) + ",\"" + kind + "\"]"; }
+std::string ref(const json::value& made, const std::string& kind) {
+  return "[" + rid_of(made) + ",\"" + kind + "\"]";
+}
 
 // The texts of a container's children, in order.
 std::vector<std::string> texts(BridgeHarness& h, const json::value& container, const std::string& kind) {
   std::vector<std::string> out;
   auto items = ok(h, "items", R"({"rid":)" + rid_of(container) + R"(,"kind":")" + kind + R"("})");
   for (const auto& item : items.as_array()) {
-    const std::string body = R"({"rid":)" + json::serialize(item.at(0)) + R"(,"kind":)" + json::serialize(item.at(2)) + "}";
+    const std::string body =
+        R"({"rid":)" + json::serialize(item.at(0)) + R"(,"kind":)" + json::serialize(item.at(2)) + "}";
     out.push_back(std::string(ok(h, "text", body).as_string()));
   }
   return out;
@@ -90,9 +94,9 @@ TEST(MenuPayload, FormsAreMatchedInOrder) {
            {R"({"item":{"About":null}})", K::Predefined},
            {R"({"text":"a","checked":false,"icon":"Add","items":[]})", K::Check},
            {R"({"text":"a","icon":"Add","items":[]})", K::Icon},  // not a submenu
-           {R"({"text":"a","icon":"no such name"})", K::Icon},   // a path: refused only when used
+           {R"({"text":"a","icon":"no such name"})", K::Icon},    // a path: refused only when used
            {R"({"text":"a","items":[{"text":"b"}]})", K::Submenu},
-           {R"({"text":"a","items":[5]})", K::MenuItem},         // the submenu form fails, the normal one holds
+           {R"({"text":"a","items":[5]})", K::MenuItem},  // the submenu form fails, the normal one holds
            {R"({"text":"a","icon":true})", K::MenuItem},
            {R"({"item":"Nope","text":"a"})", K::MenuItem},
            {R"({"text":"a","checked":"yes"})", K::MenuItem},
@@ -102,9 +106,9 @@ TEST(MenuPayload, FormsAreMatchedInOrder) {
     ASSERT_TRUE(r.ok()) << c.payload << ": " << r.error().text;
     EXPECT_EQ((*r)[0].kind, c.kind) << c.payload;
   }
-  for (const char* bad : {R"(5)", R"("text")", R"({})", R"({"text":5})", R"([1])", R"([1,"Nope"])", R"([-1,"Check"])",
-                          R"({"text":"a","enabled":"no"})", R"({"text":"a","id":7})", R"({"text":"a","accelerator":1})",
-                          R"({"item":"About"})"}) {
+  for (const char* bad : {R"(5)", R"("text")", R"({})", R"({"text":5})", R"([1])", R"([1,"Nope"])",
+                          R"([-1,"Check"])", R"({"text":"a","enabled":"no"})", R"({"text":"a","id":7})",
+                          R"({"text":"a","accelerator":1})", R"({"item":"About"})"}) {
     auto r = m::decode_items(json::parse(std::string("[") + bad + "]"), accept_any);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().text, m::kPayloadMismatch) << bad;
@@ -116,10 +120,12 @@ TEST(MenuPayload, FormsAreMatchedInOrder) {
 }
 
 TEST(MenuPayload, IconsImagesAndAboutRecords) {
-  for (const char* icon : {R"("User")", R"("/a/path.png")", R"([1,2,3])", R"(42)", R"({"Rgba":{"rgba":[],"width":0,"height":0}})"})
+  for (const char* icon : {R"("User")", R"("/a/path.png")", R"([1,2,3])", R"(42)",
+                           R"({"Rgba":{"rgba":[],"width":0,"height":0}})"})
     EXPECT_TRUE(m::decode_icon(json::parse(icon)).ok()) << icon;
-  for (const char* icon : {R"(true)", R"({})", R"(-1)", R"(1.5)", R"([300])", R"({"Rgba":{"rgba":[1],"width":1}})",
-                           R"({"Rgba":{"rgba":[1],"width":1,"height":1},"x":1})"}) {
+  for (const char* icon :
+       {R"(true)", R"({})", R"(-1)", R"(1.5)", R"([300])", R"({"Rgba":{"rgba":[1],"width":1}})",
+        R"({"Rgba":{"rgba":[1],"width":1,"height":1},"x":1})"}) {
     auto r = m::decode_icon(json::parse(icon));
     ASSERT_FALSE(r.ok()) << icon;
     EXPECT_EQ(r.error().text, m::kIconMismatch) << icon;
@@ -140,7 +146,8 @@ TEST(MenuPayload, IconsImagesAndAboutRecords) {
            {R"({"Rgba":{"rgba":[1,2,3,4],"width":65536,"height":65536}})",
             "invalid image: 65536x65536 pixels need 17179869184 bytes of RGBA data, but 4 were given"},
            {R"({"Rgba":{"rgba":[1,2,3,4],"width":4294967295,"height":4294967295}})",
-            "invalid image: 4294967295x4294967295 pixels need 18446744065119617025 x 4 bytes of RGBA data, but 4 were given"},
+            "invalid image: 4294967295x4294967295 pixels need 18446744065119617025 x 4 bytes of RGBA data, "
+            "but 4 were given"},
        }) {
     auto spec = m::decode_icon(json::parse(c.icon));
     ASSERT_TRUE(spec.ok()) << c.icon;
@@ -148,12 +155,15 @@ TEST(MenuPayload, IconsImagesAndAboutRecords) {
     ASSERT_FALSE(r.ok()) << c.icon;
     EXPECT_EQ(r.error().text, c.error);
   }
-  auto pixels = m::resolve_icon(*m::decode_icon(json::parse(R"({"Rgba":{"rgba":[1,2,3,4],"width":1,"height":1}})")), lookup);
+  auto pixels = m::resolve_icon(
+      *m::decode_icon(json::parse(R"({"Rgba":{"rgba":[1,2,3,4],"width":1,"height":1}})")), lookup);
   ASSERT_TRUE(pixels.ok());
   EXPECT_EQ(*pixels->pixels->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 
   // The about record: object or array, its icon an image.
-  auto options = [](const char* item) { return m::decode_options(json::parse(std::string(R"({"item":)") + item + "}"), accept_any); };
+  auto options = [](const char* item) {
+    return m::decode_options(json::parse(std::string(R"({"item":)") + item + "}"), accept_any);
+  };
   auto object_form = options(R"({"About":{"name":"N","shortVersion":"1","authors":["a","b"],"icon":3}})");
   ASSERT_TRUE(object_form.ok()) << object_form.error().text;
   ASSERT_TRUE(object_form->item->about);
@@ -167,11 +177,13 @@ TEST(MenuPayload, IconsImagesAndAboutRecords) {
   EXPECT_EQ(options(R"({"About":{"icon":true}})").error().text, m::kImageMismatch);
   EXPECT_EQ(options(R"("About")").error().text,
             R"(invalid value: string "About", expected {"About": null} or {"About": an about record})");
-  EXPECT_EQ(options(R"("Copyy")").error().text,
-            "unknown variant `Copyy`, expected one of `Separator`, `Copy`, `Cut`, `Paste`, `SelectAll`, `Undo`, "
-            "`Redo`, `Minimize`, `Maximize`, `Fullscreen`, `Hide`, `HideOthers`, `ShowAll`, `CloseWindow`, `Quit`, "
-            "`Services`, `About`");
-  auto eleven = options(R"j({"About":["N","2","1",["a"],"c","(c)","MIT","https://example.com","site","cr",null]})j");
+  EXPECT_EQ(
+      options(R"("Copyy")").error().text,
+      "unknown variant `Copyy`, expected one of `Separator`, `Copy`, `Cut`, `Paste`, `SelectAll`, `Undo`, "
+      "`Redo`, `Minimize`, `Maximize`, `Fullscreen`, `Hide`, `HideOthers`, `ShowAll`, `CloseWindow`, `Quit`, "
+      "`Services`, `About`");
+  auto eleven =
+      options(R"j({"About":["N","2","1",["a"],"c","(c)","MIT","https://example.com","site","cr",null]})j");
   ASSERT_TRUE(eleven.ok()) << eleven.error().text;
   EXPECT_EQ(eleven->item->about->credits, "cr");
   EXPECT_EQ(options(R"({"About":[1,2,3,4,5,6,7,8,9,10,11,12]})").error().text,
@@ -197,11 +209,14 @@ TEST(MenuCommands, NewAnswersRidAndDecimalIdAndChecksItsArguments) {
   };
   for (const auto& c : std::vector<Case>{
            {R"({"kind":"Nope","handler":"__CHANNEL__:1"})",
-            "invalid args `kind` for command `new`: unknown variant `Nope`, expected one of `Menu`, `MenuItem`, "
+            "invalid args `kind` for command `new`: unknown variant `Nope`, expected one of `Menu`, "
+            "`MenuItem`, "
             "`Predefined`, `Submenu`, `Check`, `Icon`"},
-           {R"({"kind":"MenuItem"})", "invalid args `handler` for command `new`: command new missing required key handler"},
+           {R"({"kind":"MenuItem"})",
+            "invalid args `handler` for command `new`: command new missing required key handler"},
            {R"({"kind":"MenuItem","handler":"__CHANNEL__:"})",
-            "invalid args `handler` for command `new`: invalid channel value `__CHANNEL__:`, expected a string in the "
+            "invalid args `handler` for command `new`: invalid channel value `__CHANNEL__:`, expected a "
+            "string in the "
             "`__CHANNEL__:ID` format"},
            {R"({"kind":"MenuItem","options":{"text":5},"handler":"__CHANNEL__:1"})",
             "invalid args `options` for command `new`: invalid type: integer 5, expected a string"},
@@ -209,7 +224,8 @@ TEST(MenuCommands, NewAnswersRidAndDecimalIdAndChecksItsArguments) {
             "invalid args `options` for command `new`: data did not match any variant of untagged enum "
             "MenuItemPayloadKind"},
            {R"({"kind":"Icon","options":{"icon":{}},"handler":"__CHANNEL__:1"})",
-            "invalid args `options` for command `new`: data did not match any variant of untagged enum IconItemKind"},
+            "invalid args `options` for command `new`: data did not match any variant of untagged enum "
+            "IconItemKind"},
            {R"({"kind":"Icon","options":{"icon":"/x.png"},"handler":"__CHANNEL__:1"})",
             "expected RGBA image data, found a file path"},
            {R"({"kind":"Icon","options":{"icon":[1,2]},"handler":"__CHANNEL__:1"})",
@@ -235,7 +251,8 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
   const std::string both = "[" + ref(a, "MenuItem") + "," + ref(b, "MenuItem") + "]";
   ok(h, "prepend", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":)" + both + "}");
   EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "A", "X"}));
-  ok(h, "insert", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":1,"items":[{"text":"C"},{"text":"D"}]})");
+  ok(h, "insert",
+     R"({"rid":)" + rid + R"(,"kind":"Submenu","position":1,"items":[{"text":"C"},{"text":"D"}]})");
   EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "C", "D", "A", "X"}));
   ok(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"E"},{"item":"Separator"}]})");
   ok(h, "insert", R"({"rid":)" + rid + R"(,"kind":"Submenu","position":99,"items":[{"text":"Z"}]})");
@@ -257,19 +274,28 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
   }
 
   // The first failing element ends the command; the ones before it stay.
-  EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"F"},[1,"MenuItem"],{"text":"G"}]})"),
-            "The resource id 1 is invalid.");
-  EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"H"},)" + ref(menu, "Menu") + "]}"),
-            "unexpected menu item kind");
-  EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[)" + ref(menu, "Submenu") + "]}"),
-            "menu error: a menu cannot be placed inside itself");
-  EXPECT_EQ(texts(h, menu, "Submenu"), (std::vector<std::string>{"B", "C", "D", "A", "X", "E", "", "Z", "F", "H"}));
+  EXPECT_EQ(
+      error(h, "append",
+            R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"F"},[1,"MenuItem"],{"text":"G"}]})"),
+      "The resource id 1 is invalid.");
+  EXPECT_EQ(
+      error(h, "append",
+            R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"text":"H"},)" + ref(menu, "Menu") + "]}"),
+      "unexpected menu item kind");
+  EXPECT_EQ(
+      error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[)" + ref(menu, "Submenu") + "]}"),
+      "menu error: a menu cannot be placed inside itself");
+  EXPECT_EQ(texts(h, menu, "Submenu"),
+            (std::vector<std::string>{"B", "C", "D", "A", "X", "E", "", "Z", "F", "H"}));
   // Nor inside a menu that it holds: a cycle through two menus.
   auto outer = make(h, "Submenu", R"({"text":"Outer"})");
   auto inner = make(h, "Submenu", R"({"text":"Inner"})");
-  ok(h, "append", R"({"rid":)" + rid_of(outer) + R"(,"kind":"Submenu","items":[)" + ref(inner, "Submenu") + "]}");
-  EXPECT_EQ(error(h, "append", R"({"rid":)" + rid_of(inner) + R"(,"kind":"Submenu","items":[)" + ref(outer, "Submenu") + "]}"),
-            "menu error: a menu cannot be placed inside itself");
+  ok(h, "append",
+     R"({"rid":)" + rid_of(outer) + R"(,"kind":"Submenu","items":[)" + ref(inner, "Submenu") + "]}");
+  EXPECT_EQ(
+      error(h, "append",
+            R"({"rid":)" + rid_of(inner) + R"(,"kind":"Submenu","items":[)" + ref(outer, "Submenu") + "]}"),
+      "menu error: a menu cannot be placed inside itself");
   EXPECT_EQ(error(h, "append", R"({"rid":)" + rid + R"(,"kind":"Submenu","items":[{"bad":1}]})"),
             "invalid args `items` for command `append`: data did not match any variant of untagged enum "
             "MenuItemPayloadKind");
@@ -277,7 +303,9 @@ TEST(MenuCommands, AppendPrependAndInsertKeepTheirOrders) {
 
 TEST(MenuCommands, ItemsGetRemoveAndRemoveAt) {
   BridgeHarness h;
-  auto menu = make(h, "Menu", R"({"items":[{"text":"A","id":"a"},{"text":"Sub","id":"s","items":[{"text":"Deep","id":"d"}]}]})");
+  auto menu =
+      make(h, "Menu",
+           R"({"items":[{"text":"A","id":"a"},{"text":"Sub","id":"s","items":[{"text":"Deep","id":"d"}]}]})");
   const std::string rid = rid_of(menu);
   auto first = ok(h, "items", R"({"rid":)" + rid + R"(,"kind":"Menu"})");
   auto second = ok(h, "items", R"({"rid":)" + rid + R"(,"kind":"Menu"})");
@@ -290,11 +318,15 @@ TEST(MenuCommands, ItemsGetRemoveAndRemoveAt) {
   EXPECT_TRUE(ok(h, "get", R"({"rid":)" + rid + R"(,"kind":"Menu","id":"d"})").is_null()) << "not nested";
 
   auto stranger = make(h, "MenuItem", R"({"text":"Q"})");
-  EXPECT_EQ(error(h, "remove", R"({"rid":)" + rid + R"(,"kind":"Menu","item":)" + ref(stranger, "MenuItem") + "}"),
-            "menu error: This menu item is not a child of this `Menu` or `Submenu`");
-  EXPECT_EQ(error(h, "remove", R"({"rid":)" + rid + R"(,"kind":"Menu","item":)" + ref(stranger, "Check") + "}"),
-            "The resource id " + rid_of(stranger) + " is invalid.");
-  ok(h, "remove", R"({"rid":)" + rid + R"(,"kind":"Menu","item":[)" + json::serialize(first.at(0).at(0)) + R"(,"MenuItem"]})");
+  EXPECT_EQ(
+      error(h, "remove", R"({"rid":)" + rid + R"(,"kind":"Menu","item":)" + ref(stranger, "MenuItem") + "}"),
+      "menu error: This menu item is not a child of this `Menu` or `Submenu`");
+  EXPECT_EQ(
+      error(h, "remove", R"({"rid":)" + rid + R"(,"kind":"Menu","item":)" + ref(stranger, "Check") + "}"),
+      "The resource id " + rid_of(stranger) + " is invalid.");
+  ok(h, "remove",
+     R"({"rid":)" + rid + R"(,"kind":"Menu","item":[)" + json::serialize(first.at(0).at(0)) +
+         R"(,"MenuItem"]})");
   auto removed = ok(h, "remove_at", R"({"rid":)" + rid + R"(,"kind":"Menu","position":0})");
   EXPECT_EQ(id_of(removed), "s");
   EXPECT_EQ(json::serialize(removed.at(2)), R"("Submenu")");
@@ -318,22 +350,30 @@ TEST(MenuCommands, KindsACommandDoesNotServeChangeNothing) {
     std::string error;
   };
   for (const auto& c : std::vector<Case>{
-           {"text", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu"})", "the command `text` does not apply to kind `Menu`"},
+           {"text", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu"})",
+            "the command `text` does not apply to kind `Menu`"},
            {"is_enabled", R"({"rid":)" + rid_of(copy) + R"(,"kind":"Predefined"})",
             "the command `is_enabled` does not apply to kind `Predefined`"},
            {"set_icon", R"({"rid":)" + rid_of(item) + R"(,"kind":"MenuItem","icon":"Add"})",
             "the command `set_icon` does not apply to kind `MenuItem`"},
            {"set_accelerator", R"({"rid":)" + rid_of(copy) + R"(,"kind":"Predefined","accelerator":"A"})",
             "the command `set_accelerator` does not apply to kind `Predefined`"},
-           {"append", R"({"rid":)" + rid_of(item) + R"(,"kind":"MenuItem","items":[]})", "unexpected menu item kind"},
+           {"append", R"({"rid":)" + rid_of(item) + R"(,"kind":"MenuItem","items":[]})",
+            "unexpected menu item kind"},
            {"items", R"({"rid":)" + rid_of(check) + R"(,"kind":"Check"})", "unexpected menu item kind"},
            {"popup", R"({"rid":)" + rid_of(check) + R"(,"kind":"Check"})", "unexpected menu item kind"},
-           {"text", R"({"rid":)" + rid_of(item) + R"(,"kind":"Check"})", "The resource id " + rid_of(item) + " is invalid."},
-           {"is_checked", R"({"rid":)" + rid_of(item) + "}", "The resource id " + rid_of(item) + " is invalid."},
-           {"set_as_app_menu", R"({"rid":)" + rid_of(item) + "}", "The resource id " + rid_of(item) + " is invalid."},
-           {"set_text", R"({"rid":4000000000,"kind":"MenuItem","text":"x"})", "The resource id 4000000000 is invalid."},
-           {"set_accelerator", R"({"rid":)" + rid_of(item) + R"(,"kind":"MenuItem","accelerator":"Ctrl+Nope"})",
-            "menu error: Couldn't recognize \"Nope\" as a valid key for accelerator. Please report this key to the "
+           {"text", R"({"rid":)" + rid_of(item) + R"(,"kind":"Check"})",
+            "The resource id " + rid_of(item) + " is invalid."},
+           {"is_checked", R"({"rid":)" + rid_of(item) + "}",
+            "The resource id " + rid_of(item) + " is invalid."},
+           {"set_as_app_menu", R"({"rid":)" + rid_of(item) + "}",
+            "The resource id " + rid_of(item) + " is invalid."},
+           {"set_text", R"({"rid":4000000000,"kind":"MenuItem","text":"x"})",
+            "The resource id 4000000000 is invalid."},
+           {"set_accelerator",
+            R"({"rid":)" + rid_of(item) + R"(,"kind":"MenuItem","accelerator":"Ctrl+Nope"})",
+            "menu error: Couldn't recognize \"Nope\" as a valid key for accelerator. Please report this key "
+            "to the "
             "Morvel project so that it can be supported."},
        }) {
     EXPECT_EQ(error(h, c.command, c.body), c.error) << c.command << " " << c.body;
@@ -374,13 +414,16 @@ TEST(MenuCommands, PropertiesReadAndChange) {
   auto image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(16, 9), 2, 2);
   auto image_rid = h.app->webview("main")->resources.add(image);
   ASSERT_TRUE(image_rid.ok());
-  ok(h, "set_icon", R"({"rid":)" + rid_of(icon) + R"(,"kind":"Icon","icon":)" + std::to_string(*image_rid) + "}");
+  ok(h, "set_icon",
+     R"({"rid":)" + rid_of(icon) + R"(,"kind":"Icon","icon":)" + std::to_string(*image_rid) + "}");
   ASSERT_TRUE(icon_model->icon && icon_model->icon->pixels);
   EXPECT_EQ(icon_model->icon->pixels->rgba->size(), 16u);
   auto short_image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(15, 9), 2, 2);
   auto short_rid = h.app->webview("main")->resources.add(short_image);
-  EXPECT_EQ(error(h, "set_icon", R"({"rid":)" + rid_of(icon) + R"(,"kind":"Icon","icon":)" + std::to_string(*short_rid) + "}"),
-            "invalid image: 2x2 pixels need 16 bytes of RGBA data, but 15 were given");
+  EXPECT_EQ(
+      error(h, "set_icon",
+            R"({"rid":)" + rid_of(icon) + R"(,"kind":"Icon","icon":)" + std::to_string(*short_rid) + "}"),
+      "invalid image: 2x2 pixels need 16 bytes of RGBA data, but 15 were given");
   EXPECT_EQ(icon_model->icon->pixels->rgba->size(), 16u) << "a refused image changes nothing";
   ok(h, "set_icon", R"({"rid":)" + rid_of(sub) + R"(,"kind":"Submenu","icon":"Folder"})");
   ok(h, "set_icon", R"({"rid":)" + rid_of(icon) + R"(,"kind":"Icon"})");
@@ -403,7 +446,8 @@ TEST(MenuCommands, PredefinedLabelsCarryTheApplicationsName) {
                                          {R"("Services")", "Services"},
                                          {R"("Cut")", "Cu&t"}}) {
     auto made = make(h, "Predefined", std::string(R"({"item":)") + c.item + "}");
-    EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(made) + R"(,"kind":"Predefined"})"), json::value(c.text)) << c.item;
+    EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(made) + R"(,"kind":"Predefined"})"), json::value(c.text))
+        << c.item;
   }
   auto labelled = make(h, "Predefined", R"({"item":"Copy","text":"Dupe"})");
   EXPECT_EQ(ok(h, "text", R"({"rid":)" + rid_of(labelled) + R"(,"kind":"Predefined"})"), json::value("Dupe"));
@@ -426,7 +470,8 @@ TEST(MenuCommands, CreateDefaultHasSixSubmenusWithTheReservedIds) {
   std::vector<std::string> titles;
   for (const auto& s : items.as_array()) {
     EXPECT_EQ(s.at(2), json::value("Submenu"));
-    titles.push_back(std::string(ok(h, "text", R"({"rid":)" + json::serialize(s.at(0)) + R"(,"kind":"Submenu"})").as_string()));
+    titles.push_back(std::string(
+        ok(h, "text", R"({"rid":)" + json::serialize(s.at(0)) + R"(,"kind":"Submenu"})").as_string()));
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"Morvel", "File", "Edit", "View", "Window", "Help"}));
   EXPECT_EQ(id_of(items.at(4)), shell::kWindowMenuId);
@@ -435,7 +480,9 @@ TEST(MenuCommands, CreateDefaultHasSixSubmenusWithTheReservedIds) {
   ASSERT_EQ(app.as_array().size(), 8u);
   auto window = ok(h, "items", R"({"rid":)" + json::serialize(items.at(4).at(0)) + R"(,"kind":"Submenu"})");
   EXPECT_EQ(window.as_array().size(), 4u);
-  EXPECT_TRUE(ok(h, "items", R"({"rid":)" + json::serialize(items.at(5).at(0)) + R"(,"kind":"Submenu"})").as_array().empty());
+  EXPECT_TRUE(ok(h, "items", R"({"rid":)" + json::serialize(items.at(5).at(0)) + R"(,"kind":"Submenu"})")
+                  .as_array()
+                  .empty());
 }
 
 TEST(MenuCommands, SetAsAppMenuInstallsAndAnswersThePreviousBar) {
@@ -445,7 +492,8 @@ TEST(MenuCommands, SetAsAppMenuInstallsAndAnswersThePreviousBar) {
   ASSERT_TRUE(previous.is_array());
   auto old_items = ok(h, "items", R"({"rid":)" + rid_of(previous) + R"(,"kind":"Menu"})");
   ASSERT_EQ(old_items.as_array().size(), 2u);
-  EXPECT_EQ(ok(h, "text", R"({"rid":)" + json::serialize(old_items.at(0).at(0)) + R"(,"kind":"Submenu"})"), json::value("Edit"));
+  EXPECT_EQ(ok(h, "text", R"({"rid":)" + json::serialize(old_items.at(0).at(0)) + R"(,"kind":"Submenu"})"),
+            json::value("Edit"));
   auto installed = h.on_loop([&] { return h.fake->menu; });
   ASSERT_TRUE(installed);
   ASSERT_EQ(installed->submenus.size(), 1u);
@@ -455,17 +503,22 @@ TEST(MenuCommands, SetAsAppMenuInstallsAndAnswersThePreviousBar) {
 
   // The window's own menu: recorded, answered back, nothing shown.
   EXPECT_TRUE(ok(h, "set_as_window_menu", R"({"rid":)" + rid_of(menu) + "}").is_null());
-  EXPECT_EQ(id_of(ok(h, "set_as_window_menu", R"({"rid":)" + rid_of(menu) + R"(,"window":"main"})")), id_of(menu));
+  EXPECT_EQ(id_of(ok(h, "set_as_window_menu", R"({"rid":)" + rid_of(menu) + R"(,"window":"main"})")),
+            id_of(menu));
   EXPECT_TRUE(ok(h, "set_as_window_menu", R"({"rid":)" + rid_of(menu) + R"(,"window":"nope"})").is_null());
 }
 
 TEST(MenuCommands, AnInstalledMenuChangesInPlace) {
   BridgeHarness h;
-  auto menu = make(h, "Menu", R"({"items":[{"text":"Page","id":"page","items":[{"text":"One","id":"one"}]}]})");
+  auto menu =
+      make(h, "Menu", R"({"items":[{"text":"Page","id":"page","items":[{"text":"One","id":"one"}]}]})");
   ok(h, "set_as_app_menu", R"({"rid":)" + rid_of(menu) + "}");
   auto page = ok(h, "get", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu","id":"page"})");
   auto one = ok(h, "get", R"({"rid":)" + rid_of(page) + R"(,"kind":"Submenu","id":"one"})");
-  h.on_loop([&] { h.fake->calls.clear(); return 0; });
+  h.on_loop([&] {
+    h.fake->calls.clear();
+    return 0;
+  });
   ok(h, "set_text", R"({"rid":)" + rid_of(one) + R"(,"kind":"MenuItem","text":"Uno"})");
   ok(h, "set_enabled", R"({"rid":)" + rid_of(one) + R"(,"kind":"MenuItem","enabled":false})");
   ok(h, "append", R"({"rid":)" + rid_of(page) + R"(,"kind":"Submenu","items":[{"text":"Two"}]})");
@@ -487,10 +540,11 @@ TEST(MenuCommands, AnInstalledMenuChangesInPlace) {
 
 TEST(MenuChannels, ChoicesReachTheLatestChannelOfTheirId) {
   BridgeHarness h;
-  auto menu = make(h, "Menu",
-                   R"({"items":[{"text":"Page","items":[{"text":"One","id":"one","handler":"__CHANNEL__:11"},)"
-                   R"({"text":"Mark","id":"mark","checked":false,"handler":"__CHANNEL__:12"},{"item":"Copy"},)"
-                   R"({"text":"Quiet","id":"quiet"}]}]})");
+  auto menu =
+      make(h, "Menu",
+           R"({"items":[{"text":"Page","items":[{"text":"One","id":"one","handler":"__CHANNEL__:11"},)"
+           R"({"text":"Mark","id":"mark","checked":false,"handler":"__CHANNEL__:12"},{"item":"Copy"},)"
+           R"({"text":"Quiet","id":"quiet"}]}]})");
   ok(h, "set_as_app_menu", R"({"rid":)" + rid_of(menu) + "}");
   auto choose = [&](const char* label) {
     h.clear_scripts();
@@ -509,8 +563,11 @@ TEST(MenuChannels, ChoicesReachTheLatestChannelOfTheirId) {
   // The check item's mark changes first, in the model and on screen.
   choose("Mark");
   ASSERT_TRUE(h.wait_script(R"(runCallback(12,{message:"mark",index:0}))"));
-  auto mark = ok(h, "get", R"({"rid":)" + json::serialize(ok(h, "items", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu"})").at(0).at(0)) +
-                               R"(,"kind":"Submenu","id":"mark"})");
+  auto mark =
+      ok(h, "get",
+         R"({"rid":)" +
+             json::serialize(ok(h, "items", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu"})").at(0).at(0)) +
+             R"(,"kind":"Submenu","id":"mark"})");
   EXPECT_EQ(ok(h, "is_checked", R"({"rid":)" + rid_of(mark) + "}"), json::value(true));
   EXPECT_TRUE(h.on_loop([&] { return h.fake->shown_labelled("Mark")->checked; }));
 
@@ -525,14 +582,16 @@ TEST(MenuChannels, ChoicesReachTheLatestChannelOfTheirId) {
   // a channel sends nothing either.
   choose("Copy");
   choose("Quiet");
-  EXPECT_EQ(h.on_loop([&] { return h.fake->actions; }), (std::vector<platform::StandardAction>{platform::StandardAction::Copy}));
+  EXPECT_EQ(h.on_loop([&] { return h.fake->actions; }),
+            (std::vector<platform::StandardAction>{platform::StandardAction::Copy}));
   h.on_loop([] { return 0; });
   for (const auto& s : h.scripts()) EXPECT_EQ(s.find("runCallback"), std::string::npos) << s;
 }
 
 TEST(MenuChannels, PopupShowsAtTheContentPointAndItsChoicesArrive) {
   BridgeHarness h;
-  auto menu = make(h, "Submenu", R"({"text":"ctx","items":[{"text":"Here","id":"here","handler":"__CHANNEL__:21"}]})");
+  auto menu = make(h, "Submenu",
+                   R"({"text":"ctx","items":[{"text":"Here","id":"here","handler":"__CHANNEL__:21"}]})");
   const std::string r = R"({"rid":)" + rid_of(menu) + R"(,"kind":"Submenu")";
   EXPECT_TRUE(ok(h, "popup", r + R"(,"at":{"Logical":{"x":10,"y":20}}})").is_null());
   auto popup = h.on_loop([&] { return h.fake->popup; });
@@ -542,27 +601,38 @@ TEST(MenuChannels, PopupShowsAtTheContentPointAndItsChoicesArrive) {
   ASSERT_EQ(popup->menu.children.size(), 1u);
   EXPECT_EQ(popup->menu.children[0].label, "Here");
 
-  h.on_loop([&] { h.fake->scale_becomes(h.fake->windows.begin()->first, 2.0); return 0; });
+  h.on_loop([&] {
+    h.fake->scale_becomes(h.fake->windows.begin()->first, 2.0);
+    return 0;
+  });
   ok(h, "popup", r + R"(,"at":{"Physical":{"x":10,"y":-20}}})");
   EXPECT_EQ(h.on_loop([&] { return h.fake->popup->at; }), (platform::LogicalPosition{5, -10}));
   ok(h, "popup", r + "}");
   EXPECT_FALSE(h.on_loop([&] { return h.fake->popup->at; })) << "at the pointer";
-  h.on_loop([&] { h.fake->popup.reset(); return 0; });
+  h.on_loop([&] {
+    h.fake->popup.reset();
+    return 0;
+  });
   EXPECT_TRUE(ok(h, "popup", r + R"(,"window":"nope"})").is_null());
   EXPECT_FALSE(h.on_loop([&] { return h.fake->popup.has_value(); })) << "an unknown window shows nothing";
-  EXPECT_EQ(error(h, "popup", r + R"(,"at":{"Screen":{"x":1,"y":2}}})"),
-            "invalid args `at` for command `popup`: unknown variant `Screen`, expected `Physical` or `Logical`");
+  EXPECT_EQ(
+      error(h, "popup", r + R"(,"at":{"Screen":{"x":1,"y":2}}})"),
+      "invalid args `at` for command `popup`: unknown variant `Screen`, expected `Physical` or `Logical`");
 
   ok(h, "popup", r + "}");
-  h.on_loop([&] { h.fake->menu_item_chosen(h.fake->popup->menu.children[0].key); return 0; });
+  h.on_loop([&] {
+    h.fake->menu_item_chosen(h.fake->popup->menu.children[0].key);
+    return 0;
+  });
   EXPECT_TRUE(h.wait_script(R"(runCallback(21,{message:"here",index:0}))"));
 }
 
 TEST(MenuChannels, AboutOpensThePanelFromItsRecord) {
   BridgeHarness h;
-  auto menu = make(h, "Menu",
-                   R"({"items":[{"text":"App","items":[{"item":{"About":{"name":"Demo","version":"2.0","authors":["Ann"],)"
-                   R"("icon":{"Rgba":{"rgba":[1,2,3,4],"width":1,"height":1}}}},"text":"About it"},{"item":{"About":null}}]}]})");
+  auto menu = make(
+      h, "Menu",
+      R"({"items":[{"text":"App","items":[{"item":{"About":{"name":"Demo","version":"2.0","authors":["Ann"],)"
+      R"("icon":{"Rgba":{"rgba":[1,2,3,4],"width":1,"height":1}}}},"text":"About it"},{"item":{"About":null}}]}]})");
   ok(h, "set_as_app_menu", R"({"rid":)" + rid_of(menu) + "}");
   auto panels = h.on_loop([&] {
     h.fake->menu_item_chosen(h.fake->shown_labelled("About it")->key);
@@ -585,8 +655,9 @@ TEST(MenuChannels, AboutOpensThePanelFromItsRecord) {
 
 TEST(MenuFamilies, TrayIsNotFoundAndBothAreRefusedToRemotePages) {
   BridgeHarness h;
-  for (const char* command : {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-                              "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click"}) {
+  for (const char* command :
+       {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
+        "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click"}) {
     // Nothing is decoded: not even a body that is no object.
     auto r = h.invoke(std::string("plugin:tray|") + command, "[1,2]")->wait();
     ASSERT_TRUE(r);

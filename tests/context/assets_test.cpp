@@ -36,11 +36,13 @@ TEST(Assets, EmbeddedFolderIsKeyedByRelativePath) {
     const char* path;
     const char* text;
   };
-  for (auto c : {Case{"index.html", "<!doctype html>\n<title>fixture</title>\n<link rel=\"stylesheet\" "
-                                    "href=\"css/app.css\">\n"},
-                 Case{"/css/app.css", "body { margin: 0; }\n"}, Case{"css/app.css", "body { margin: 0; }\n"},
-                 Case{"//css/app.css", "<none>"}, Case{"CSS/app.css", "<none>"}, Case{"./index.html", "<none>"},
-                 Case{"", "<none>"}, Case{"/", "<none>"}, Case{"css", "<none>"}}) {
+  for (auto c :
+       {Case{"index.html",
+             "<!doctype html>\n<title>fixture</title>\n<link rel=\"stylesheet\" "
+             "href=\"css/app.css\">\n"},
+        Case{"/css/app.css", "body { margin: 0; }\n"}, Case{"css/app.css", "body { margin: 0; }\n"},
+        Case{"//css/app.css", "<none>"}, Case{"CSS/app.css", "<none>"}, Case{"./index.html", "<none>"},
+        Case{"", "<none>"}, Case{"/", "<none>"}, Case{"css", "<none>"}}) {
     EXPECT_EQ(text_of(*assets, c.path), c.text) << c.path;
   }
   EXPECT_TRUE(assets->csp_hashes("index.html").empty());

@@ -52,8 +52,10 @@ TEST(AppContext, DefaultWindowIconIsTheRoundedSquare) {
   EXPECT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);
   const auto alpha = [&](std::size_t x, std::size_t y) { return icon.rgba[(y * 32 + x) * 4 + 3]; };
-  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
-  for (auto [x, y] : {std::pair{16, 16}, {8, 16}, {16, 2}, {2, 16}, {29, 29}}) EXPECT_EQ(alpha(x, y), 255) << x << "," << y;
+  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+    EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+  for (auto [x, y] : {std::pair{16, 16}, {8, 16}, {16, 2}, {2, 16}, {29, 29}})
+    EXPECT_EQ(alpha(x, y), 255) << x << "," << y;
   // Borrowed, not copied: every context refers to the same constant pixels.
   EXPECT_EQ(build_context(nullptr).default_window_icon->rgba.data(), icon.rgba.data());
 }
@@ -69,7 +71,7 @@ TEST(AppContext, BuildBundleAndSecuritySettings) {
   const BundleSettings& b = c.bundle;
   EXPECT_TRUE(b.active);
   EXPECT_EQ(b.icon, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                               "icons/icon.icns", "icons/icon.ico"}));
+                                              "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(b.macos_package.minimum_system_version, "10.13");
   EXPECT_TRUE(b.macos_package.hardened_runtime);
   EXPECT_EQ(b.macos_package.dmg.window_size, (DmgSize{660, 400}));

@@ -61,7 +61,8 @@ TEST(WindowRecordReader, UnknownFieldListsAllAcceptedNames) {
   for (const char* key : {"MinWidth", "min_width", "minwidth", "Label", " label", ""}) {
     auto e = read(json::serialize(json::object{{key, 1}}));
     ASSERT_FALSE(e.ok()) << key;
-    EXPECT_TRUE(e.error().text.starts_with("unknown field `" + std::string(key) + "`, expected one of `label`"))
+    EXPECT_TRUE(
+        e.error().text.starts_with("unknown field `" + std::string(key) + "`, expected one of `label`"))
         << e.error().text;
   }
 }
@@ -126,9 +127,10 @@ TEST(WindowRecordReader, NullIsAbsentForOptionalFields) {
       "preventOverflow": null, "trafficLightPosition": null, "windowEffects": null, "proxyUrl": null,
       "devtools": null, "backgroundColor": null, "backgroundThrottling": null, "dataStoreIdentifier": null,
       "parent": null, "dataDirectory": null})");
-  EXPECT_FALSE(w.x || w.min_width || w.user_agent || w.theme || w.prevent_overflow || w.traffic_light_position ||
-               w.window_effects || w.proxy_url || w.devtools || w.background_color || w.background_throttling ||
-               w.data_store_identifier || w.parent || w.data_directory);
+  EXPECT_FALSE(w.x || w.min_width || w.user_agent || w.theme || w.prevent_overflow ||
+               w.traffic_light_position || w.window_effects || w.proxy_url || w.devtools ||
+               w.background_color || w.background_throttling || w.data_store_identifier || w.parent ||
+               w.data_directory);
 }
 
 TEST(WindowRecordReader, UrlKinds) {
@@ -137,9 +139,10 @@ TEST(WindowRecordReader, UrlKinds) {
     const char* text;
     Kind kind;
   };
-  for (auto c : {Case{"https://example.com/a?b#c", External}, Case{"https://example.com/#top", External}, Case{"http://127.0.0.1:8080/", External},
-                 Case{"HTTPS://example.com/", External}, Case{"morvel://localhost/index.html", Custom},
-                 Case{"about:blank", Custom}, Case{"wss://example.com/", Custom}, Case{"index.html", Path},
+  for (auto c : {Case{"https://example.com/a?b#c", External}, Case{"https://example.com/#top", External},
+                 Case{"http://127.0.0.1:8080/", External}, Case{"HTTPS://example.com/", External},
+                 Case{"morvel://localhost/index.html", Custom}, Case{"about:blank", Custom},
+                 Case{"wss://example.com/", Custom}, Case{"index.html", Path},
                  Case{"/pages/about.html", Path}, Case{"css/app.css", Path}}) {
     const WebviewUrl url = read_ok(json::serialize(json::object{{"url", c.text}})).url;
     EXPECT_EQ(static_cast<int>(url.index()), c.kind) << c.text;
@@ -156,16 +159,17 @@ TEST(WindowRecordReader, StyleNamesIgnoreCase) {
   for (auto c : {Case{"OVERLAY", TitleBarStyle::Overlay}, Case{"Transparent", TitleBarStyle::Transparent},
                  Case{"visible", TitleBarStyle::Visible}, Case{"hidden", TitleBarStyle::Visible},
                  Case{"", TitleBarStyle::Visible}, Case{"overlay ", TitleBarStyle::Visible}}) {
-    EXPECT_EQ(read_ok(json::serialize(json::object{{"titleBarStyle", c.text}})).title_bar_style, c.style) << c.text;
+    EXPECT_EQ(read_ok(json::serialize(json::object{{"titleBarStyle", c.text}})).title_bar_style, c.style)
+        << c.text;
   }
   struct ThemeCase {
     const char* text;
     Theme theme;
   };
   // "DAR\u212A" ends in the Kelvin sign, whose lower case is "k".
-  for (auto c : {ThemeCase{"dark", Theme::Dark}, ThemeCase{"DARK", Theme::Dark},
-                 ThemeCase{"DAR\u212A", Theme::Dark}, ThemeCase{"light", Theme::Light},
-                 ThemeCase{"blue", Theme::Light}}) {
+  for (auto c :
+       {ThemeCase{"dark", Theme::Dark}, ThemeCase{"DARK", Theme::Dark}, ThemeCase{"DAR\u212A", Theme::Dark},
+        ThemeCase{"light", Theme::Light}, ThemeCase{"blue", Theme::Light}}) {
     EXPECT_EQ(read_ok(json::serialize(json::object{{"theme", c.text}})).theme, c.theme) << c.text;
   }
 }
@@ -175,12 +179,14 @@ TEST(WindowRecordReader, Colours) {
     const char* json;
     Color color;
   };
-  for (auto c : {Case{R"("#fff")", {255, 255, 255, 255}}, Case{R"("abc")", {0xaa, 0xbb, 0xcc, 255}},
-                 Case{R"(" #112233\n")", {0x11, 0x22, 0x33, 255}}, Case{R"("#AbCdEf80")", {0xab, 0xcd, 0xef, 0x80}},
-                 Case{"[1, 2, 3]", {1, 2, 3, 255}}, Case{"[1, 2, 3, 4]", {1, 2, 3, 4}},
-                 Case{R"({"red": 1, "green": 2, "blue": 3})", {1, 2, 3, 255}},
-                 Case{R"({"red": 1, "green": 2, "blue": 3, "alpha": 0})", {1, 2, 3, 0}}}) {
-    EXPECT_EQ(read_ok(std::string(R"({"backgroundColor": )") + c.json + "}").background_color, c.color) << c.json;
+  for (auto c :
+       {Case{R"("#fff")", {255, 255, 255, 255}}, Case{R"("abc")", {0xaa, 0xbb, 0xcc, 255}},
+        Case{R"(" #112233\n")", {0x11, 0x22, 0x33, 255}}, Case{R"("#AbCdEf80")", {0xab, 0xcd, 0xef, 0x80}},
+        Case{"[1, 2, 3]", {1, 2, 3, 255}}, Case{"[1, 2, 3, 4]", {1, 2, 3, 4}},
+        Case{R"({"red": 1, "green": 2, "blue": 3})", {1, 2, 3, 255}},
+        Case{R"({"red": 1, "green": 2, "blue": 3, "alpha": 0})", {1, 2, 3, 0}}}) {
+    EXPECT_EQ(read_ok(std::string(R"({"backgroundColor": )") + c.json + "}").background_color, c.color)
+        << c.json;
   }
 }
 
@@ -207,7 +213,8 @@ TEST(WindowRecordReader, OtherStructuredFields) {
     EXPECT_TRUE(read_ok(std::string(R"({"dataStoreIdentifier": )") + id + "}").data_store_identifier) << id;
 
   EXPECT_EQ(read_ok(R"({"prevent-overflow": true})").prevent_overflow, PreventOverflow{true});
-  EXPECT_EQ(read_ok(R"({"traffic-light-position": {"x": 1, "y": 2}})").traffic_light_position, (Position{1, 2}));
+  EXPECT_EQ(read_ok(R"({"traffic-light-position": {"x": 1, "y": 2}})").traffic_light_position,
+            (Position{1, 2}));
 }
 
 TEST(WindowRecordReader, Errors) {
@@ -240,7 +247,8 @@ TEST(WindowRecordReader, Errors) {
       // Closed sets of names.
       {R"({"backgroundThrottling": "fast"})",
        "unknown variant `fast`, expected one of `disabled`, `suspend`, `throttle`"},
-      {R"({"scrollBarStyle": "overlay"})", "unknown variant `overlay`, expected `default` or `fluentOverlay`"},
+      {R"({"scrollBarStyle": "overlay"})",
+       "unknown variant `overlay`, expected `default` or `fluentOverlay`"},
       // Small records.
       {R"({"preventOverflow": "yes"})",
        R"(invalid type: string "yes", expected a boolean or an object with `width` and `height`)"},
@@ -256,12 +264,16 @@ TEST(WindowRecordReader, Errors) {
       {R"({"backgroundColor": "##fff"})",
        "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or #ffffffff"},
       {R"({"backgroundColor": "#ggg"})", "Invalid hex color digit `g`, must be one of 0-9, a-f or A-F"},
-      {R"({"backgroundColor": "1234\u00e9"})", "Invalid hex color digit `\u00e9`, must be one of 0-9, a-f or A-F"},
-      {R"({"backgroundColor": [1, 2]})", "invalid length 2, expected a color array [r, g, b] or [r, g, b, a]"},
-      {R"({"backgroundColor": [1, 2, 256]})", "invalid value: number `256`, expected an integer from 0 to 255"},
+      {R"({"backgroundColor": "1234\u00e9"})",
+       "Invalid hex color digit `\u00e9`, must be one of 0-9, a-f or A-F"},
+      {R"({"backgroundColor": [1, 2]})",
+       "invalid length 2, expected a color array [r, g, b] or [r, g, b, a]"},
+      {R"({"backgroundColor": [1, 2, 256]})",
+       "invalid value: number `256`, expected an integer from 0 to 255"},
       {R"({"backgroundColor": {"red": 1, "green": 2}})", "missing field `blue`"},
       {R"({"backgroundColor": 5})",
-       "invalid type: number `5`, expected a color (a hex text, an [r, g, b, a] array or a {red, green, blue, "
+       "invalid type: number `5`, expected a color (a hex text, an [r, g, b, a] array or a {red, green, "
+       "blue, "
        "alpha} object)"},
       // The data store identifier.
       {R"({"dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14]})",
@@ -336,7 +348,8 @@ TEST(WindowRecordReader, AnyValueUnderAnyNameIsHandled) {
         if (!r.ok()) {
           EXPECT_FALSE(r.error().text.empty());
         }
-      }) << name << " = " << json::serialize(v);
+      }) << name
+         << " = " << json::serialize(v);
     }
   }
 }

@@ -15,9 +15,7 @@ namespace {
 
 constexpr long kMiB = 1024;  // in kB
 
-double ms(const json::value& v) {
-  return v.is_double() ? v.as_double() : static_cast<double>(v.as_int64());
-}
+double ms(const json::value& v) { return v.is_double() ? v.as_double() : static_cast<double>(v.as_int64()); }
 
 }  // namespace
 
@@ -34,8 +32,9 @@ TEST(Bounds, WrongKeyRequestsWithLargeBodiesDoNotGrowTheShell) {
   rss.stop();
   ASSERT_TRUE(sent);
   const long growth = sent->at("settledKb").as_int64() - sent->at("baseKb").as_int64();
-  std::printf("64 wrong-key requests of 4 MiB: main process %ld kB before, peak +%ld kB, in use after +%ld kB\n",
-              rss.first_kb(), rss.peak_growth_kb(), growth);
+  std::printf(
+      "64 wrong-key requests of 4 MiB: main process %ld kB before, peak +%ld kB, in use after +%ld kB\n",
+      rss.first_kb(), rss.peak_growth_kb(), growth);
   EXPECT_EQ(sent->at("ended").as_int64(), 64);
   EXPECT_EQ(sent->at("answered").as_int64(), 0);
   EXPECT_LT(growth, 32 * kMiB);

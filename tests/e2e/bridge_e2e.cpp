@@ -20,9 +20,11 @@ TEST(BridgeLocalPage, GlobalsCallsAndRequestRules) {
   HostRun run("bridge.html");
   ASSERT_TRUE(run.report("ready", 60s));
   const auto& r = run.reports();
-  EXPECT_EQ(r.at("firstSight"),
-            parse(R"({"bridge":"object","shell":true,"ipc":"object","ipcPost":"function","invoke":"function"})"));
-  EXPECT_EQ(r.at("metadata"), parse(R"({"currentWindow":{"label":"main"},"currentWebview":{"label":"main"}})"));
+  EXPECT_EQ(
+      r.at("firstSight"),
+      parse(R"({"bridge":"object","shell":true,"ipc":"object","ipcPost":"function","invoke":"function"})"));
+  EXPECT_EQ(r.at("metadata"),
+            parse(R"({"currentWindow":{"label":"main"},"currentWebview":{"label":"main"}})"));
   EXPECT_EQ(r.at("pattern"), parse(R"({"pattern":"brownfield"})"));
   EXPECT_EQ(r.at("patternFrozen"), json::value(true));
   EXPECT_EQ(r.at("convert"), json::value("asset://localhost/%2Ftmp%2Fa%20b.png"));
@@ -57,7 +59,8 @@ TEST(BridgeLocalPage, GlobalsCallsAndRequestRules) {
   expect_raw("loneSign", 500, nullptr, "Morvel error header value must be a numeric string");
   expect_raw("tooBig", 500, nullptr, "Morvel callback header value must be a numeric string");
   expect_raw("noType", 200, "error",
-             "\"invalid args `event` for command `emit`: command emit expected a value for key event but the IPC call "
+             "\"invalid args `event` for command `emit`: command emit expected a value for key event but the "
+             "IPC call "
              "used a bytes payload\"");
   expect_raw("textPlain", 500, nullptr, "content type text/plain is not implemented");
   expect_raw("emptyJson", 200, "ok", "\"0.1.0\"");
@@ -89,7 +92,8 @@ TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnThePrimaryPath) {
   HostRun run(http_server().url("remote.html"));
   ASSERT_TRUE(run.report("ready", 90s));
   const auto& r = run.reports();
-  EXPECT_EQ(r.at("firstSight"), parse(R"({"bridge":"object","ipc":"object"})")) << "the bootstrap is placed anyway";
+  EXPECT_EQ(r.at("firstSight"), parse(R"({"bridge":"object","ipc":"object"})"))
+      << "the bootstrap is placed anyway";
   EXPECT_EQ(r.at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
   EXPECT_EQ(r.at("bare"), parse(R"({"err":"Command nope not found"})"));
   EXPECT_EQ(r.at("listen"), parse(R"({"err":"Command plugin:event|listen not allowed by ACL"})"));
@@ -99,7 +103,8 @@ TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnThePrimaryPath) {
 TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnTheFallbackPath) {
   HostRun run(http_server().url("remote.html?fallback"));
   ASSERT_TRUE(run.report("ready", 90s));
-  EXPECT_EQ(run.reports().at("blockedRequests"), json::value(1)) << "only the first call tries the bridge scheme";
+  EXPECT_EQ(run.reports().at("blockedRequests"), json::value(1))
+      << "only the first call tries the bridge scheme";
   EXPECT_EQ(run.reports().at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
   EXPECT_EQ(run.reports().at("bare"), parse(R"({"err":"Command nope not found"})"));
 }
@@ -151,5 +156,6 @@ TEST(BridgeLocalPage, DragRegionsAskForDraggingAndMaximisingAndZoomKeysAskForNot
   run.key("ctrl+plus ctrl+equal ctrl+minus ctrl+0");
   std::this_thread::sleep_for(600ms);
   run.key("r");
-  EXPECT_EQ(run.report("rejections" + std::to_string(probe++), 10s).value_or(json::value("no report")), json::array());
+  EXPECT_EQ(run.report("rejections" + std::to_string(probe++), 10s).value_or(json::value("no report")),
+            json::array());
 }

@@ -25,7 +25,8 @@ WindowManager::WindowManager() {
   // meanwhile: a window manager that could not connect is started again.
   for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
     child_ = std::make_unique<Child>(std::vector<std::string>{"openbox"});
-    ready_ = eventually([&] { return running() || !child_->running(); }, 30s) && child_->running() && running();
+    ready_ =
+        eventually([&] { return running() || !child_->running(); }, 30s) && child_->running() && running();
   }
 }
 
@@ -83,9 +84,7 @@ RssSampler::RssSampler(pid_t pid) : pid_(pid), first_kb_(status_kb(pid, "VmRSS")
   });
 }
 
-RssSampler::~RssSampler() {
-  stop();
-}
+RssSampler::~RssSampler() { stop(); }
 
 void RssSampler::stop() {
   stopping_ = true;
@@ -162,7 +161,8 @@ std::optional<json::value> HostRun::maybe_next_report(const std::string& name,
 bool HostRun::read_report(std::chrono::steady_clock::time_point deadline, std::string* name) {
   auto now = std::chrono::steady_clock::now();
   if (now >= deadline) return false;
-  auto l = child_->line_starting("REPORT ", std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+  auto l =
+      child_->line_starting("REPORT ", std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
   if (!l) return false;
   auto space = l->find(' ', 7);
   std::string key = l->substr(7, space - 7);
@@ -177,7 +177,8 @@ std::string HostRun::window(std::chrono::milliseconds timeout) {
   if (!window_.empty()) return window_;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto out = capture("xdotool search --onlyvisible --pid " + std::to_string(child_->pid()) + " 2>/dev/null");
+    auto out =
+        capture("xdotool search --onlyvisible --pid " + std::to_string(child_->pid()) + " 2>/dev/null");
     if (out.empty()) out = capture("xdotool search --onlyvisible --name '^Morvel$' 2>/dev/null");
     if (auto nl = out.find('\n'); nl != std::string::npos && nl > 0) {
       window_ = out.substr(0, nl);
@@ -191,7 +192,8 @@ std::string HostRun::window(std::chrono::milliseconds timeout) {
 
 void HostRun::key(const std::string& keys) {
   auto w = window();
-  run("xdotool windowactivate --sync " + w + " >/dev/null 2>&1 || xdotool windowfocus --sync " + w + " 2>/dev/null");
+  run("xdotool windowactivate --sync " + w + " >/dev/null 2>&1 || xdotool windowfocus --sync " + w +
+      " 2>/dev/null");
   // Real key presses (XTEST) to the focused window; a synthetic event sent to
   // the window is ignored by GTK for some keys, and one that closes the window
   // leaves its key releases without a target.

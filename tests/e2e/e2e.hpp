@@ -47,7 +47,8 @@ class HostRun {
   // `page`: a path inside the test pages ("bridge.html"), or a URL.
   explicit HostRun(const std::string& page, std::filesystem::path data_dir = {});
   // As above, with more environment entries for the program (HOME, ...).
-  HostRun(const std::string& page, std::filesystem::path data_dir, const std::map<std::string, std::string>& env);
+  HostRun(const std::string& page, std::filesystem::path data_dir,
+          const std::map<std::string, std::string>& env);
 
   // Reads reports until one named `name` arrives; its value.
   std::optional<json::value> report(const std::string& name, std::chrono::milliseconds timeout = 30s);

@@ -19,7 +19,8 @@ std::optional<json::value> shell_event(HostRun& run, int& next, const std::strin
   // Reports of other shell events may come first; they are skipped.
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto e = run.maybe_report("shell" + std::to_string(next), left);
     if (!e) return std::nullopt;
     ++next;
@@ -38,8 +39,9 @@ TEST(Events, ListenEmitUnlistenEmitToAndChannelsFromALocalPage) {
   const auto& basic = r.at("basic");
   auto a = basic.at("ids").as_array()[0], b = basic.at("ids").as_array()[1];
   EXPECT_EQ(b.as_int64(), a.as_int64() + 1);
-  json::array first = {json::object{{"tag", "a"}, {"event", "my-event"}, {"payload", parse(R"({"a":1})")}, {"id", a}},
-                       json::object{{"tag", "b"}, {"event", "my-event"}, {"payload", parse(R"({"a":1})")}, {"id", b}}};
+  json::array first = {
+      json::object{{"tag", "a"}, {"event", "my-event"}, {"payload", parse(R"({"a":1})")}, {"id", a}},
+      json::object{{"tag", "b"}, {"event", "my-event"}, {"payload", parse(R"({"a":1})")}, {"id", b}}};
   EXPECT_EQ(basic.at("first"), first);
   EXPECT_EQ(basic.at("noPayload").as_array().size(), 2u);
   EXPECT_TRUE(basic.at("noPayload").as_array()[0].at("payload").is_null());
@@ -48,11 +50,11 @@ TEST(Events, ListenEmitUnlistenEmitToAndChannelsFromALocalPage) {
   EXPECT_TRUE(basic.at("unlisten").is_null());
   EXPECT_TRUE(basic.at("unknown").is_null());
 
-  const std::string reason =
-      "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  const std::string reason = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   const auto& names = r.at("names");
   for (const char* bad : {"a b", "a.b", "a*"})
-    EXPECT_EQ(names.at(bad), (json::object{{"err", "invalid args `event` for command `listen`: " + reason}})) << bad;
+    EXPECT_EQ(names.at(bad), (json::object{{"err", "invalid args `event` for command `listen`: " + reason}}))
+        << bad;
   EXPECT_TRUE(names.at("über:ä_1/x-2").as_object().contains("ok"));
 
   EXPECT_EQ(r.at("routed"), parse(R"({
@@ -68,8 +70,10 @@ TEST(Events, ListenEmitUnlistenEmitToAndChannelsFromALocalPage) {
       {"index":2,"kind":"bytes","size":1023},
       {"index":3,"kind":"bytes","size":1024},
       {"index":4,"kind":"object","size":14}]})"));
-  EXPECT_EQ(r.at("channelBad"),
-            parse(R"({"err":"invalid args `channel` for command `__test_channel`: invalid channel value `__CHANNEL__:-1`, expected a string in the `__CHANNEL__:ID` format"})"));
+  EXPECT_EQ(
+      r.at("channelBad"),
+      parse(
+          R"({"err":"invalid args `channel` for command `__test_channel`: invalid channel value `__CHANNEL__:-1`, expected a string in the `__CHANNEL__:ID` format"})"));
 }
 
 TEST(Events, ResizingTheWindowDeliversItsSizeInPhysicalPixels) {
@@ -85,7 +89,8 @@ TEST(Events, ResizingTheWindowDeliversItsSizeInPhysicalPixels) {
   ASSERT_TRUE(resize);
   // The content area is the web view's: the page's own size in device pixels.
   const auto& inner = resize->at("inner").as_array();
-  EXPECT_EQ(resize->at("payload"), (json::object{{"width", 1000}, {"height", inner[1]}})) << json::serialize(*resize);
+  EXPECT_EQ(resize->at("payload"), (json::object{{"width", 1000}, {"height", inner[1]}}))
+      << json::serialize(*resize);
   EXPECT_EQ(inner[0], json::value(1000));
   auto height = std::stoi(capture("xwininfo -id " + w + " | awk '/Height:/ {print $2}'"));
   EXPECT_EQ(height, 700);

@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
   }
   const std::string page = argv[1];
   auto seams = app_lib::default_seams();
-  seams.assets = [] {
-    return context::assets_from_files({e2e_pages::pages, e2e_pages::pages_count});
-  };
+  seams.assets = [] { return context::assets_from_files({e2e_pages::pages, e2e_pages::pages_count}); };
   const char* open_all = std::getenv("MORVEL_E2E_OPEN_ALL");
   const bool open = open_all != nullptr && std::string_view(open_all) == "1";
   seams.build_context = [page, open](std::unique_ptr<context::Assets> assets) {
@@ -87,17 +85,20 @@ int main(int argc, char** argv) {
   };
   seams.extra_families = [](app_lib::BridgeParts& parts) {
     auto& app_commands = parts.bridge->app_commands();
-    app_commands.command("__test_report", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-      auto args = c.args();
-      auto name = args.required<std::string>("name");
-      if (!name) return bridge::error_reply(name.error().text);
-      auto value = args.optional<json::value>("value");
-      if (!value) return bridge::error_reply(value.error().text);
-      std::string line = "REPORT " + *name + " " + json::serialize(value->value_or(nullptr)) + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fflush(stdout);
-      return bridge::json_reply(nullptr);
-    }, bridge::Runs::AtOnce);  // a report never waits behind the page's calls
+    app_commands.command(
+        "__test_report",
+        [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+          auto args = c.args();
+          auto name = args.required<std::string>("name");
+          if (!name) return bridge::error_reply(name.error().text);
+          auto value = args.optional<json::value>("value");
+          if (!value) return bridge::error_reply(value.error().text);
+          std::string line = "REPORT " + *name + " " + json::serialize(value->value_or(nullptr)) + "\n";
+          std::fwrite(line.data(), 1, line.size(), stdout);
+          std::fflush(stdout);
+          return bridge::json_reply(nullptr);
+        },
+        bridge::Runs::AtOnce);  // a report never waits behind the page's calls
     app_commands.command("__test_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
       if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
       return bridge::json_reply(std::get<json::value>(c.request.body));
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
       for (const auto& m : messages->as_array()) {
         Status sent = m.as_object().contains("json")
                           ? (*channel)->send_json(m.at("json"))
-                          : (*channel)->send_bytes(bridge::Bytes(static_cast<std::size_t>(m.at("bytes").to_number<double>()),
-                                                                 static_cast<std::uint8_t>(m.at("fill").to_number<double>())));
+                          : (*channel)->send_bytes(
+                                bridge::Bytes(static_cast<std::size_t>(m.at("bytes").to_number<double>()),
+                                              static_cast<std::uint8_t>(m.at("fill").to_number<double>())));
         if (!sent) return bridge::error_reply(sent.error().text);
       }
       return bridge::json_reply(nullptr);  // the channel is dropped here: the end marker follows
@@ -135,22 +137,28 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
       return bridge::json_reply(*ms);
     });
-    app_commands.command("__test_memory", [](const bridge::Invocation&) -> bridge::InvokeResponse {
-      malloc_trim(0);
-      std::ifstream status("/proc/self/status");
-      std::string line;
-      while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return bridge::json_reply(std::stol(line.substr(6)));
-      return bridge::error_reply("no VmRSS in /proc/self/status");
-    }, bridge::Runs::AtOnce);
-    app_commands.command("__test_records", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
-      // Calls in flight other than this one.
-      auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
-      if (!budget) return bridge::error_reply(budget.error().text);
-      return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
-                                             {"listeners", parts.events->record_count()},
-                                             {"parked", parts.channels->parked()}});
-    }, bridge::Runs::AtOnce);  // not behind the calls it counts on the task pool
+    app_commands.command(
+        "__test_memory",
+        [](const bridge::Invocation&) -> bridge::InvokeResponse {
+          malloc_trim(0);
+          std::ifstream status("/proc/self/status");
+          std::string line;
+          while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return bridge::json_reply(std::stol(line.substr(6)));
+          return bridge::error_reply("no VmRSS in /proc/self/status");
+        },
+        bridge::Runs::AtOnce);
+    app_commands.command(
+        "__test_records",
+        [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+          // Calls in flight other than this one.
+          auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
+          if (!budget) return bridge::error_reply(budget.error().text);
+          return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
+                                                 {"listeners", parts.events->record_count()},
+                                                 {"parked", parts.channels->parked()}});
+        },
+        bridge::Runs::AtOnce);  // not behind the calls it counts on the task pool
     app_commands.command("__test_park", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto message = c.args().required<json::value>("json");
       if (!message) return bridge::error_reply(message.error().text);
@@ -184,8 +192,9 @@ int main(int argc, char** argv) {
       return bridge::json_reply(nullptr);
     });
     auto& hooks = parts.bridge->app().hooks();
-    hooks.script_message.set([inner = hooks.script_message.handler()](
-                                 const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
+    hooks.script_message.set([inner = hooks.script_message.handler()](const shell::WebviewPtr& view,
+                                                                      std::string page_address,
+                                                                      std::string_view text) {
       if (text.find("\"forged\"") != std::string_view::npos) {
         const std::string line = "POSTED " + page_address + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);

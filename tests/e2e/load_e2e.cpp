@@ -21,7 +21,8 @@ void expect_every_call_answered_once(HostRun& run) {
   EXPECT_EQ(r.at("outstanding"), 20000) << "every call holds its two callbacks until it settles";
   EXPECT_EQ(r.at("fulfilled"), 10000);
   EXPECT_EQ(r.at("rejected"), 0);
-  EXPECT_EQ(r.at("wrong"), 0) << "first calls answered with another value: " << json::serialize(r.at("firstWrong"));
+  EXPECT_EQ(r.at("wrong"), 0) << "first calls answered with another value: "
+                              << json::serialize(r.at("firstWrong"));
   EXPECT_EQ(r.at("stillRegistered"), 0);
   EXPECT_EQ(r.at("lateAnswers"), 0) << "a call was answered twice";
   auto status = run.wait_exit(60s);

@@ -90,7 +90,8 @@ TEST(PageMenu, ShortcutsClicksContextMenuAndAboutReachThePage) {
   const std::string open_menu_window = other_window(run);
   const int width_before = geometry(open_menu_window).width;
   ASSERT_TRUE(run.next_report("renamed"));
-  EXPECT_TRUE(eventually([&] { return geometry(open_menu_window).width > width_before + 50; })) << width_before;
+  EXPECT_TRUE(eventually([&] { return geometry(open_menu_window).width > width_before + 50; }))
+      << width_before;
   auto shown = visible_windows(run.child().pid());
   std::sort(shown.begin(), shown.end());
   auto expected = std::vector<std::string>{xid, open_menu_window};
@@ -108,7 +109,8 @@ TEST(PageMenu, ShortcutsClicksContextMenuAndAboutReachThePage) {
   const auto title = capture("xprop -id " + about + " WM_NAME 2>/dev/null");
   EXPECT_NE(title.find("Menu Demo"), std::string::npos) << title;
   press(about, "Escape");
-  ASSERT_TRUE(eventually([&] { return visible_windows(run.child().pid()).size() == 1; })) << "the dialog closes";
+  ASSERT_TRUE(eventually([&] { return visible_windows(run.child().pid()).size() == 1; }))
+      << "the dialog closes";
 
   // A context menu at {"Logical": {"x": 10, "y": 20}}: its face starts 10 points
   // right of and 20 below the content's top-left corner.

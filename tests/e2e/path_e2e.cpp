@@ -11,12 +11,8 @@ using namespace morvel::e2e;
 
 namespace {
 
-json::value ok(json::value v) {
-  return json::object{{"ok", std::move(v)}};
-}
-json::value error(const std::string& text) {
-  return json::object{{"err", json::string(text)}};
-}
+json::value ok(json::value v) { return json::object{{"ok", std::move(v)}}; }
+json::value error(const std::string& text) { return json::object{{"err", json::string(text)}}; }
 
 std::string env_or(const char* name, const std::string& otherwise) {
   const char* v = std::getenv(name);

@@ -83,8 +83,9 @@ std::optional<std::string> Child::line(std::chrono::milliseconds timeout) {
     if (now >= deadline) return std::nullopt;
     pump(err_, err_buf_, std::chrono::milliseconds(0));
     auto before = out_buf_.size();
-    pump(out_, out_buf_, std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(100))));
+    pump(out_, out_buf_,
+         std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(100))));
     if (out_buf_.size() == before && !running() && out_buf_.find('\n') == std::string::npos) {
       pump(out_, out_buf_, std::chrono::milliseconds(0));
       if (out_buf_.find('\n') == std::string::npos) return std::nullopt;
@@ -92,10 +93,12 @@ std::optional<std::string> Child::line(std::chrono::milliseconds timeout) {
   }
 }
 
-std::optional<std::string> Child::line_starting(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> Child::line_starting(const std::string& prefix,
+                                                std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto l = line(remaining);
     if (!l) return std::nullopt;
     if (l->rfind(prefix, 0) == 0) return l;

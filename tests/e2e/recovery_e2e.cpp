@@ -82,9 +82,7 @@ int kill_content_process(HostRun& run) {
 }
 
 // The window's area on the screen.
-Geometry window_area(HostRun& run) {
-  return geometry(run.window());
-}
+Geometry window_area(HostRun& run) { return geometry(run.window()); }
 
 // Waits for the colour to show in the window; its place.
 Geometry wait_for_colour(HostRun& run, const int (&rgb)[3], std::chrono::milliseconds timeout = 20s) {

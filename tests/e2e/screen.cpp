@@ -19,10 +19,10 @@ int number(const std::string& text, const std::string& pattern) {
 
 Geometry geometry(const std::string& xid) {
   const auto info = capture("xwininfo -id " + xid + " 2>/dev/null");
-  return {number(info, R"(Absolute upper-left X:\s+(-?\d+))"), number(info, R"(Absolute upper-left Y:\s+(-?\d+))"),
-          number(info, R"(Width: (\d+))"), number(info, R"(Height: (\d+))")};
+  return {number(info, R"(Absolute upper-left X:\s+(-?\d+))"),
+          number(info, R"(Absolute upper-left Y:\s+(-?\d+))"), number(info, R"(Width: (\d+))"),
+          number(info, R"(Height: (\d+))")};
 }
-
 
 // A shell command; its status.
 int sh(const std::string& command) { return morvel::e2e::run(command); }
@@ -45,7 +45,7 @@ void press(const std::string& xid, const std::string& keys) {
 
 void click(int x, int y, int button) {
   sh("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
-      std::to_string(button));
+     std::to_string(button));
 }
 
 // Polls `done` until it holds; a guard against a hang, not a timing check.
@@ -65,13 +65,13 @@ void expect_exit_zero(HostRun& run) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-
-
 Gray shot(const Geometry& area) {
   Gray g{area.width, area.height, {}};
-  g.pixels = capture("import -window root -crop " + std::to_string(area.width) + "x" + std::to_string(area.height) +
-                     "+" + std::to_string(area.x) + "+" + std::to_string(area.y) + " -colorspace Gray -depth 8 gray:-");
-  if (g.pixels.size() != static_cast<std::size_t>(area.width * area.height)) g.pixels.assign(g.pixels.size(), '\xff');
+  g.pixels = capture("import -window root -crop " + std::to_string(area.width) + "x" +
+                     std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                     std::to_string(area.y) + " -colorspace Gray -depth 8 gray:-");
+  if (g.pixels.size() != static_cast<std::size_t>(area.width * area.height))
+    g.pixels.assign(g.pixels.size(), '\xff');
   return g;
 }
 

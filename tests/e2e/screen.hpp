@@ -34,7 +34,9 @@ void click(int x, int y, int button = 1);
 struct View {
   Geometry window;
   int top = 0;  // height of the menu bar above the page
-  [[nodiscard]] int x(const json::value& point) const { return window.x + static_cast<int>(point.at(0).to_number<double>()); }
+  [[nodiscard]] int x(const json::value& point) const {
+    return window.x + static_cast<int>(point.at(0).to_number<double>());
+  }
   [[nodiscard]] int y(const json::value& point) const {
     return window.y + top + static_cast<int>(point.at(1).to_number<double>());
   }
@@ -49,7 +51,9 @@ void expect_exit_zero(HostRun& run);
 struct Gray {
   int width = 0, height = 0;
   std::string pixels;
-  [[nodiscard]] int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]); }
+  [[nodiscard]] int at(int x, int y) const {
+    return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y * width + x)]);
+  }
   [[nodiscard]] bool dark(int x, int y) const { return at(x, y) < 128; }
 };
 // The screen's pixels in `area`, as gray levels.

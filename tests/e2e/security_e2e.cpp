@@ -83,7 +83,8 @@ TEST(HostilePage, SeesNoKeyAndItsCallsWork) {
     auto r = run.report("hostile", 60s);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at("seenKey"), json::array());
-    EXPECT_EQ(r->at("outcomes"), json::parse(R"([{"ok":"0.1.0"},{"ok":"Morvel"},{"ok":"com.morvel.desktop"}])"));
+    EXPECT_EQ(r->at("outcomes"),
+              json::parse(R"([{"ok":"0.1.0"},{"ok":"Morvel"},{"ok":"com.morvel.desktop"}])"));
   }
 }
 

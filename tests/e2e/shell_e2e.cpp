@@ -49,7 +49,9 @@ std::optional<json::value> report_until(HostRun& run, const std::string& name,
 }
 
 std::function<bool(const json::value&)> sized(int width, int height) {
-  return [=](const json::value& v) { return as_int(v.at("width")) == width && as_int(v.at("height")) == height; };
+  return [=](const json::value& v) {
+    return as_int(v.at("width")) == width && as_int(v.at("height")) == height;
+  };
 }
 
 }  // namespace
@@ -106,7 +108,8 @@ TEST(ShellMenu, ShowsEditAndWindowAndItsCloseWindowEntryEndsTheProgram) {
     return entries.size() == 2;
   });
   ASSERT_EQ(entries.size(), 2u) << "entries in the menu bar";
-  EXPECT_LT(entries[0].to - entries[0].from, entries[1].to - entries[1].from) << "Edit is shorter than Window";
+  EXPECT_LT(entries[0].to - entries[0].from, entries[1].to - entries[1].from)
+      << "Edit is shorter than Window";
 
   EXPECT_EQ(open_menu(run, v, v.window.x + entries[0].middle(), 6).size(), 6u) << "lines in the Edit menu";
   press(run.window(), "Escape");
@@ -187,10 +190,12 @@ TEST(ShellWindow, UnderAWindowManagerResizesFullScreenMinimizesAndCloses) {
   }
 
   press(xid, "ctrl+m");
-  EXPECT_TRUE(eventually([&] { return state().find("window state: Iconic") != std::string::npos; })) << state();
+  EXPECT_TRUE(eventually([&] { return state().find("window state: Iconic") != std::string::npos; }))
+      << state();
   EXPECT_TRUE(run.child().running());
   sh("xdotool windowactivate --sync " + xid + " >/dev/null 2>&1");
-  EXPECT_TRUE(eventually([&] { return state().find("window state: Normal") != std::string::npos; })) << state();
+  EXPECT_TRUE(eventually([&] { return state().find("window state: Normal") != std::string::npos; }))
+      << state();
 
   sh("wmctrl -i -c " + xid + " >/dev/null 2>&1");
   expect_exit_zero(run);
@@ -352,8 +357,10 @@ TEST(ShellWebview, SideButtonsGoBackAndForwardUnlessThePagePreventsIt) {
     for (const char* k : {"ctrl", "shift", "alt", "meta"}) EXPECT_FALSE(e.at(k).as_bool()) << k;
     for (const char* k : {"bubbles", "cancelable", "composed"}) EXPECT_TRUE(e.at(k).as_bool()) << k;
     const double px = places[i].at(0).to_number<double>(), py = places[i].at(1).to_number<double>();
-    for (const char* k : {"clientX", "x", "pageX", "layerX"}) EXPECT_NEAR(e.at(k).to_number<double>(), px, 1.0) << k;
-    for (const char* k : {"clientY", "y", "pageY", "layerY"}) EXPECT_NEAR(e.at(k).to_number<double>(), py, 1.0) << k;
+    for (const char* k : {"clientX", "x", "pageX", "layerX"})
+      EXPECT_NEAR(e.at(k).to_number<double>(), px, 1.0) << k;
+    for (const char* k : {"clientY", "y", "pageY", "layerY"})
+      EXPECT_NEAR(e.at(k).to_number<double>(), py, 1.0) << k;
     EXPECT_EQ(as_int(e.at("screenX")) - as_int(e.at("clientX")), v.window.x);
     EXPECT_EQ(as_int(e.at("screenY")) - as_int(e.at("clientY")), v.window.y);
   }

@@ -96,9 +96,7 @@ struct Compositor {
   }
 };
 
-int as_number(const json::value& v) {
-  return static_cast<int>(v.to_number<double>());
-}
+int as_number(const json::value& v) { return static_cast<int>(v.to_number<double>()); }
 
 }  // namespace
 

@@ -31,8 +31,9 @@ struct Geometry {
 
 Geometry geometry(const std::string& xid) {
   const auto info = capture("xwininfo -id " + xid + " 2>/dev/null");
-  return {number(info, R"(Absolute upper-left X:\s+(-?\d+))"), number(info, R"(Absolute upper-left Y:\s+(-?\d+))"),
-          number(info, R"(Width: (\d+))"), number(info, R"(Height: (\d+))")};
+  return {number(info, R"(Absolute upper-left X:\s+(-?\d+))"),
+          number(info, R"(Absolute upper-left Y:\s+(-?\d+))"), number(info, R"(Width: (\d+))"),
+          number(info, R"(Height: (\d+))")};
 }
 
 json::value monitor(int x, int y, int width, int height, int wx, int wy, int ww, int wh) {
@@ -59,7 +60,8 @@ TEST(WindowLocalPage, QueriesAnswerFromTheRealWindow) {
   HostRun run("window.html");
   ASSERT_TRUE(run.report("ready", 60s));
   const auto& r = run.reports();
-  EXPECT_EQ(r.at("titles"), parse(R"({"absent":{"ok":"Morvel"},"nullLabel":{"ok":"Morvel"},"empty":{"ok":"Morvel"},
+  EXPECT_EQ(r.at("titles"),
+            parse(R"({"absent":{"ok":"Morvel"},"nullLabel":{"ok":"Morvel"},"empty":{"ok":"Morvel"},
       "main":{"ok":"Morvel"},"other":{"err":"window not found"}})"));
   const auto& page = r.at("page");
   const auto& a = r.at("answers");
@@ -96,8 +98,8 @@ TEST(WindowLocalPage, QueriesAnswerFromTheRealWindow) {
   EXPECT_EQ(a.at("available_monitors"), ok(json::array{screen}));
   EXPECT_EQ(a.at("origin"), ok(screen));
   EXPECT_EQ(a.at("farPoint"), ok(nullptr));
-  EXPECT_EQ(a.at("noY"),
-            error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing required key y"));
+  EXPECT_EQ(a.at("noY"), error("invalid args `y` for command `monitor_from_point`: command "
+                               "monitor_from_point missing required key y"));
   EXPECT_EQ(a.at("otherSize"), error("window not found"));
 
   EXPECT_EQ(a.at("webviews"), parse(R"({"ok":[{"window_label":"main","label":"main"}]})"));
@@ -131,8 +133,8 @@ TEST(WindowLocalPage, ToggleMaximizeAndTheDragRegionUnderAWindowManager) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(workarea, m, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) << workarea;
   const auto& work = a.at("primary_monitor").at("ok").at("workArea");
-  EXPECT_EQ(work, parse("{\"position\":{\"x\":" + m[1].str() + ",\"y\":" + m[2].str() + "},\"size\":{\"width\":" +
-                        m[3].str() + ",\"height\":" + m[4].str() + "}}"));
+  EXPECT_EQ(work, parse("{\"position\":{\"x\":" + m[1].str() + ",\"y\":" + m[2].str() +
+                        "},\"size\":{\"width\":" + m[3].str() + ",\"height\":" + m[4].str() + "}}"));
 
   int n = 0;
   auto first = probe(run, "m", "toggle", n);
@@ -144,21 +146,28 @@ TEST(WindowLocalPage, ToggleMaximizeAndTheDragRegionUnderAWindowManager) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->at("after"), json::value(false)) << "and back";
   std::optional<json::value> state;
-  EXPECT_TRUE(eventually([&] {
-    state = probe(run, "s", "state", n);
-    return state && state->at("innerSize") == a.at("inner_size").at("ok");
-  }, 20s)) << "the size it had: " << (state ? json::serialize(*state) : "no state");
+  EXPECT_TRUE(eventually(
+      [&] {
+        state = probe(run, "s", "state", n);
+        return state && state->at("innerSize") == a.at("inner_size").at("ok");
+      },
+      20s))
+      << "the size it had: " << (state ? json::serialize(*state) : "no state");
 
   // A double click on the drag region maximises too.
   const auto xid = run.window();
   const Geometry g = geometry(xid);
-  const int menubar = g.height - static_cast<int>(a.at("inner_size").at("ok").at("height").to_number<double>());
-  e2e::run("xdotool mousemove --sync " + std::to_string(g.x + 100) + " " + std::to_string(g.y + menubar + 100) +
-           " click --repeat 2 --delay 60 1");
-  EXPECT_TRUE(eventually([&] {
-    state = probe(run, "s", "state", n);
-    return state && state->at("maximized") == json::value(true);
-  }, 20s)) << (state ? json::serialize(*state) : "no state");
+  const int menubar =
+      g.height - static_cast<int>(a.at("inner_size").at("ok").at("height").to_number<double>());
+  e2e::run("xdotool mousemove --sync " + std::to_string(g.x + 100) + " " +
+           std::to_string(g.y + menubar + 100) + " click --repeat 2 --delay 60 1");
+  EXPECT_TRUE(eventually(
+      [&] {
+        state = probe(run, "s", "state", n);
+        return state && state->at("maximized") == json::value(true);
+      },
+      20s))
+      << (state ? json::serialize(*state) : "no state");
 }
 
 // The theme follows a change of the system's theme, announced over XSETTINGS.
@@ -177,15 +186,21 @@ TEST(WindowLocalPage, ThemeFollowsTheSystem) {
   daemon.signal(SIGHUP);
   int n = 0;
   std::optional<json::value> theme;
-  EXPECT_TRUE(eventually([&] {
-    theme = probe(run, "t", "theme", n);
-    return theme && *theme == ok("dark");
-  }, 20s)) << (theme ? json::serialize(*theme) : "no theme");
+  EXPECT_TRUE(eventually(
+      [&] {
+        theme = probe(run, "t", "theme", n);
+        return theme && *theme == ok("dark");
+      },
+      20s))
+      << (theme ? json::serialize(*theme) : "no theme");
   write("Adwaita");
   daemon.signal(SIGHUP);
-  EXPECT_TRUE(eventually([&] {
-    theme = probe(run, "t", "theme", n);
-    return theme && *theme == ok("light");
-  }, 20s)) << (theme ? json::serialize(*theme) : "no theme");
+  EXPECT_TRUE(eventually(
+      [&] {
+        theme = probe(run, "t", "theme", n);
+        return theme && *theme == ok("light");
+      },
+      20s))
+      << (theme ? json::serialize(*theme) : "no theme");
   std::filesystem::remove_all(dir);
 }

@@ -82,8 +82,9 @@ TEST(MacosBundle, TheHardenedRuntimeGetsCameraAndMicrophone) {
   const auto context = morvel::context::build_context(morvel::context::embedded_assets());
   EXPECT_TRUE(context.config.bundle.macos_package.hardened_runtime);
   auto entitlements = read_plist(MORVEL_ENTITLEMENTS);
-  EXPECT_EQ(entitlements, (std::map<std::string, std::string>{{"com.apple.security.device.audio-input", "true"},
-                                                               {"com.apple.security.device.camera", "true"}}));
+  EXPECT_EQ(entitlements,
+            (std::map<std::string, std::string>{{"com.apple.security.device.audio-input", "true"},
+                                                {"com.apple.security.device.camera", "true"}}));
 }
 
 }  // namespace

@@ -26,12 +26,8 @@ struct Answer {
   }
 };
 
-Answer ok(json::value v) {
-  return {true, std::move(v)};
-}
-Answer error(std::string_view text) {
-  return {false, json::string(text)};
-}
+Answer ok(json::value v) { return {true, std::move(v)}; }
+Answer error(std::string_view text) { return {false, json::string(text)}; }
 
 // A call from the main web view on the bridge scheme.
 Answer call(BridgeHarness& h, const std::string& command, const std::string& body = "{}") {
@@ -168,7 +164,8 @@ TEST(PathCommands, AnswersAndTextsFromALocalPage) {
 TEST(PathCommands, ResolveStartsFromTheProcessCurrentFolderAndReportsWhenItCannotBeRead) {
   BridgeHarness h;
   const std::string here = std::filesystem::current_path().string();
-  EXPECT_EQ(call(h, "plugin:path|resolve", R"({"paths": ["a", "./b", ".."]})"), ok(json::string(here + "/a")));
+  EXPECT_EQ(call(h, "plugin:path|resolve", R"({"paths": ["a", "./b", ".."]})"),
+            ok(json::string(here + "/a")));
   EXPECT_EQ(call(h, "plugin:path|resolve", R"({"paths": []})"), ok(json::string(here)));
 
   // A current folder that has been deleted cannot be read.
@@ -184,7 +181,8 @@ TEST(PathCommands, ResolveStartsFromTheProcessCurrentFolderAndReportsWhenItCanno
 TEST(ImageCommands, NewSizeRgbaCloseAndASecondCloseIsInvalid) {
   BridgeHarness h;
   const json::array pixels = {255, 0, 0, 255, 0, 255, 0, 128};
-  auto made = call(h, "plugin:image|new", json::object{{"rgba", json::value(pixels)}, {"width", 2}, {"height", 1}});
+  auto made =
+      call(h, "plugin:image|new", json::object{{"rgba", json::value(pixels)}, {"width", 2}, {"height", 1}});
   ASSERT_TRUE(made.ok) << made;
   ASSERT_TRUE(made.value.is_int64() || made.value.is_uint64());
   const auto rid = made.value.to_number<std::uint32_t>();

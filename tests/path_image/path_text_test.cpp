@@ -15,9 +15,7 @@ using namespace morvel::commands::path;
 namespace {
 
 // "ok:<text>" or "err:<text>", so that a table holds both outcomes.
-std::string outcome(const Result<std::string>& r) {
-  return r ? "ok:" + *r : "err:" + r.error().text;
-}
+std::string outcome(const Result<std::string>& r) { return r ? "ok:" + *r : "err:" + r.error().text; }
 
 }  // namespace
 

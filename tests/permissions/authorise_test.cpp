@@ -48,9 +48,7 @@ struct Expect {
   std::string command;
   std::size_t grants = 0;
 };
-Expect refused(std::string text) {
-  return {std::move(text), std::nullopt, {}, 0};
-}
+Expect refused(std::string text) { return {std::move(text), std::nullopt, {}, 0}; }
 Expect to_family(std::string family, std::string command, std::size_t grants) {
   return {std::nullopt, std::move(family), std::move(command), grants};
 }

@@ -31,13 +31,9 @@ constexpr int kTries = 200;  // of `later`: about ten seconds where it waits 50 
 constexpr int kSettled = 5;
 }  // namespace
 
-void PlatformContract::SetUp() {
-  backend_ = GetParam().make();
-}
+void PlatformContract::SetUp() { backend_ = GetParam().make(); }
 
-void PlatformContract::TearDown() {
-  backend_.reset();
-}
+void PlatformContract::TearDown() { backend_.reset(); }
 
 bool PlatformContract::run(std::function<void()> on_launch) {
   recorder_.on_launched = std::move(on_launch);
@@ -107,11 +103,18 @@ std::string PlatformContract::describe(pt::WindowId window) {
   const pt::WindowFrame frame = p().window_frame(window);
   const pt::WindowState s = p().window_state(window);
   std::string flags;
-  for (const auto& [on, name] : {std::pair{s.visible, "visible"}, {s.minimized, "minimized"},
-                                 {s.maximized, "maximized"}, {s.fullscreen, "fullscreen"}, {s.focused, "focused"},
-                                 {s.decorated, "decorated"}, {s.resizable, "resizable"},
-                                 {s.maximizable, "maximizable"}, {s.minimizable, "minimizable"},
-                                 {s.closable, "closable"}, {s.enabled, "enabled"}, {s.always_on_top, "on-top"}})
+  for (const auto& [on, name] : {std::pair{s.visible, "visible"},
+                                 {s.minimized, "minimized"},
+                                 {s.maximized, "maximized"},
+                                 {s.fullscreen, "fullscreen"},
+                                 {s.focused, "focused"},
+                                 {s.decorated, "decorated"},
+                                 {s.resizable, "resizable"},
+                                 {s.maximizable, "maximizable"},
+                                 {s.minimizable, "minimizable"},
+                                 {s.closable, "closable"},
+                                 {s.enabled, "enabled"},
+                                 {s.always_on_top, "on-top"}})
     if (on) flags += std::string(" ") + name;
   return "\"" + p().window_title(window) + "\", content " + number(inner.width) + "x" + number(inner.height) +
          ", outer " + rect(frame.outer) + ", frame content " + rect(frame.content) + ";" + flags;
@@ -128,7 +131,8 @@ void PlatformContract::run_check(std::shared_ptr<std::vector<Check>> checks, std
   check.act();
   eventually(check.holds, [this, checks, at, done = std::move(done)](bool held) mutable {
     const Check& c = (*checks)[at];
-    EXPECT_TRUE(held) << c.what << ": the change had no effect" << (c.seen ? "; the window: " + c.seen() : "");
+    EXPECT_TRUE(held) << c.what << ": the change had no effect"
+                      << (c.seen ? "; the window: " + c.seen() : "");
     run_check(std::move(checks), at + 1, std::move(done));
   });
 }
@@ -287,9 +291,7 @@ struct Case {
   std::vector<Step> steps;
 };
 
-bool near(double a, double b) {
-  return std::abs(a - b) < 0.5;
-}
+bool near(double a, double b) { return std::abs(a - b) < 0.5; }
 
 }  // namespace
 
@@ -325,7 +327,8 @@ TEST_P(PlatformContract, SupportedWindowChangesHaveTheirEffect) {
     for (const Flag& f : flags) {
       Case c{f.name, {}};
       for (const bool on : {!f.initially, f.initially})
-        c.steps.push_back({wc::SetFlag{f.flag, on}, [&, field = f.field, on] { return state().*field == on; }});
+        c.steps.push_back(
+            {wc::SetFlag{f.flag, on}, [&, field = f.field, on] { return state().*field == on; }});
       cases.push_back(std::move(c));
     }
     const std::vector<Case> more = {

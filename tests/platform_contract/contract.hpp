@@ -52,9 +52,7 @@ BackendFactory factory(std::string name) {
 inline std::string backend_name(const testing::TestParamInfo<BackendFactory>& info) {
   return info.param.name;
 }
-inline void PrintTo(const BackendFactory& factory, std::ostream* out) {
-  *out << factory.name;
-}
+inline void PrintTo(const BackendFactory& factory, std::ostream* out) { *out << factory.name; }
 
 // Records what the platform reports; every close request is allowed.
 class Recorder : public pt::PlatformDelegate {

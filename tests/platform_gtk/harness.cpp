@@ -8,9 +8,9 @@
 
 #include <array>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "util/names.hpp"
@@ -78,8 +78,7 @@ pt::WindowSpec Harness::window(const std::string& title, double w, double h) con
   return options;
 }
 
-std::pair<pt::WindowId, pt::WebviewId> Harness::open(const pt::WindowSpec& w,
-                                                       const pt::WebviewSpec& v) {
+std::pair<pt::WindowId, pt::WebviewId> Harness::open(const pt::WindowSpec& w, const pt::WebviewSpec& v) {
   auto win = platform_->create_window(w);
   EXPECT_TRUE(win.ok()) << (win.ok() ? "" : win.error().text);
   if (!win.ok()) return {};
@@ -178,8 +177,7 @@ void Harness::menu_item_activated(std::uint64_t key) {
   if (on_menu) on_menu(id);
 }
 
-void Harness::scheme_request(pt::WebviewId wv, pt::SchemeRequest request,
-                             pt::SchemeResponderPtr responder) {
+void Harness::scheme_request(pt::WebviewId wv, pt::SchemeRequest request, pt::SchemeResponderPtr responder) {
   const std::string own = own_scheme() + "://";
   if (request.uri.rfind(own, 0) == 0) {
     std::string key = request.uri.substr(own.size());
@@ -219,8 +217,7 @@ void Harness::page_load(pt::WebviewId wv, pt::LoadEvent event, const std::string
 
 void Harness::side_button(pt::WebviewId, const pt::SideButtonEvent& event) {
   side_events.push_back(event);
-  log.emplace_back(std::string("side ") + std::to_string(event.button) +
-                   (event.pressed ? " down" : " up"));
+  log.emplace_back(std::string("side ") + std::to_string(event.button) + (event.pressed ? " down" : " up"));
   if (on_side) on_side(event);
 }
 
@@ -250,8 +247,8 @@ HttpServer::HttpServer(const std::filesystem::path& dir) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1",
-           "--directory", dir.c_str(), "0", static_cast<char*>(nullptr));
+    execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
+           "0", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

@@ -12,8 +12,7 @@
 namespace morvel::test {
 namespace {
 
-pt::MenuNode standard(pt::StandardAction action, const char* label, std::uint8_t mods,
-                      const char* key) {
+pt::MenuNode standard(pt::StandardAction action, const char* label, std::uint8_t mods, const char* key) {
   static std::uint64_t keys = 1;  // each shown object has a key of its own
   pt::MenuNode node{pt::MenuNode::Kind::Standard, label, label};
   node.key = keys++;
@@ -101,8 +100,7 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
     if (h.menu_items.size() == 2) h.finish();
   };
   h.on_launch = [&] {
-    std::tie(win, wv) =
-        h.open(h.window("Edit Test"), h.view(Harness::url("localhost/edit.html")));
+    std::tie(win, wv) = h.open(h.window("Edit Test"), h.view(Harness::url("localhost/edit.html")));
     // The menu bar sits above the content, which keeps its requested size.
     EXPECT_EQ(h.p().inner_size(win), (pt::LogicalSize{640, 480}));
   };
@@ -125,7 +123,8 @@ window.addEventListener('load', () => { document.getElementById('a').focus(); po
 TEST(GtkInput, SideButtonIsReportedAndNotHandledByTheView) {
   Harness h;
   h.page("localhost/side.html", std::string(R"(<!doctype html>
-<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") + kPostJs + R"(
+<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") +
+                                    kPostJs + R"(
 let native = 0, pops = 0;
 addEventListener('mousedown', e => { if (e.button > 2) native++; });
 addEventListener('mouseup', e => { if (e.button > 2) native++; });
@@ -174,7 +173,8 @@ addEventListener('load', () => post('ready'));
 TEST(GtkInput, ZoomKeysDoNotZoom) {
   Harness h;
   h.page("localhost/zoom.html", std::string(R"(<!doctype html>
-<input id="i"><script>)") + kPostJs + R"(
+<input id="i"><script>)") + kPostJs +
+                                    R"(
 const i = document.getElementById('i');
 i.addEventListener('input', () => {
   if (i.value.endsWith('Z')) post({w: innerWidth, dpr: devicePixelRatio});
@@ -210,7 +210,8 @@ TEST(GtkInput, FileDragsAreTakenByTheShell) {
   std::ofstream(one) << "1";
   std::ofstream(two) << "2";
   h.page("localhost/drop.html", std::string(R"(<!doctype html>
-<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") + kPostJs + R"(
+<body style="margin:0"><div style="position:fixed;inset:0"></div><script>)") +
+                                    kPostJs + R"(
 let native = 0;
 window.__names = '';
 for (const name of ['dragenter', 'dragover', 'drop', 'dragleave'])
@@ -226,9 +227,10 @@ addEventListener('load', () => post('ready'));
       return;
     }
     // The page's window is centred: 320..960 x 272..752. The source sits at 0,0.
-    h.shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.2 mousemove 80 80 sleep 0.2 "
-            "mousemove 300 300 sleep 0.2 mousemove 500 450 sleep 0.3 mousemove 520 460 "
-            "sleep 0.3 mouseup 1");
+    h.shell(
+        "xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.2 mousemove 80 80 sleep 0.2 "
+        "mousemove 300 300 sleep 0.2 mousemove 500 450 sleep 0.3 mousemove 520 460 "
+        "sleep 0.3 mouseup 1");
   };
   h.on_drag = [&](const pt::DragEvent& e) {
     if (e.kind == pt::DragKind::Drop) h.p().evaluate_script(wv, "setTimeout(report, 300)");
@@ -263,8 +265,7 @@ addEventListener('load', () => post('ready'));
   EXPECT_EQ(h.drags.back().paths, paths);
   EXPECT_EQ(h.drags.back().position, (pt::LogicalPosition{520 - 320, 460 - 272}));
   for (size_t i = 1; i + 1 < h.drags.size(); ++i) EXPECT_EQ(h.drags[i].kind, pt::DragKind::Over);
-  const std::string names = json::value_to<std::string>(
-      parse_object(h.messages.back().text).at("names"));
+  const std::string names = json::value_to<std::string>(parse_object(h.messages.back().text).at("names"));
   EXPECT_EQ(names.find("dragover,"), std::string::npos) << names;
   EXPECT_EQ(names.find("drop,"), std::string::npos) << names;
 }

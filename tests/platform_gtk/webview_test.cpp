@@ -14,9 +14,9 @@ namespace {
 
 std::string header(const pt::SchemeRequest& r, std::string_view name) {
   for (const auto& [k, v] : r.headers)
-    if (k.size() == name.size() &&
-        std::equal(k.begin(), k.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return std::tolower(a) == std::tolower(b);
+        }))
       return v;
   return {};
 }
@@ -73,9 +73,10 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
       maybe_end();
       return;
     }
-    workers.emplace_back([r = std::move(r), body = bodies.back(), responder = std::move(responder)]() mutable {
-      responder->respond(echo_response(r, body));
-    });
+    workers.emplace_back(
+        [r = std::move(r), body = bodies.back(), responder = std::move(responder)]() mutable {
+          responder->respond(echo_response(r, body));
+        });
   };
   h.on_message = [&](const Message&) {
     result_seen = true;
@@ -97,7 +98,8 @@ TEST(GtkScheme, FetchRoundTripAnsweredFromAWorkerThread) {
   ASSERT_EQ(h.messages.size(), 1u);
   const auto result = parse_object(h.messages[0].text);
   EXPECT_EQ(result, parse_object(R"({"status": 200, "reply": "POST|abc",
-      "type": "application/json", "body": "{\"a\":1}"})")) << h.messages[0].text;
+      "type": "application/json", "body": "{\"a\":1}"})"))
+      << h.messages[0].text;
 }
 
 // A body larger than one slice is read between other work of the loop and
@@ -138,7 +140,8 @@ TEST(GtkScheme, LargeBodiesArriveWholeAndUnreadBodiesCostNothing) {
   ASSERT_TRUE(h.run());
   ASSERT_EQ(h.messages.size(), 1u);
   EXPECT_EQ(parse_object(h.messages[0].text),
-            parse_object(R"({"large": "3145735 intact", "unread": "not read"})")) << h.messages[0].text;
+            parse_object(R"({"large": "3145735 intact", "unread": "not read"})"))
+      << h.messages[0].text;
   EXPECT_TRUE(read_later);
 }
 
@@ -267,15 +270,13 @@ parent.postMessage({handler: typeof window.webkit?.messageHandlers?.ipc?.postMes
 // evaluate_script runs in the page; the page's title never becomes the window's.
 TEST(GtkWebview, EvaluateScriptAndTitleStaysTheWindows) {
   Harness h;
-  h.page("localhost/title.html",
-         std::string("<!doctype html><title>Page Title</title><script>") + kPostJs +
-             "document.title = 'Changed By Page';</script>");
+  h.page("localhost/title.html", std::string("<!doctype html><title>Page Title</title><script>") + kPostJs +
+                                     "document.title = 'Changed By Page';</script>");
   pt::WindowId id{};
   pt::WebviewId wv{};
   std::string wm_name;
   h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
-    if (event == pt::LoadEvent::Finished)
-      h.p().evaluate_script(wv, "post('evaluated:' + document.title)");
+    if (event == pt::LoadEvent::Finished) h.p().evaluate_script(wv, "post('evaluated:' + document.title)");
   };
   h.on_message = [&](const Message&) {
     EXPECT_EQ(h.p().window_title(id), "Title Test");
@@ -293,8 +294,7 @@ TEST(GtkWebview, EvaluateScriptAndTitleStaysTheWindows) {
   EXPECT_NE(wm_name.find("\"Title Test\""), std::string::npos) << wm_name;
   // Page loads are reported: committed, then finished.
   ASSERT_GE(h.loads.size(), 2u);
-  EXPECT_EQ(h.loads[0], std::make_pair(pt::LoadEvent::Committed,
-                                       Harness::url("localhost/title.html")));
+  EXPECT_EQ(h.loads[0], std::make_pair(pt::LoadEvent::Committed, Harness::url("localhost/title.html")));
   EXPECT_EQ(h.loads[1].first, pt::LoadEvent::Finished);
 }
 
@@ -330,8 +330,8 @@ TEST(GtkWebview, CookiesPersistAcrossRuns) {
   const int written = run_child("GtkCookieChild.Phase",
                                 {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/write.html"});
   EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << written;
-  const int read = run_child("GtkCookieChild.Phase",
-                             {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/read.html"});
+  const int read =
+      run_child("GtkCookieChild.Phase", {store, "PLATFORM_GTK_COOKIE_URL=" + server.origin() + "/read.html"});
   EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << read;
   EXPECT_TRUE(std::filesystem::exists(dir / "store" / "data" / "cookies.sqlite"));
   std::filesystem::remove_all(dir);
@@ -401,9 +401,7 @@ setTimeout(() => {
   h.on_message = [&](const Message& m) {
     if (m.text.find("done") != std::string::npos) h.finish();
   };
-  h.on_launch = [&] {
-    h.open(h.window("Policies"), h.view(Harness::url("localhost/policies.html")));
-  };
+  h.on_launch = [&] { h.open(h.window("Policies"), h.view(Harness::url("localhost/policies.html"))); };
   ASSERT_TRUE(h.run());
   ASSERT_EQ(h.messages.size(), 2u);
   EXPECT_EQ(parse_object(h.messages[0].text),

@@ -195,7 +195,9 @@ TEST(GtkWindow, CloseRequestsAreDecidedAtOnce) {
   pt::WindowId id{};
   std::string xid;
   int requests = 0;
-  h.on_launch = [&] { id = h.open(h.window("Close Test"), h.view(Harness::url("localhost/index.html"))).first; };
+  h.on_launch = [&] {
+    id = h.open(h.window("Close Test"), h.view(Harness::url("localhost/index.html"))).first;
+  };
   h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string&) {
     if (event != pt::LoadEvent::Finished) return;
     h.shell("xdotool search --sync --name '^Close Test$' | head -1", [&](std::string out) {
@@ -227,8 +229,7 @@ TEST(GtkWindow, CloseRequestsAreDecidedAtOnce) {
 
   ASSERT_TRUE(h.run());
   EXPECT_EQ(only(h.log, {"close-requested", "destroyed"}),
-            (std::vector<std::string>{"close-requested", "close-requested", "close-requested",
-                                      "destroyed"}));
+            (std::vector<std::string>{"close-requested", "close-requested", "close-requested", "destroyed"}));
 }
 
 TEST(GtkLoopChild, Sigterm) {

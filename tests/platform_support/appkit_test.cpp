@@ -22,33 +22,32 @@ using namespace morvel::platform::appkit;
 namespace {
 
 TEST(AppKitKeys, ShortcutsBecomeOneCharacterAndModifierFlags) {
-  struct Case { std::uint8_t modifiers; const char* key; const char* characters; std::uint64_t flags; };
+  struct Case {
+    std::uint8_t modifiers;
+    const char* key;
+    const char* characters;
+    std::uint64_t flags;
+  };
   const std::uint64_t cmd = kCommandFlag;
   for (auto c : {
            Case{kCommand, "z", "z", cmd},
            Case{kCommand | kShift, "Z", "z", cmd | kShiftFlag},  // Shift lives in the flags only
            Case{kControl | kCommand, "f", "f", cmd | kControlFlag},
-           Case{kOption | kCommand, "h", "h", cmd | kOptionFlag},
-           Case{kCommand, "1", "1", cmd},
-           Case{kCommand, ",", ",", cmd},
-           Case{0, "F1", "\xEF\x9C\x84", 0},       // NSF1FunctionKey U+F704
-           Case{0, "F11", "\xEF\x9C\x8E", 0},      // NSF11FunctionKey U+F70E
-           Case{kShift, "f24", "\xEF\x9C\x9B", kShiftFlag},  // NSF24FunctionKey U+F71B
-           Case{kCommand, "Up", "\xEF\x9C\x80", cmd},        // NSUpArrowFunctionKey U+F700
+           Case{kOption | kCommand, "h", "h", cmd | kOptionFlag}, Case{kCommand, "1", "1", cmd},
+           Case{kCommand, ",", ",", cmd}, Case{0, "F1", "\xEF\x9C\x84", 0},  // NSF1FunctionKey U+F704
+           Case{0, "F11", "\xEF\x9C\x8E", 0},                                // NSF11FunctionKey U+F70E
+           Case{kShift, "f24", "\xEF\x9C\x9B", kShiftFlag},                  // NSF24FunctionKey U+F71B
+           Case{kCommand, "Up", "\xEF\x9C\x80", cmd},                        // NSUpArrowFunctionKey U+F700
            Case{kCommand, "ArrowRight", "\xEF\x9C\x83", cmd},
            Case{kCommand, "PageDown", "\xEF\x9C\xAD", cmd},  // NSPageDownFunctionKey U+F72D
            Case{kCommand, "Delete", "\xEF\x9C\xA8", cmd},    // NSDeleteFunctionKey U+F728
-           Case{kCommand, "Backspace", "\x08", cmd},
-           Case{kCommand, "Enter", "\r", cmd},
-           Case{kCommand, "esc", "\x1B", cmd},
-           Case{kCommand, "Space", " ", cmd},
-           Case{kCommand, "Comma", ",", cmd},
-           Case{kCommand, "BracketLeft", "[", cmd},
-           Case{kCommand, "KeyQ", "q", cmd},
-           Case{kCommand, "Digit5", "5", cmd},
-           Case{kCommand, "\xC3\xA9", "\xC3\xA9", cmd},  // é, one character of two bytes
-           Case{0, "PrintScreen", "\xEF\x9C\xAE", 0},   // NSPrintScreenFunctionKey U+F72E
-           Case{0, "ScrollLock", "\xEF\x9C\xAF", 0},    // NSScrollLockFunctionKey U+F72F
+           Case{kCommand, "Backspace", "\x08", cmd}, Case{kCommand, "Enter", "\r", cmd},
+           Case{kCommand, "esc", "\x1B", cmd}, Case{kCommand, "Space", " ", cmd},
+           Case{kCommand, "Comma", ",", cmd}, Case{kCommand, "BracketLeft", "[", cmd},
+           Case{kCommand, "KeyQ", "q", cmd}, Case{kCommand, "Digit5", "5", cmd},
+           Case{kCommand, "\xC3\xA9", "\xC3\xA9", cmd},        // é, one character of two bytes
+           Case{0, "PrintScreen", "\xEF\x9C\xAE", 0},          // NSPrintScreenFunctionKey U+F72E
+           Case{0, "ScrollLock", "\xEF\x9C\xAF", 0},           // NSScrollLockFunctionKey U+F72F
            Case{kShift, "Pause", "\xEF\x9C\xB0", kShiftFlag},  // NSPauseFunctionKey U+F730
            // Keypad keys answer only the keypad: the flag tells them from the main keyboard's.
            Case{kCommand, "Numpad7", "7", cmd | kNumericPadFlag},
@@ -61,10 +60,11 @@ TEST(AppKitKeys, ShortcutsBecomeOneCharacterAndModifierFlags) {
            Case{kCommand, "NumpadEqual", "=", cmd | kNumericPadFlag},
            Case{0, "NumpadEnter", "\x03", kNumericPadFlag},  // NSEnterCharacter
        }) {
-    EXPECT_EQ(key_equivalent(Accelerator{c.modifiers, c.key}), (KeyEquivalent{c.characters, c.flags})) << c.key;
+    EXPECT_EQ(key_equivalent(Accelerator{c.modifiers, c.key}), (KeyEquivalent{c.characters, c.flags}))
+        << c.key;
   }
-  for (const char* none : {"F25", "F0", "CapsLock", "NumLock", "AudioVolumeUp", "AudioVolumeDown", "AudioVolumeMute",
-                           "KeyAB", "Digit10", "Numpad10", "NumpadComma", ""})
+  for (const char* none : {"F25", "F0", "CapsLock", "NumLock", "AudioVolumeUp", "AudioVolumeDown",
+                           "AudioVolumeMute", "KeyAB", "Digit10", "Numpad10", "NumpadComma", ""})
     EXPECT_EQ(key_equivalent(Accelerator{kCommand, none}), KeyEquivalent{}) << none;
   EXPECT_EQ(key_equivalent(std::nullopt), KeyEquivalent{});
 }
@@ -169,10 +169,12 @@ TEST(AppKitMenu, PageItemsReportTheirKeysAndShowTheirMarksAndImages) {
 }
 
 TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
-  struct Case { LogicalSize natural, points; };
-  for (auto c : {Case{{16, 16}, {16, 16}}, Case{{32, 32}, {16, 16}}, Case{{64, 32}, {16, 8}}, Case{{10, 20}, {8, 16}},
-                 Case{{8, 8}, {16, 16}}, Case{{12.5, 25}, {8, 16}}, Case{{0, 5}, {0, 0}}, Case{{5, 0}, {0, 0}},
-                 Case{{-4, 4}, {0, 0}}}) {
+  struct Case {
+    LogicalSize natural, points;
+  };
+  for (auto c : {Case{{16, 16}, {16, 16}}, Case{{32, 32}, {16, 16}}, Case{{64, 32}, {16, 8}},
+                 Case{{10, 20}, {8, 16}}, Case{{8, 8}, {16, 16}}, Case{{12.5, 25}, {8, 16}},
+                 Case{{0, 5}, {0, 0}}, Case{{5, 0}, {0, 0}}, Case{{-4, 4}, {0, 0}}}) {
     EXPECT_EQ(menu_image_size(c.natural), c.points) << c.natural.width << " x " << c.natural.height;
   }
 }
@@ -180,14 +182,16 @@ TEST(AppKitMenu, ImagesFitTheHeightOfAnEntry) {
 // The system's items of a menu (the Windows menu's windows, the Help menu's
 // search field) survive a refill; ours are replaced where they stood.
 TEST(AppKitMenu, ARefillKeepsTheSystemsItems) {
-  struct Case { std::vector<bool> ours; MenuRefill refill; };
+  struct Case {
+    std::vector<bool> ours;
+    MenuRefill refill;
+  };
   for (const auto& c : {
-           Case{{}, {{}, 0}},
-           Case{{true, true, true}, {{2, 1, 0}, 0}},
+           Case{{}, {{}, 0}}, Case{{true, true, true}, {{2, 1, 0}, 0}},
            Case{{true, true, false, false}, {{1, 0}, 0}},  // ours, then the list of windows
            Case{{false, true, true}, {{2, 1}, 1}},         // the search field, then ours
            Case{{true, false, true}, {{2, 0}, 0}},
-           Case{{false, false}, {{}, 0}},                   // only the system's: ours go on top
+           Case{{false, false}, {{}, 0}},  // only the system's: ours go on top
        }) {
     EXPECT_EQ(plan_refill(c.ours), c.refill) << testing::PrintToString(c.ours);
   }
@@ -196,7 +200,11 @@ TEST(AppKitMenu, ARefillKeepsTheSystemsItems) {
 TEST(AppKitWindow, StylesFollowTheTitleBarStyleAndButtons) {
   WindowSpec spec;
   const std::uint64_t framed = kTitledStyle | kClosableStyle | kMiniaturizableStyle | kResizableStyle;
-  struct Case { TitleBarStyle style; std::uint64_t mask; bool transparent; };
+  struct Case {
+    TitleBarStyle style;
+    std::uint64_t mask;
+    bool transparent;
+  };
   for (auto c : {Case{TitleBarStyle::Overlay, framed | kFullSizeContentViewStyle, true},
                  Case{TitleBarStyle::Transparent, framed, true},
                  Case{TitleBarStyle::Visible, framed | kFullSizeContentViewStyle, false}}) {
@@ -281,19 +289,34 @@ TEST(AppKitWindow, LevelsOnTopWinOverTheBottom) {
 TEST(AppKitCursors, EachKeywordHasTheClosestSystemCursor) {
   using C = CursorIcon;
   using S = SystemCursor;
-  struct Case { C icon; S cursor; };
-  for (auto c : {Case{C::Default, S::Arrow},         Case{C::Text, S::IBeam},
-                 Case{C::VerticalText, S::IBeamVertical}, Case{C::Hand, S::PointingHand},
-                 Case{C::Grab, S::OpenHand},         Case{C::Grabbing, S::ClosedHand},
-                 Case{C::Move, S::OpenHand},         Case{C::NotAllowed, S::OperationNotAllowed},
-                 Case{C::NoDrop, S::OperationNotAllowed}, Case{C::ContextMenu, S::ContextualMenu},
-                 Case{C::Alias, S::DragLink},        Case{C::Copy, S::DragCopy},
-                 Case{C::EResize, S::ResizeRight},   Case{C::WResize, S::ResizeLeft},
-                 Case{C::NResize, S::ResizeUp},      Case{C::SResize, S::ResizeDown},
-                 Case{C::EwResize, S::ResizeLeftRight}, Case{C::ColResize, S::ResizeLeftRight},
-                 Case{C::NsResize, S::ResizeUpDown}, Case{C::RowResize, S::ResizeUpDown},
-                 Case{C::Cell, S::Crosshair},        Case{C::Wait, S::Arrow},
-                 Case{C::NwseResize, S::Arrow},      Case{C::ZoomIn, S::Arrow}}) {
+  struct Case {
+    C icon;
+    S cursor;
+  };
+  for (auto c : {Case{C::Default, S::Arrow},
+                 Case{C::Text, S::IBeam},
+                 Case{C::VerticalText, S::IBeamVertical},
+                 Case{C::Hand, S::PointingHand},
+                 Case{C::Grab, S::OpenHand},
+                 Case{C::Grabbing, S::ClosedHand},
+                 Case{C::Move, S::OpenHand},
+                 Case{C::NotAllowed, S::OperationNotAllowed},
+                 Case{C::NoDrop, S::OperationNotAllowed},
+                 Case{C::ContextMenu, S::ContextualMenu},
+                 Case{C::Alias, S::DragLink},
+                 Case{C::Copy, S::DragCopy},
+                 Case{C::EResize, S::ResizeRight},
+                 Case{C::WResize, S::ResizeLeft},
+                 Case{C::NResize, S::ResizeUp},
+                 Case{C::SResize, S::ResizeDown},
+                 Case{C::EwResize, S::ResizeLeftRight},
+                 Case{C::ColResize, S::ResizeLeftRight},
+                 Case{C::NsResize, S::ResizeUpDown},
+                 Case{C::RowResize, S::ResizeUpDown},
+                 Case{C::Cell, S::Crosshair},
+                 Case{C::Wait, S::Arrow},
+                 Case{C::NwseResize, S::Arrow},
+                 Case{C::ZoomIn, S::Arrow}}) {
     EXPECT_EQ(system_cursor(c.icon), c.cursor) << static_cast<int>(c.icon);
   }
 }
@@ -369,14 +392,14 @@ TEST(AppKitAbout, VersionsAndTheCreditsParagraphs) {
   panel.website_label = "Home page";
   panel.license = "MIT";
   EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"A shell.", ""},
-                                                                 {"\n\n", ""},
-                                                                 {"Thanks to all.", ""},
-                                                                 {"\n\n", ""},
-                                                                 {"Ann\nBo", ""},
-                                                                 {"\n\n", ""},
-                                                                 {"Home page", "https://example.org/"},
-                                                                 {"\n\n", ""},
-                                                                 {"MIT", ""}}));
+                                                                {"\n\n", ""},
+                                                                {"Thanks to all.", ""},
+                                                                {"\n\n", ""},
+                                                                {"Ann\nBo", ""},
+                                                                {"\n\n", ""},
+                                                                {"Home page", "https://example.org/"},
+                                                                {"\n\n", ""},
+                                                                {"MIT", ""}}));
 }
 
 TEST(AppKitAbout, OnlyWebAddressesBecomeLinks) {
@@ -386,13 +409,16 @@ TEST(AppKitAbout, OnlyWebAddressesBecomeLinks) {
     panel.website = web;
     EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"Open", web}})) << web;
   }
-  for (const char* other : {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:", "example.org"}) {
+  for (const char* other :
+       {"file:///etc/passwd", "javascript:alert(1)", "x-apple.systempreferences:", "example.org"}) {
     panel.website = other;
-    EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{other, ""}})) << "shown, not linked: " << other;
+    EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{other, ""}}))
+        << "shown, not linked: " << other;
   }
   panel.website = "https://example.org";
   panel.website_label = "";
-  EXPECT_EQ(plan_about(panel).credits, (std::vector<CreditsRun>{{"https://example.org", "https://example.org"}}));
+  EXPECT_EQ(plan_about(panel).credits,
+            (std::vector<CreditsRun>{{"https://example.org", "https://example.org"}}));
 }
 
 TEST(AppKitEvents, MouseButtonsAndModifiers) {
@@ -401,7 +427,8 @@ TEST(AppKitEvents, MouseButtonsAndModifiers) {
   EXPECT_EQ(dom_buttons((1 << 4) | 1), 17) << "forward with the primary button";
   EXPECT_EQ(dom_buttons(1 << 7), 0) << "buttons the DOM does not number";
   EXPECT_EQ(modifier_states(kCommandFlag | kOptionFlag), (ModifierStates{false, true, false, true}));
-  EXPECT_EQ(modifier_states(kControlFlag | kShiftFlag | (1 << 16)), (ModifierStates{true, false, true, false}));
+  EXPECT_EQ(modifier_states(kControlFlag | kShiftFlag | (1 << 16)),
+            (ModifierStates{true, false, true, false}));
 }
 
 TEST(AppKitHeaders, RepeatedNamesAreJoinedAndTheContentTypeAdded) {

@@ -23,7 +23,11 @@ const std::vector<Rect> kScreens = {
 };
 
 TEST(Geometry, PointsAndPixels) {
-  struct Case { LogicalSize size; double scale; PhysicalSize expected; };
+  struct Case {
+    LogicalSize size;
+    double scale;
+    PhysicalSize expected;
+  };
   for (auto c : {Case{{1200, 800}, 1, {1200, 800}}, Case{{1200, 800}, 2, {2400, 1600}},
                  Case{{1000.25, 700.75}, 2, {2001, 1402}},  // halves round away from zero
                  Case{{100.2, 100.7}, 1.5, {150, 151}}, Case{{-3, 5}, 1, {0, 5}},
@@ -38,8 +42,10 @@ TEST(Geometry, PointsAndPixels) {
             (PhysicalPosition{0, std::numeric_limits<std::int32_t>::max()}));
   EXPECT_EQ(geometry::to_logical(PhysicalSize{2401, 1600}, 2), (LogicalSize{1200.5, 800}));
   EXPECT_EQ(geometry::to_logical(PhysicalPosition{-300, 90}, 1.5), (LogicalPosition{-200, 60}));
-  EXPECT_EQ(geometry::to_logical(PhysicalPosition{7, 9}, 0), (LogicalPosition{7, 9})) << "no scale counts as 1";
-  EXPECT_EQ(geometry::to_logical(PhysicalSize{7, 9}, std::numeric_limits<double>::quiet_NaN()), (LogicalSize{7, 9}));
+  EXPECT_EQ(geometry::to_logical(PhysicalPosition{7, 9}, 0), (LogicalPosition{7, 9}))
+      << "no scale counts as 1";
+  EXPECT_EQ(geometry::to_logical(PhysicalSize{7, 9}, std::numeric_limits<double>::quiet_NaN()),
+            (LogicalSize{7, 9}));
 }
 
 TEST(Geometry, FlipsAcrossScreensOfDifferentScales) {
@@ -59,7 +65,11 @@ TEST(Geometry, FlipsAcrossScreensOfDifferentScales) {
 // whole frame (a title bar over the page) or the frame less a 28-point title
 // bar; the top-left corner stays.
 TEST(Geometry, ContentSizesReadBackAsSet) {
-  struct Case { Rect frame; LogicalSize content, wanted; Rect result; };
+  struct Case {
+    Rect frame;
+    LogicalSize content, wanted;
+    Rect result;
+  };
   for (auto c : {
            Case{{100, 50, 1200, 800}, {1200, 800}, {1200, 800}, {100, 50, 1200, 800}},  // unchanged
            Case{{100, 50, 1200, 800}, {1200, 800}, {800, 600}, {100, 250, 800, 600}},   // full-size content
@@ -83,7 +93,12 @@ TEST(Geometry, ViewPoints) {
 
 // Centred in the usable area: clear of the menu bar and the Dock (or panels).
 TEST(Geometry, CentringIsInTheUsableAreaAndInWholePoints) {
-  struct Case { LogicalSize outer; Rect usable; LogicalPosition origin; const char* what; };
+  struct Case {
+    LogicalSize outer;
+    Rect usable;
+    LogicalPosition origin;
+    const char* what;
+  };
   for (const auto& c : std::vector<Case>{
            // The primary screen below a 25-point menu bar, above a Dock of 70 (bottom-up).
            {{1200, 828}, {0, 70, 1440, 805}, {120, 59}, "AppKit's visible frame"},
@@ -121,11 +136,20 @@ TEST(Geometry, MonitorsOfBothAxes) {
   EXPECT_EQ(map.primary(), monitors[0]);
 
   // Points: each monitor holds its left and top edges, not its right and bottom ones.
-  struct Point { geometry::PhysicalPoint at; std::optional<std::size_t> monitor; };
-  for (const auto& c : std::vector<Point>{{{0, 0}, 0}, {{2879.5, 1799.5}, 0}, {{2880, 0}, 1},
-                                          {{1440, 0}, 0},  // screens of other scales overlap in pixels: the first
-                                          {{3359, 1079}, 1}, {{3360, 10}, std::nullopt}, {{10, -1}, 2},
-                                          {{10, -1600}, 2}, {{10, -1601}, std::nullopt}}) {
+  struct Point {
+    geometry::PhysicalPoint at;
+    std::optional<std::size_t> monitor;
+  };
+  for (const auto& c :
+       std::vector<Point>{{{0, 0}, 0},
+                          {{2879.5, 1799.5}, 0},
+                          {{2880, 0}, 1},
+                          {{1440, 0}, 0},  // screens of other scales overlap in pixels: the first
+                          {{3359, 1079}, 1},
+                          {{3360, 10}, std::nullopt},
+                          {{10, -1}, 2},
+                          {{10, -1600}, 2},
+                          {{10, -1601}, std::nullopt}}) {
     const auto m = map.at_physical_point(c.at);
     EXPECT_EQ(m ? std::optional<std::string>(m->name) : std::nullopt,
               c.monitor ? std::optional<std::string>("S" + std::to_string(*c.monitor)) : std::nullopt)
@@ -141,8 +165,8 @@ TEST(Geometry, MonitorsOfBothAxes) {
 // The window's monitor: the screen holding most of its frame, the first of
 // equals, none when it is on no screen.
 TEST(Geometry, TheScreenHoldingAWindow) {
-  const geometry::DesktopMap map(Desktop{YAxis::Up, {Screen{"A", kScreens[0], kScreens[0], 2},
-                                                     Screen{"B", kScreens[1], kScreens[1], 1}}});
+  const geometry::DesktopMap map(Desktop{
+      YAxis::Up, {Screen{"A", kScreens[0], kScreens[0], 2}, Screen{"B", kScreens[1], kScreens[1], 1}}});
   EXPECT_EQ(map.screen_holding(Rect{1200, 100, 800, 600}), 1u) << "most of it is on the right";
   EXPECT_EQ(map.screen_holding(Rect{1240, 100, 400, 600}), 0u) << "equal parts: the first";
   EXPECT_EQ(map.screen_holding(Rect{-900, 100, 800, 600}), std::nullopt);

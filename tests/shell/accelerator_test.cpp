@@ -64,7 +64,8 @@ TEST(Accelerator, ReadsModifiersAndKeysWithoutRegardToCaseOrSpaces) {
 
 TEST(Accelerator, RefusesWithTheThreeTexts) {
   const std::string format_tail =
-      "\", an accelerator should have the modifiers first and only one main key, for example: \"Shift + Alt + K\"";
+      "\", an accelerator should have the modifiers first and only one main key, for example: \"Shift + Alt "
+      "+ K\"";
   struct Case {
     std::string text;
     std::string error;

@@ -67,7 +67,8 @@ struct Harness {
 
 std::vector<std::string> labels(const platform::MenuNode& submenu) {
   std::vector<std::string> out;
-  for (const auto& n : submenu.children) out.push_back(n.kind == platform::MenuNode::Kind::Separator ? "---" : n.label);
+  for (const auto& n : submenu.children)
+    out.push_back(n.kind == platform::MenuNode::Kind::Separator ? "---" : n.label);
   return out;
 }
 
@@ -76,9 +77,15 @@ std::vector<std::string> labels(const platform::MenuNode& submenu) {
 TEST(Startup, LaunchActivatesThenOpensTheMainWindowThenInstallsTheMenu) {
   Harness h;
   ASSERT_TRUE(h.run([](FakePlatform& f) { f.stop(); }).ok());
-  const std::vector<std::string> expected = {"register_schemes", "set_invoke_key", "run", "set_activation_policy_regular",
-                                             "activate_ignoring_other_apps", "create_window", "create_webview",
-                                             "set_application_menu", "stop"};
+  const std::vector<std::string> expected = {"register_schemes",
+                                             "set_invoke_key",
+                                             "run",
+                                             "set_activation_policy_regular",
+                                             "activate_ignoring_other_apps",
+                                             "create_window",
+                                             "create_webview",
+                                             "set_application_menu",
+                                             "stop"};
   EXPECT_EQ(h.fake->calls, expected);
   ASSERT_EQ(h.fake->windows.size(), 1u);
   EXPECT_EQ(h.kinds(), (std::vector{ShellEvent::Kind::WindowCreated, ShellEvent::Kind::WebviewCreated}));
@@ -99,7 +106,8 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
   EXPECT_EQ(w.min_size, (platform::LogicalSize{800, 600}));
   EXPECT_FALSE(w.max_size);
   EXPECT_FALSE(w.position) << "no position: centred";
-  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations && w.visible && w.focus);
+  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations && w.visible &&
+              w.focus);
   EXPECT_EQ(w.title_bar_style, platform::TitleBarStyle::Overlay);
   ASSERT_TRUE(w.icon);
   EXPECT_EQ(w.icon->rgba.size(), 4096u);
@@ -136,15 +144,20 @@ TEST(Startup, DeveloperToolsStayOffWhateverTheRecordSays) {
 TEST(Startup, TheDataStoreIsChosenFromTheRecord) {
   platform::DataStoreIdentifier named;
   named.bytes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
-  struct Case { const char* record; platform::DataStore store; };
-  for (const auto& c : {
-           Case{R"({})", platform::DefaultDataStore{}},
-           Case{R"({"dataDirectory": "/srv/store"})", platform::DataStoreFolder{"/srv/store"}},
-           Case{R"({"dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})", named},
-           // Every backend can keep a named store; not every one a folder.
-           Case{R"({"data-directory": "/srv/store", "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})",
-                named},
-       }) {
+  struct Case {
+    const char* record;
+    platform::DataStore store;
+  };
+  for (
+      const auto& c : {
+          Case{R"({})", platform::DefaultDataStore{}},
+          Case{R"({"dataDirectory": "/srv/store"})", platform::DataStoreFolder{"/srv/store"}},
+          Case{R"({"dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})", named},
+          // Every backend can keep a named store; not every one a folder.
+          Case{
+              R"({"data-directory": "/srv/store", "dataStoreIdentifier": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,255]})",
+              named},
+      }) {
     auto record = context::read_window_record(json::parse(c.record));
     ASSERT_TRUE(record.ok()) << c.record;
     EXPECT_EQ(shell::webview_spec(*record, "x", {}).data_store, c.store) << c.record;
@@ -154,7 +167,8 @@ TEST(Startup, TheDataStoreIsChosenFromTheRecord) {
 TEST(Loop, TasksPostedBeforeRunWaitForLaunchAndLateOnesAreRefused) {
   Harness h;
   std::vector<std::string> order;
-  ASSERT_TRUE(h.fake->post([&] { order.push_back(h.app->window("main") ? "early, after launch" : "too soon"); }));
+  ASSERT_TRUE(
+      h.fake->post([&] { order.push_back(h.app->window("main") ? "early, after launch" : "too soon"); }));
   ASSERT_TRUE(h.fake->post([&] { order.push_back("second"); }));
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  order.push_back("launched");
@@ -181,14 +195,18 @@ TEST(Menu, SetupInstallsEditAndWindowWithStandardShortcuts) {
 
   using platform::Accelerator;
   constexpr auto cmd = platform::kCommand;
-  struct Row { std::size_t sub, item; StandardAction action; Accelerator accel; };
-  for (auto r : {Row{0, 0, StandardAction::Undo, {cmd, "z"}},
-                 Row{0, 1, StandardAction::Redo, {cmd | platform::kShift, "z"}},
-                 Row{0, 3, StandardAction::Cut, {cmd, "x"}}, Row{0, 4, StandardAction::Copy, {cmd, "c"}},
-                 Row{0, 5, StandardAction::Paste, {cmd, "v"}}, Row{0, 6, StandardAction::SelectAll, {cmd, "a"}},
-                 Row{1, 0, StandardAction::Minimize, {cmd, "m"}},
-                 Row{1, 1, StandardAction::CloseWindow, {cmd, "w"}},
-                 Row{1, 3, StandardAction::Fullscreen, {cmd | platform::kControl, "f"}}}) {
+  struct Row {
+    std::size_t sub, item;
+    StandardAction action;
+    Accelerator accel;
+  };
+  for (auto r :
+       {Row{0, 0, StandardAction::Undo, {cmd, "z"}},
+        Row{0, 1, StandardAction::Redo, {cmd | platform::kShift, "z"}},
+        Row{0, 3, StandardAction::Cut, {cmd, "x"}}, Row{0, 4, StandardAction::Copy, {cmd, "c"}},
+        Row{0, 5, StandardAction::Paste, {cmd, "v"}}, Row{0, 6, StandardAction::SelectAll, {cmd, "a"}},
+        Row{1, 0, StandardAction::Minimize, {cmd, "m"}}, Row{1, 1, StandardAction::CloseWindow, {cmd, "w"}},
+        Row{1, 3, StandardAction::Fullscreen, {cmd | platform::kControl, "f"}}}) {
     const auto& n = bar.submenus[r.sub].children[r.item];
     EXPECT_EQ(n.action, r.action) << n.label;
     EXPECT_EQ(n.accelerator, r.accel) << n.label;
@@ -196,8 +214,7 @@ TEST(Menu, SetupInstallsEditAndWindowWithStandardShortcuts) {
   }
   EXPECT_EQ(bar.submenus[1].children[3].extra_accelerators, (std::vector<Accelerator>{{0, "F11"}}));
   for (const auto& sub : bar.submenus)
-    for (const auto& n : sub.children)
-      EXPECT_NE(n.accelerator, (Accelerator{cmd, "q"})) << "no entry quits";
+    for (const auto& n : sub.children) EXPECT_NE(n.accelerator, (Accelerator{cmd, "q"})) << "no entry quits";
 }
 
 TEST(Menu, InstallingReturnsThePreviousMenuAndIdsComeFromOneCounter) {
@@ -215,8 +232,8 @@ TEST(Menu, InstallingReturnsThePreviousMenuAndIdsComeFromOneCounter) {
   EXPECT_EQ(h.fake->menu->windows_menu_id, std::string(shell::kWindowMenuId));
   EXPECT_EQ(h.fake->menu->help_menu_id, std::string(shell::kHelpMenuId));
   EXPECT_EQ(labels(h.fake->menu->submenus[0]),
-            (std::vector<std::string>{"About Morvel", "---", "Services", "---", "Hide Morvel", "Hide Others", "---",
-                                      "Quit Morvel"}));
+            (std::vector<std::string>{"About Morvel", "---", "Services", "---", "Hide Morvel", "Hide Others",
+                                      "---", "Quit Morvel"}));
   // The detach of the old bar comes before the new one is handed over.
   auto detach = std::find(h.fake->calls.begin(), h.fake->calls.end(), "detach_application_menu");
   ASSERT_NE(detach, h.fake->calls.end());
@@ -271,7 +288,8 @@ TEST(Menu, RenderingStopsExactlyAtTheLimits) {
 
   for (const std::size_t count : {shell::kMaxShownNodes, shell::kMaxShownNodes + 1}) {
     shell::Menu wide;
-    for (std::size_t i = 0; i < count; ++i) wide.append(std::make_shared<shell::MenuItem>("x", true, std::nullopt));
+    for (std::size_t i = 0; i < count; ++i)
+      wide.append(std::make_shared<shell::MenuItem>("x", true, std::nullopt));
     EXPECT_EQ(shell::snapshot(wide).submenus.size(), shell::kMaxShownNodes) << count << " items";
   }
 }
@@ -391,7 +409,7 @@ TEST(Lifecycle, OnlyRealChangesAreReported) {
                  auto w = h.main_window();
                  h.events.clear();
                  f.system_moves(w, {10, 20});
-                 f.system_moves(w, {10, 20});   // same place: nothing
+                 f.system_moves(w, {10, 20});  // same place: nothing
                  f.system_moves(w, {11, 20});
                  f.theme_becomes(w, platform::Theme::Light);  // unchanged: nothing
                  f.theme_becomes(w, platform::Theme::Dark);
@@ -405,13 +423,14 @@ TEST(Lifecycle, OnlyRealChangesAreReported) {
                  f.stop();
                }).ok());
   using K = ShellEvent::Kind;
-  EXPECT_EQ(h.kinds(), (std::vector{K::Moved, K::Moved, K::ThemeChanged, K::Resized, K::ScaleChanged, K::Resized,
-                                    K::Blurred, K::Focused}));
+  EXPECT_EQ(h.kinds(), (std::vector{K::Moved, K::Moved, K::ThemeChanged, K::Resized, K::ScaleChanged,
+                                    K::Resized, K::Blurred, K::Focused}));
   EXPECT_EQ(h.events[1].position, (platform::PhysicalPosition{11, 20}));
   EXPECT_EQ(h.events[2].theme, platform::Theme::Dark);
   EXPECT_EQ(h.events[3].size, (platform::PhysicalSize{1000, 701}));
   EXPECT_EQ(h.events[4].scale_factor, 2.0);
-  EXPECT_EQ(h.events[4].size, (platform::PhysicalSize{2001, 1401})) << "logical size times the new factor, rounded";
+  EXPECT_EQ(h.events[4].size, (platform::PhysicalSize{2001, 1401}))
+      << "logical size times the new factor, rounded";
   EXPECT_EQ(h.events[5].size, (platform::PhysicalSize{2001, 1402}));
 }
 
@@ -444,8 +463,9 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                    ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), script).ok());
                  EXPECT_EQ(scripts, std::vector<std::string>{"a()"});
                  f.post([&] {
-                   EXPECT_EQ(scripts, (std::vector<std::string>{"a()", "try{\nb()\n}catch(_){}\n"
-                                                                       "try{\nc() // a comment\n}catch(_){}\n"}));
+                   EXPECT_EQ(scripts, (std::vector<std::string>{"a()",
+                                                                "try{\nb()\n}catch(_){}\n"
+                                                                "try{\nc() // a comment\n}catch(_){}\n"}));
                    EXPECT_EQ(f.webviews.at(h.main_webview()).scripts,
                              (std::vector<std::string>{"a()", "b()", "c() // a comment"}));
                    ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "d()").ok());
@@ -457,7 +477,8 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                    EXPECT_EQ(scripts.size(), 5u) << "two parts of two while the turn is still open";
                    f.post([&] {
                      EXPECT_EQ(scripts.size(), 6u);
-                     EXPECT_EQ(scripts.back().size(), shell::kMaxJoinedScriptBytes / 2) << "a part of one script goes as it is";
+                     EXPECT_EQ(scripts.back().size(), shell::kMaxJoinedScriptBytes / 2)
+                         << "a part of one script goes as it is";
                      f.stop();
                    });
                  });
@@ -484,8 +505,9 @@ TEST(Webview, CallbackPairsOfOneTurnGoAsOneCall) {
                  ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[4,4]").ok());
                  EXPECT_EQ(*scripts, std::vector<std::string>{"run([1,1])"});
                  f.post([&f, &h, view, scripts] {
-                   EXPECT_EQ(scripts->back(), "try{\nrun([2,2])\n}catch(_){}\ntry{\nx()\n}catch(_){}\n"
-                                             "try{\nrun([3,3][4,4])\n}catch(_){}\n")
+                   EXPECT_EQ(scripts->back(),
+                             "try{\nrun([2,2])\n}catch(_){}\ntry{\nx()\n}catch(_){}\n"
+                             "try{\nrun([3,3][4,4])\n}catch(_){}\n")
                        << "in order, neighbours joined";
                    ASSERT_TRUE(h.app->scripts().evaluate_script(view, "y()").ok());
                    ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[5,5]").ok());
@@ -590,12 +612,13 @@ TEST(Webview, SideButtonsDispatchMouseEventsAndNavigate) {
 
 TEST(Webview, FileDragsBecomeShellEvents) {
   Harness h;
-  ASSERT_TRUE(h.run([&](FakePlatform& f) {
-                 h.events.clear();
-                 f.file_drag(h.main_webview(), {platform::DragKind::Enter, {"/tmp/a", "/tmp/b"}, {10.4, 20.6}});
-                 f.file_drag(h.main_webview(), {platform::DragKind::Leave, {}, {}});
-                 f.stop();
-               }).ok());
+  ASSERT_TRUE(
+      h.run([&](FakePlatform& f) {
+         h.events.clear();
+         f.file_drag(h.main_webview(), {platform::DragKind::Enter, {"/tmp/a", "/tmp/b"}, {10.4, 20.6}});
+         f.file_drag(h.main_webview(), {platform::DragKind::Leave, {}, {}});
+         f.stop();
+       }).ok());
   ASSERT_EQ(h.events.size(), 2u);
   EXPECT_EQ(h.events[0].kind, ShellEvent::Kind::DragEnter);
   EXPECT_EQ(h.events[0].webview_label, "main");
@@ -605,8 +628,14 @@ TEST(Webview, FileDragsBecomeShellEvents) {
 }
 
 TEST(OwnScheme, ServesAssetsWithContentTypesAndA404) {
-  auto assets = context::assets_from_map({{"index.html", "<p>hi</p>"}, {"app/a b.js", "x()"}, {"data.bin", "z"}});
-  struct Case { const char* uri; int status; const char* type; const char* body; };
+  auto assets =
+      context::assets_from_map({{"index.html", "<p>hi</p>"}, {"app/a b.js", "x()"}, {"data.bin", "z"}});
+  struct Case {
+    const char* uri;
+    int status;
+    const char* type;
+    const char* body;
+  };
   for (auto c : {Case{"morvel://localhost/", 200, "text/html", "<p>hi</p>"},
                  Case{"morvel://localhost/index.html?x=1#f", 200, "text/html", "<p>hi</p>"},
                  Case{"morvel://localhost/app/a%20b.js", 200, "text/javascript", "x()"},

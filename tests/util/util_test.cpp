@@ -31,11 +31,14 @@ TEST(Random, FillsAndDiffers) {
 }
 
 TEST(SemVer, ParsesAndPrints) {
-  struct Case { const char* text; bool ok; };
+  struct Case {
+    const char* text;
+    bool ok;
+  };
   for (auto c : {Case{"0.1.0", true}, Case{"1.2.3-alpha.1+build.5", true}, Case{"1.2.3-0", true},
-                 Case{"01.2.3", false}, Case{"1.2", false}, Case{"1.2.3.4", false},
-                 Case{"1.2.3-01", false}, Case{"1.2.3-", false}, Case{"", false},
-                 Case{"1.2.x", false}, Case{"99999999999999999999.0.0", false}}) {
+                 Case{"01.2.3", false}, Case{"1.2", false}, Case{"1.2.3.4", false}, Case{"1.2.3-01", false},
+                 Case{"1.2.3-", false}, Case{"", false}, Case{"1.2.x", false},
+                 Case{"99999999999999999999.0.0", false}}) {
     auto v = SemVer::parse(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << c.text;
     if (v) {
@@ -49,7 +52,11 @@ TEST(SemVer, ParsesAndPrints) {
 }
 
 TEST(Glob, WholeLabelCaseSensitive) {
-  struct Case { const char* pattern; const char* label; bool match; };
+  struct Case {
+    const char* pattern;
+    const char* label;
+    bool match;
+  };
   for (auto c : {Case{"main", "main", true}, Case{"main", "Main", false}, Case{"main", "main2", false},
                  Case{"ma*", "main", true}, Case{"m?in", "main", true}, Case{"[lm]ain", "main", true},
                  Case{"[!m]ain", "main", false}, Case{"*", "", true}, Case{"m*", "xmain", false}}) {
@@ -59,12 +66,16 @@ TEST(Glob, WholeLabelCaseSensitive) {
 }
 
 TEST(Url, OriginNormalises) {
-  struct Case { const char* url; const char* scheme; const char* host; int port; };
+  struct Case {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    int port;
+  };
   for (auto c : {Case{"HTTPS://App.Morvel.COM:443/x", "https", "app.morvel.com", -1},
                  Case{"http://localhost:3000", "http", "localhost", 3000},
-                 Case{"http://127.0.0.1:80", "http", "127.0.0.1", -1},
-                 Case{"wss://h:443", "wss", "h", -1}, Case{"ftp://h:21", "ftp", "h", -1},
-                 Case{"morvel://LOCALHOST", "morvel", "localhost", -1},
+                 Case{"http://127.0.0.1:80", "http", "127.0.0.1", -1}, Case{"wss://h:443", "wss", "h", -1},
+                 Case{"ftp://h:21", "ftp", "h", -1}, Case{"morvel://LOCALHOST", "morvel", "localhost", -1},
                  Case{"morvel://localhost:80", "morvel", "localhost", 80}}) {
     auto u = parse_absolute_url(c.url);
     ASSERT_TRUE(u) << c.url;

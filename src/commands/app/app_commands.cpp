@@ -73,7 +73,8 @@ void register_app(bridge::Family& family) {
   family.command(
       "version",
       [](const bridge::Invocation& c) {
-        return text(c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
+        return text(
+            c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
       },
       at_once);
   family.command(
@@ -83,15 +84,19 @@ void register_app(bridge::Family& family) {
       },
       at_once);
   family.command(
-      "identifier", [](const bridge::Invocation& c) { return text(c.app.context().config.identifier); }, at_once);
-  family.command("shell_version", [](const bridge::Invocation&) { return text(names::kShellVersion); }, at_once);
-  family.command("bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); }, at_once);
+      "identifier", [](const bridge::Invocation& c) { return text(c.app.context().config.identifier); },
+      at_once);
+  family.command(
+      "shell_version", [](const bridge::Invocation&) { return text(names::kShellVersion); }, at_once);
+  family.command(
+      "bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); }, at_once);
   // register_listener and remove_listener have no handler on this platform:
   // they are answered "Command {} not found".
 
   namespace ac = platform::app_change;
   family.command("app_show", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{true}); });
-  family.command("app_hide", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); });
+  family.command("app_hide",
+                 [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); });
   family.command("set_app_theme", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     MORVEL_TRY_OR(theme, c.args().optional<platform::Theme>("theme"), bridge::error_reply);
     return change_app(c, ac::SetTheme{*theme});
@@ -103,14 +108,15 @@ void register_app(bridge::Family& family) {
   family.command("default_window_icon", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     const auto& icon = c.app.context().default_window_icon;
     if (!icon) return bridge::json_reply(nullptr);
-    auto image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()),
-                                                icon->width, icon->height);
+    auto image = std::make_shared<shell::Image>(
+        std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()), icon->width, icon->height);
     MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
     return bridge::json_reply(*rid);
   });
   family.command("fetch_data_store_identifiers", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     auto& platform = c.app.platform();
-    if (!platform.has_identified_data_stores()) return bridge::error_reply(unsupported(c.command, platform.name()));
+    if (!platform.has_identified_data_stores())
+      return bridge::error_reply(unsupported(c.command, platform.name()));
     auto ids = await_platform<std::vector<platform::DataStoreId>>(
         c.app, [&platform](auto done) { platform.data_store_identifiers(std::move(done)); });
     if (!ids) return bridge::error_reply(ids.error().text);

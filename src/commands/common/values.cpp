@@ -21,9 +21,7 @@ platform::LogicalPosition PositionArg::points(double scale) const {
   return std::get<platform::LogicalPosition>(value);
 }
 
-json::value to_json(platform::PhysicalPosition p) {
-  return json::object{{"x", p.x}, {"y", p.y}};
-}
+json::value to_json(platform::PhysicalPosition p) { return json::object{{"x", p.x}, {"y", p.y}}; }
 json::value to_json(platform::PhysicalSize s) {
   return json::object{{"width", s.width}, {"height", s.height}};
 }

@@ -32,15 +32,15 @@ void MenuChannels::clear() {
 
 namespace {
 
-using bridge::InvokeResponse;
 using bridge::Invocation;
+using bridge::InvokeResponse;
 using shell::ItemKind;
 using shell::MenuObjectPtr;
 namespace m = commands::menu;
 
 constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
-constexpr std::string_view kNotAChild = "menu error: This menu item is not a child of this `Menu` or `Submenu`";
-
+constexpr std::string_view kNotAChild =
+    "menu error: This menu item is not a child of this `Menu` or `Submenu`";
 
 bool is_channel_value(std::string_view text) { return bridge::parse_channel_value(text).ok(); }
 
@@ -48,8 +48,8 @@ bool is_container(ItemKind kind) { return kind == ItemKind::Menu || kind == Item
 
 // A command given a kind it does not serve.
 std::string unserved(std::string_view command, ItemKind kind) {
-  return "the command `" + std::string(command) + "` does not apply to kind `" + std::string(shell::to_string(kind)) +
-         "`";
+  return "the command `" + std::string(command) + "` does not apply to kind `" +
+         std::string(shell::to_string(kind)) + "`";
 }
 
 // One call of the family: the caller's table and the family's state.
@@ -90,9 +90,9 @@ struct Call {
   }
 
   Result<shell::AboutRecord> about(const m::AboutSpec& fields) const {
-    shell::AboutRecord r{fields.name,    fields.version, fields.short_version, fields.authors,       fields.comments,
-                         fields.copyright, fields.license, fields.website,     fields.website_label, fields.credits,
-                         std::nullopt};
+    shell::AboutRecord r{fields.name,          fields.version,   fields.short_version, fields.authors,
+                         fields.comments,      fields.copyright, fields.license,       fields.website,
+                         fields.website_label, fields.credits,   std::nullopt};
     if (fields.icon) {
       auto pixels = m::resolve_image(*fields.icon, [this](std::uint32_t rid) { return image(rid); });
       if (!pixels) return std::move(pixels).error();
@@ -155,7 +155,8 @@ struct Call {
       case ItemKind::Menu: {
         auto menu = std::make_shared<shell::Menu>(std::move(id));
         if (fields.items) {
-          auto s = add_items(*menu, *fields.items, [&](MenuObjectPtr item, std::size_t) { menu->append(std::move(item)); });
+          auto s = add_items(*menu, *fields.items,
+                             [&](MenuObjectPtr item, std::size_t) { menu->append(std::move(item)); });
           if (!s) return std::move(s).error();
         }
         return MenuObjectPtr(menu);
@@ -192,10 +193,12 @@ struct Call {
       case ItemKind::Check:
       case ItemKind::Icon: {
         MORVEL_TRY(accelerator, shortcut(fields.accelerator));
-        auto item = std::make_shared<shell::MenuItem>(text, enabled, std::move(accelerator).value(), std::move(id), kind);
+        auto item = std::make_shared<shell::MenuItem>(text, enabled, std::move(accelerator).value(),
+                                                      std::move(id), kind);
         if (kind == ItemKind::Check) item->checked = fields.checked.value_or(false);
         if (kind == ItemKind::Icon) {
-          auto i = fields.icon ? icon(*fields.icon) : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt});
+          auto i = fields.icon ? icon(*fields.icon)
+                               : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt});
           if (!i) return std::move(i).error();
           item->icon = std::move(i).value();
         }
@@ -385,42 +388,50 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
       },
       at_once);
 
-  family.command("popup", [call](const Invocation& c) -> InvokeResponse {
-    auto args = c.args();
-    MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
-    MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-    MORVEL_TRY_OR(window, args.optional<std::string>("window"), bridge::error_reply);
-    std::optional<m::Position> at;
-    if (auto v = args.optional<json::value>("at"); !v) {
-      return bridge::error_reply(v.error().text);
-    } else if (*v) {
-      auto p = m::decode_position(**v);
-      if (!p) return bridge::error_reply(args.wrap("at", p.error().text).text);
-      at = *p;
-    }
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      MORVEL_TRY(container, k.container(*rid, *kind));
-      auto target = c.app.window(window->value_or(c.window_label()));
-      if (!target) return json::value(nullptr);  // shows nothing
-      std::optional<platform::LogicalPosition> point;
-      if (at) {
-        point = at->physical ? platform::geometry::to_logical(platform::PhysicalPosition{static_cast<std::int32_t>(at->x),
-                                                                                         static_cast<std::int32_t>(at->y)},
-                                                              target->scale_factor)
-                             : platform::LogicalPosition{at->x, at->y};
-      }
-      c.app.menus().popup(target->native, std::move(container).value(), point);
-      return json::value(nullptr);
-    });
-  }, on_pool);
+  family.command(
+      "popup",
+      [call](const Invocation& c) -> InvokeResponse {
+        auto args = c.args();
+        MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
+        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+        MORVEL_TRY_OR(window, args.optional<std::string>("window"), bridge::error_reply);
+        std::optional<m::Position> at;
+        if (auto v = args.optional<json::value>("at"); !v) {
+          return bridge::error_reply(v.error().text);
+        } else if (*v) {
+          auto p = m::decode_position(**v);
+          if (!p) return bridge::error_reply(args.wrap("at", p.error().text).text);
+          at = *p;
+        }
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          MORVEL_TRY(container, k.container(*rid, *kind));
+          auto target = c.app.window(window->value_or(c.window_label()));
+          if (!target) return json::value(nullptr);  // shows nothing
+          std::optional<platform::LogicalPosition> point;
+          if (at) {
+            point = at->physical ? platform::geometry::to_logical(
+                                       platform::PhysicalPosition{static_cast<std::int32_t>(at->x),
+                                                                  static_cast<std::int32_t>(at->y)},
+                                       target->scale_factor)
+                                 : platform::LogicalPosition{at->x, at->y};
+          }
+          c.app.menus().popup(target->native, std::move(container).value(), point);
+          return json::value(nullptr);
+        });
+      },
+      on_pool);
 
-  family.command("create_default", [call](const Invocation& c) -> InvokeResponse {
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      return k.stored(shell::standard_menu(c.app.menus().app_name(), c.app.menus().default_about()), false);
-    });
-  }, at_once);
+  family.command(
+      "create_default",
+      [call](const Invocation& c) -> InvokeResponse {
+        Call k = call(c);
+        return on_main(c, [&]() -> Result<json::value> {
+          return k.stored(shell::standard_menu(c.app.menus().app_name(), c.app.menus().default_about()),
+                          false);
+        });
+      },
+      at_once);
 
   family.command(
       "set_as_app_menu",
@@ -488,9 +499,12 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
   // The `text` of each kind that has one, for reading and writing.
   auto text_of = [](shell::MenuObject& object) -> std::string& {
     switch (object.kind()) {
-      case ItemKind::Submenu: return static_cast<shell::Submenu&>(object).text;
-      case ItemKind::Predefined: return static_cast<shell::PredefinedItem&>(object).text;
-      default: return static_cast<shell::MenuItem&>(object).text;
+      case ItemKind::Submenu:
+        return static_cast<shell::Submenu&>(object).text;
+      case ItemKind::Predefined:
+        return static_cast<shell::PredefinedItem&>(object).text;
+      default:
+        return static_cast<shell::MenuItem&>(object).text;
     }
   };
   auto enabled_of = [](shell::MenuObject& object) -> bool& {
@@ -559,11 +573,15 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
                         });
       },
       at_once);
-  family.command("is_checked", [property](const Invocation& c) -> InvokeResponse {
-    return property(c, "is_checked", {K::Check}, K::Check, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-      return json::value(static_cast<shell::MenuItem&>(o).checked);
-    });
-  }, at_once);
+  family.command(
+      "is_checked",
+      [property](const Invocation& c) -> InvokeResponse {
+        return property(c, "is_checked", {K::Check}, K::Check,
+                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                          return json::value(static_cast<shell::MenuItem&>(o).checked);
+                        });
+      },
+      at_once);
   family.command(
       "set_checked",
       [property](const Invocation& c) -> InvokeResponse {

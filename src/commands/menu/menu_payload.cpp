@@ -37,7 +37,8 @@ bool read(const json::object& o, std::string_view key, std::optional<T>& out, Er
 }
 
 std::optional<std::uint8_t> byte_of(const json::value& v) {
-  if (v.is_int64() && v.get_int64() >= 0 && v.get_int64() <= 255) return static_cast<std::uint8_t>(v.get_int64());
+  if (v.is_int64() && v.get_int64() >= 0 && v.get_int64() <= 255)
+    return static_cast<std::uint8_t>(v.get_int64());
   if (v.is_uint64() && v.get_uint64() <= 255) return static_cast<std::uint8_t>(v.get_uint64());
   return std::nullopt;
 }
@@ -78,13 +79,15 @@ Result<JsImage> decode_image(const json::value& v) {
   return err(std::string(kImageMismatch));
 }
 
-constexpr std::string_view kAboutKeys[] = {"name",      "version", "shortVersion", "authors",      "comments", "copyright",
-                                           "license",   "website", "websiteLabel", "credits",      "icon"};
+constexpr std::string_view kAboutKeys[] = {"name",         "version",   "shortVersion", "authors",
+                                           "comments",     "copyright", "license",      "website",
+                                           "websiteLabel", "credits",   "icon"};
 
 Result<AboutSpec> decode_about(const json::value& v) {
   // The record as an object, or as an array of its values in key order.
   auto value_of = [&](std::size_t index) -> const json::value* {
-    if (const json::array* a = v.if_array()) return index < a->size() && !(*a)[index].is_null() ? &(*a)[index] : nullptr;
+    if (const json::array* a = v.if_array())
+      return index < a->size() && !(*a)[index].is_null() ? &(*a)[index] : nullptr;
     return member(v.get_object(), kAboutKeys[index]);
   };
   if (const json::array* a = v.if_array(); a && a->size() > std::size(kAboutKeys))
@@ -92,9 +95,9 @@ Result<AboutSpec> decode_about(const json::value& v) {
                std::to_string(std::size(kAboutKeys)) + " values");
   if (!v.is_array() && !v.is_object()) return invalid_type(v, "an about record");
   AboutSpec about;
-  std::optional<std::string>* texts[] = {&about.name,     &about.version,   &about.short_version, nullptr,
-                                         &about.comments, &about.copyright, &about.license,       &about.website,
-                                         &about.website_label, &about.credits};
+  std::optional<std::string>* texts[] = {
+      &about.name,    &about.version, &about.short_version, nullptr,       &about.comments, &about.copyright,
+      &about.license, &about.website, &about.website_label, &about.credits};
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     const json::value* field = value_of(i);
     if (!field || !texts[i]) continue;
@@ -125,7 +128,8 @@ Result<PredefinedSpec> decode_predefined(const json::value& v) {
       return err(R"(invalid value: string "About", expected {"About": null} or {"About": an about record})");
     std::string expected;
     for (int k = 0; k <= static_cast<int>(shell::PredefinedKind::About); ++k)
-      expected += std::string(k ? ", `" : "`") + std::string(shell::to_string(static_cast<shell::PredefinedKind>(k))) + "`";
+      expected += std::string(k ? ", `" : "`") +
+                  std::string(shell::to_string(static_cast<shell::PredefinedKind>(k))) + "`";
     return err("unknown variant `" + std::string(name) + "`, expected one of " + expected);
   }
   if (const json::object* o = v.if_object(); o && o->size() == 1 && o->contains("About")) {
@@ -144,7 +148,8 @@ bool read_common(const json::object& o, ItemSpec& spec, ChannelCheck channel, bo
   Error ignored;
   if (!read(o, "id", spec.id, ignored) || !read(o, "enabled", spec.enabled, ignored)) return false;
   if (!with_handler) return true;
-  if (!read(o, "accelerator", spec.accelerator, ignored) || !read(o, "handler", spec.handler, ignored)) return false;
+  if (!read(o, "accelerator", spec.accelerator, ignored) || !read(o, "handler", spec.handler, ignored))
+    return false;
   return !spec.handler || channel(*spec.handler);
 }
 
@@ -264,7 +269,8 @@ Result<std::vector<ItemPayload>> decode_items(const json::value& v, ChannelCheck
 }
 
 Result<IconSpec> decode_icon(const json::value& v) {
-  if (v.is_string() && shell::is_native_image_name(v.get_string())) return IconSpec{std::string(v.get_string())};
+  if (v.is_string() && shell::is_native_image_name(v.get_string()))
+    return IconSpec{std::string(v.get_string())};
   auto image = decode_image(v);
   if (!image) return err(std::string(kIconMismatch));
   return IconSpec{std::move(image).value()};
@@ -311,15 +317,17 @@ Result<Position> decode_position(const json::value& v) {
 
 Result<platform::SharedImage> resolve_image(
     const JsImage& image, const std::function<Result<platform::SharedImage>(std::uint32_t)>& lookup) {
-  if (std::holds_alternative<JsImage::Path>(image.form)) return err("expected RGBA image data, found a file path");
-  if (std::holds_alternative<JsImage::Encoded>(image.form)) return err("expected RGBA image data, found raw bytes");
+  if (std::holds_alternative<JsImage::Path>(image.form))
+    return err("expected RGBA image data, found a file path");
+  if (std::holds_alternative<JsImage::Encoded>(image.form))
+    return err("expected RGBA image data, found raw bytes");
   if (const auto* rid = std::get_if<JsImage::Rid>(&image.form)) return lookup(rid->rid);
   const auto& rgba = std::get<JsImage::Rgba>(image.form);
   return shell::checked_shared_pixels(rgba.rgba, rgba.width, rgba.height);
 }
 
-Result<shell::MenuIcon> resolve_icon(const IconSpec& icon,
-                                     const std::function<Result<platform::SharedImage>(std::uint32_t)>& lookup) {
+Result<shell::MenuIcon> resolve_icon(
+    const IconSpec& icon, const std::function<Result<platform::SharedImage>(std::uint32_t)>& lookup) {
   if (const auto* name = std::get_if<std::string>(&icon.form)) return shell::MenuIcon{*name, std::nullopt};
   MORVEL_TRY(pixels, resolve_image(std::get<JsImage>(icon.form), lookup));
   return shell::MenuIcon{"", std::move(pixels).value()};

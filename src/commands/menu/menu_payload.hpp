@@ -112,7 +112,8 @@ struct Position {
 
 inline constexpr std::string_view kPayloadMismatch =
     "data did not match any variant of untagged enum MenuItemPayloadKind";
-inline constexpr std::string_view kIconMismatch = "data did not match any variant of untagged enum IconItemKind";
+inline constexpr std::string_view kIconMismatch =
+    "data did not match any variant of untagged enum IconItemKind";
 inline constexpr std::string_view kImageMismatch = "data did not match any variant of untagged enum JsImage";
 
 }  // namespace morvel::commands::menu

@@ -40,15 +40,11 @@ struct Folder {
 
 // A folder inside a source folder; the same followed by the application's
 // identifier (and what lies below that); no folder.
-constexpr Folder at(Source source, std::string_view below = {}) {
-  return {source, below, false, {}};
-}
+constexpr Folder at(Source source, std::string_view below = {}) { return {source, below, false, {}}; }
 constexpr Folder own(Source source, std::string_view below = {}, std::string_view below_own = {}) {
   return {source, below, true, below_own};
 }
-constexpr Folder none() {
-  return {Source::None, {}, false, {}};
-}
+constexpr Folder none() { return {Source::None, {}, false, {}}; }
 
 using Table = std::array<Folder, kLastCode>;
 

@@ -15,9 +15,7 @@ struct Component {
   std::size_t begin;  // offset in the path
 };
 
-bool has_current_mark(std::string_view path) {
-  return path == "." || path.starts_with("./");
-}
+bool has_current_mark(std::string_view path) { return path == "." || path.starts_with("./"); }
 
 // Bytes before the first normal, parent or skipped piece: the root or the
 // current-folder mark.
@@ -112,9 +110,7 @@ std::string walk(std::string_view path, bool backslash_joins) {
   return builder.take();
 }
 
-bool ends_with_separator(std::string_view s) {
-  return s.ends_with('/') || s.ends_with('\\');
-}
+bool ends_with_separator(std::string_view s) { return s.ends_with('/') || s.ends_with('\\'); }
 
 }  // namespace
 

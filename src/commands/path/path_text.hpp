@@ -52,9 +52,7 @@ inline constexpr std::string_view kUnknownPath = "unknown path";
 // None when the path ends in ".." or "." or is the root or empty.
 [[nodiscard]] Result<std::string> basename(std::string_view path, std::optional<std::string_view> ext);
 
-[[nodiscard]] inline bool is_absolute(std::string_view path) {
-  return path.starts_with('/');
-}
+[[nodiscard]] inline bool is_absolute(std::string_view path) { return path.starts_with('/'); }
 
 // `folder` with the components of `path` appended so that the result never
 // leaves it: the root becomes "_root_", each ".." becomes "_up_", "." and

@@ -45,7 +45,8 @@ InvokeResponse place(const Invocation& c, const std::string& label,
     const Frame f = frame_of(app, *v);
     const platform::Rect next = reshape(f.rect, f.scale);
     app.platform().change_webview(v->native, vc::SetAutoResize{false});
-    app.platform().change_webview(v->native, vc::SetBounds{geometry::flip_within(next, f.content_height, f.axis)});
+    app.platform().change_webview(v->native,
+                                  vc::SetBounds{geometry::flip_within(next, f.content_height, f.axis)});
   });
 }
 
@@ -161,7 +162,8 @@ void register_webview(bridge::Family& f) {
       return platform::Rect{p.x, p.y, r.width, r.height};
     });
   });
-  f.command("set_webview_zoom", value_action<double>([](std::optional<double> factor) -> Result<WebviewChange> {
+  f.command("set_webview_zoom",
+            value_action<double>([](std::optional<double> factor) -> Result<WebviewChange> {
               if (!std::isfinite(*factor) || *factor <= 0)
                 return err("invalid value: a zoom factor must be a finite number above 0");
               return WebviewChange{vc::SetZoom{*factor}};
@@ -172,7 +174,8 @@ void register_webview(bridge::Family& f) {
                   return WebviewChange{vc::SetBackgroundColor{color}};
                 },
                 true));
-  f.command("set_webview_auto_resize", value_action<bool>([](std::optional<bool> on) -> Result<WebviewChange> {
+  f.command("set_webview_auto_resize",
+            value_action<bool>([](std::optional<bool> on) -> Result<WebviewChange> {
               return WebviewChange{vc::SetAutoResize{*on}};
             }));
   f.command("reparent", [](const Invocation& c) -> InvokeResponse {
@@ -181,9 +184,10 @@ void register_webview(bridge::Family& f) {
     auto window = c.args().required<std::string>("window");
     if (!window) return fail(window.error());
     if (auto w = find_window(c.app, *window); !w) return fail(w.error());
-    return act_on_webview(c, *label, vc::MoveTo{}, [window = *window](shell::App& app, const shell::WebviewPtr& v) {
-      if (auto w = app.window(window)) app.move_webview(v, w);
-    });
+    return act_on_webview(c, *label, vc::MoveTo{},
+                          [window = *window](shell::App& app, const shell::WebviewPtr& v) {
+                            if (auto w = app.window(window)) app.move_webview(v, w);
+                          });
   });
 }
 

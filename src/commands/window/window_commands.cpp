@@ -45,9 +45,7 @@ Placed placed(shell::App& app, const shell::Window& w, bool outer) {
 WindowRead position_read(bool outer);
 
 // Positions need a desktop that tells them (not Wayland).
-bool positions_unknown(const Invocation& c) {
-  return !c.app.platform().knows_positions();
-}
+bool positions_unknown(const Invocation& c) { return !c.app.platform().knows_positions(); }
 
 bridge::Command position_query(bool outer) {
   return [read = position_read(outer)](const Invocation& c) -> InvokeResponse {
@@ -272,7 +270,8 @@ void register_window(bridge::Family& f) {
     auto label = window_label_arg(c);
     if (!label) return fail(label.error());
     return act_on_window(c, *label, wc::SetMaximized{}, [](shell::App& app, const shell::WindowPtr& w) {
-      app.platform().change_window(w->native, wc::SetMaximized{!app.platform().window_state(w->native).maximized});
+      app.platform().change_window(w->native,
+                                   wc::SetMaximized{!app.platform().window_state(w->native).maximized});
     });
   });
   f.command("minimize", window_action(wc::SetMinimized{true}));
@@ -280,20 +279,24 @@ void register_window(bridge::Family& f) {
   f.command("set_focus", window_action(wc::Focus{}));
   f.command("start_dragging", window_action(wc::StartDrag{}));
   f.command("start_resize_dragging",
-            value_action<platform::ResizeEdge>([](platform::ResizeEdge e) -> WindowChange { return wc::StartResizeDrag{e}; }));
+            value_action<platform::ResizeEdge>(
+                [](platform::ResizeEdge e) -> WindowChange { return wc::StartResizeDrag{e}; }));
   f.command("request_user_attention", optional_value_action<platform::AttentionKind>(
                                           [](std::optional<platform::AttentionKind> k) -> WindowChange {
                                             return wc::RequestAttention{k};
                                           }));
-  f.command("set_title", value_action<std::string>([](std::string t) -> WindowChange { return wc::SetTitle{std::move(t)}; }));
+  f.command("set_title", value_action<std::string>(
+                             [](std::string t) -> WindowChange { return wc::SetTitle{std::move(t)}; }));
   f.command("set_size", [](const Invocation& c) -> InvokeResponse {
     auto label = window_label_arg(c);
     if (!label) return fail(label.error());
     auto size = c.args().required<SizeArg>("value");
     if (!size) return fail(size.error());
-    return act_on_window(c, *label, wc::SetContentSize{}, [size = *size](shell::App& app, const shell::WindowPtr& w) {
-      app.platform().change_window(w->native, wc::SetContentSize{size.points(app.platform().scale_factor(w->native))});
-    });
+    return act_on_window(
+        c, *label, wc::SetContentSize{}, [size = *size](shell::App& app, const shell::WindowPtr& w) {
+          app.platform().change_window(
+              w->native, wc::SetContentSize{size.points(app.platform().scale_factor(w->native))});
+        });
   });
   auto limit = [](bool max) {
     return [max](const Invocation& c) -> InvokeResponse {
@@ -305,7 +308,8 @@ void register_window(bridge::Family& f) {
       return act_on_window(c, *label, probe, [max, size = *size](shell::App& app, const shell::WindowPtr& w) {
         std::optional<platform::LogicalSize> points;
         if (size) points = size->points(app.platform().scale_factor(w->native));
-        app.platform().change_window(w->native, max ? WindowChange{wc::SetMaxSize{points}} : WindowChange{wc::SetMinSize{points}});
+        app.platform().change_window(
+            w->native, max ? WindowChange{wc::SetMaxSize{points}} : WindowChange{wc::SetMinSize{points}});
       });
     };
   };
@@ -323,7 +327,8 @@ void register_window(bridge::Family& f) {
     };
     WindowChange min = wc::SetMinSize{pair(limits->min_width, limits->min_height)};
     WindowChange max = wc::SetMaxSize{pair(limits->max_width, limits->max_height)};
-    if (!c.app.platform().supports(max)) return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+    if (!c.app.platform().supports(max))
+      return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
     return act_on_window(c, *label, min, [min, max](shell::App& app, const shell::WindowPtr& w) {
       app.platform().change_window(w->native, min);
       app.platform().change_window(w->native, max);
@@ -334,13 +339,14 @@ void register_window(bridge::Family& f) {
     if (!label) return fail(label.error());
     auto position = c.args().required<PositionArg>("value");
     if (!position) return fail(position.error());
-    return act_on_window(c, *label, wc::SetOrigin{}, [position = *position](shell::App& app, const shell::WindowPtr& w) {
-      auto& p = app.platform();
-      const auto at = position.points(p.scale_factor(w->native));
-      const auto outer = p.window_frame(w->native).outer;
-      const auto native = desktop_map(p).native({at.x, at.y, outer.width, outer.height});
-      p.change_window(w->native, wc::SetOrigin{{native.x, native.y}});
-    });
+    return act_on_window(c, *label, wc::SetOrigin{},
+                         [position = *position](shell::App& app, const shell::WindowPtr& w) {
+                           auto& p = app.platform();
+                           const auto at = position.points(p.scale_factor(w->native));
+                           const auto outer = p.window_frame(w->native).outer;
+                           const auto native = desktop_map(p).native({at.x, at.y, outer.width, outer.height});
+                           p.change_window(w->native, wc::SetOrigin{{native.x, native.y}});
+                         });
   });
   f.command("set_cursor_position", [](const Invocation& c) -> InvokeResponse {
     auto label = window_label_arg(c);
@@ -377,18 +383,23 @@ void register_window(bridge::Family& f) {
   f.command("set_ignore_cursor_events", flag_action(WindowFlag::IgnoreCursorEvents));
   f.command("set_focusable", flag_action(WindowFlag::Focusable));
   f.command("set_enabled", flag_action(WindowFlag::Enabled));
-  f.command("set_fullscreen", value_action<bool>([](bool on) -> WindowChange { return wc::SetFullscreen{on}; }));
+  f.command("set_fullscreen",
+            value_action<bool>([](bool on) -> WindowChange { return wc::SetFullscreen{on}; }));
   f.command("set_simple_fullscreen",
             value_action<bool>([](bool on) -> WindowChange { return wc::SetSimpleFullscreen{on}; }));
-  f.command("set_cursor_icon",
-            value_action<platform::CursorIcon>([](platform::CursorIcon i) -> WindowChange { return wc::SetCursorIcon{i}; }));
-  f.command("set_theme", optional_value_action<platform::Theme>(
-                             [](std::optional<platform::Theme> t) -> WindowChange { return wc::SetTheme{t}; }));
-  f.command("set_background_color", optional_value_action<platform::Rgba>([](std::optional<platform::Rgba> c) -> WindowChange {
-              return wc::SetBackgroundColor{c};
+  f.command("set_cursor_icon", value_action<platform::CursorIcon>([](platform::CursorIcon i) -> WindowChange {
+              return wc::SetCursorIcon{i};
             }));
-  f.command("set_effects", optional_value_action<platform::Effects>(
-                               [](std::optional<platform::Effects> e) -> WindowChange { return wc::SetEffects{std::move(e)}; }));
+  f.command("set_theme",
+            optional_value_action<platform::Theme>(
+                [](std::optional<platform::Theme> t) -> WindowChange { return wc::SetTheme{t}; }));
+  f.command("set_background_color",
+            optional_value_action<platform::Rgba>(
+                [](std::optional<platform::Rgba> c) -> WindowChange { return wc::SetBackgroundColor{c}; }));
+  f.command("set_effects",
+            optional_value_action<platform::Effects>([](std::optional<platform::Effects> e) -> WindowChange {
+              return wc::SetEffects{std::move(e)};
+            }));
   f.command("set_icon", [](const Invocation& c) -> InvokeResponse {
     auto label = window_label_arg(c);
     if (!label) return fail(label.error());
@@ -398,16 +409,21 @@ void register_window(bridge::Family& f) {
     if (!pixels) return fail(pixels.error());
     return change_window(c, *label, wc::SetIcon{std::move(pixels).value()});
   });
-  f.command("set_badge_count", optional_value_action<std::uint64_t>([](std::optional<std::uint64_t> n) -> WindowChange {
+  f.command("set_badge_count",
+            optional_value_action<std::uint64_t>([](std::optional<std::uint64_t> n) -> WindowChange {
               if (n == 0u) n.reset();  // a count of 0 shows no badge
               return wc::SetBadgeCount{n};
             }));
-  f.command("set_badge_label", optional_value_action<std::string>(
-                                   [](std::optional<std::string> t) -> WindowChange { return wc::SetBadgeLabel{std::move(t)}; }));
-  f.command("set_progress_bar", value_action<platform::ProgressState>(
-                                    [](platform::ProgressState s) -> WindowChange { return wc::SetProgress{s}; }));
-  f.command("set_title_bar_style", value_action<platform::TitleBarStyle>(
-                                       [](platform::TitleBarStyle s) -> WindowChange { return wc::SetTitleBarStyle{s}; }));
+  f.command("set_badge_label",
+            optional_value_action<std::string>([](std::optional<std::string> t) -> WindowChange {
+              return wc::SetBadgeLabel{std::move(t)};
+            }));
+  f.command("set_progress_bar",
+            value_action<platform::ProgressState>(
+                [](platform::ProgressState s) -> WindowChange { return wc::SetProgress{s}; }));
+  f.command("set_title_bar_style",
+            value_action<platform::TitleBarStyle>(
+                [](platform::TitleBarStyle s) -> WindowChange { return wc::SetTitleBarStyle{s}; }));
 }
 
 }  // namespace morvel::commands

@@ -34,11 +34,15 @@ json::value to_json(const platform::geometry::Monitor& m) {
   return o;
 }
 
-json::value to_json(const std::optional<platform::geometry::Monitor>& m) { return m ? to_json(*m) : json::value(nullptr); }
+json::value to_json(const std::optional<platform::geometry::Monitor>& m) {
+  return m ? to_json(*m) : json::value(nullptr);
+}
 
 json::value cursor_json(platform::geometry::PhysicalPoint p) { return json::object{{"x", p.x}, {"y", p.y}}; }
 
-std::string_view theme_name(platform::Theme theme) { return theme == platform::Theme::Dark ? "dark" : "light"; }
+std::string_view theme_name(platform::Theme theme) {
+  return theme == platform::Theme::Dark ? "dark" : "light";
+}
 
 }  // namespace morvel::commands
 
@@ -53,7 +57,8 @@ using commands::fields::optional_field;
 Result<commands::SizeConstraints> FromJson<commands::SizeConstraints>::convert(const json::value& v) {
   if (!v.is_object()) return invalid_type(v, "size constraints (an object)");
   const json::object& o = v.get_object();
-  if (auto s = known_keys(o, {"minWidth", "minHeight", "maxWidth", "maxHeight"}); !s) return std::move(s).error();
+  if (auto s = known_keys(o, {"minWidth", "minHeight", "maxWidth", "maxHeight"}); !s)
+    return std::move(s).error();
   commands::SizeConstraints out;
   std::optional<double>* slots[] = {&out.min_width, &out.min_height, &out.max_width, &out.max_height};
   const char* keys[] = {"minWidth", "minHeight", "maxWidth", "maxHeight"};
@@ -71,7 +76,8 @@ Result<commands::ImageArg> FromJson<commands::ImageArg>::convert(const json::val
   if (v.is_string()) return err("expected RGBA image data, found a file path");
   if (v.is_array()) {
     bool bytes = true;
-    for (const auto& b : v.get_array()) bytes = bytes && FromJson<std::uint32_t>::convert(b) && b.to_number<double>() <= 255;
+    for (const auto& b : v.get_array())
+      bytes = bytes && FromJson<std::uint32_t>::convert(b) && b.to_number<double>() <= 255;
     if (bytes) return err("expected RGBA image data, found raw bytes");
   }
   if (auto rid = FromJson<std::uint32_t>::convert(v)) return commands::ImageArg{*rid};
@@ -101,8 +107,9 @@ Result<commands::ImageArg> FromJson<commands::ImageArg>::convert(const json::val
 
 Result<platform::ResizeEdge> FromJson<platform::ResizeEdge>::convert(const json::value& v) {
   using E = platform::ResizeEdge;
-  static const Name<E> names[] = {{"East", E::East},           {"North", E::North},         {"NorthEast", E::NorthEast},
-                                  {"NorthWest", E::NorthWest}, {"South", E::South},         {"SouthEast", E::SouthEast},
+  static const Name<E> names[] = {{"East", E::East},           {"North", E::North},
+                                  {"NorthEast", E::NorthEast}, {"NorthWest", E::NorthWest},
+                                  {"South", E::South},         {"SouthEast", E::SouthEast},
                                   {"SouthWest", E::SouthWest}, {"West", E::West}};
   return one_of(v, names, "a resize direction");
 }
@@ -130,7 +137,8 @@ Result<platform::ProgressState> FromJson<platform::ProgressState>::convert(const
   }
   MORVEL_TRY(progress, optional_field<std::uint32_t>(o, "progress"));
   if (*progress && **progress > 100)
-    return err("invalid value: integer `" + std::to_string(**progress) + "`, expected a progress from 0 to 100");
+    return err("invalid value: integer `" + std::to_string(**progress) +
+               "`, expected a progress from 0 to 100");
   out.progress = *progress;
   return out;
 }
@@ -138,18 +146,41 @@ Result<platform::ProgressState> FromJson<platform::ProgressState>::convert(const
 Result<platform::CursorIcon> FromJson<platform::CursorIcon>::convert(const json::value& v) {
   using E = platform::CursorIcon;
   static const Name<E> names[] = {
-      {"default", E::Default},       {"crosshair", E::Crosshair},     {"hand", E::Hand},
-      {"arrow", E::Arrow},           {"move", E::Move},               {"text", E::Text},
-      {"wait", E::Wait},             {"help", E::Help},               {"progress", E::Progress},
-      {"notAllowed", E::NotAllowed}, {"contextMenu", E::ContextMenu}, {"cell", E::Cell},
-      {"verticalText", E::VerticalText}, {"alias", E::Alias},         {"copy", E::Copy},
-      {"noDrop", E::NoDrop},         {"grab", E::Grab},               {"grabbing", E::Grabbing},
-      {"allScroll", E::AllScroll},   {"zoomIn", E::ZoomIn},           {"zoomOut", E::ZoomOut},
-      {"eResize", E::EResize},       {"nResize", E::NResize},         {"neResize", E::NeResize},
-      {"nwResize", E::NwResize},     {"sResize", E::SResize},         {"seResize", E::SeResize},
-      {"swResize", E::SwResize},     {"wResize", E::WResize},         {"ewResize", E::EwResize},
-      {"nsResize", E::NsResize},     {"neswResize", E::NeswResize},   {"nwseResize", E::NwseResize},
-      {"colResize", E::ColResize},   {"rowResize", E::RowResize},
+      {"default", E::Default},
+      {"crosshair", E::Crosshair},
+      {"hand", E::Hand},
+      {"arrow", E::Arrow},
+      {"move", E::Move},
+      {"text", E::Text},
+      {"wait", E::Wait},
+      {"help", E::Help},
+      {"progress", E::Progress},
+      {"notAllowed", E::NotAllowed},
+      {"contextMenu", E::ContextMenu},
+      {"cell", E::Cell},
+      {"verticalText", E::VerticalText},
+      {"alias", E::Alias},
+      {"copy", E::Copy},
+      {"noDrop", E::NoDrop},
+      {"grab", E::Grab},
+      {"grabbing", E::Grabbing},
+      {"allScroll", E::AllScroll},
+      {"zoomIn", E::ZoomIn},
+      {"zoomOut", E::ZoomOut},
+      {"eResize", E::EResize},
+      {"nResize", E::NResize},
+      {"neResize", E::NeResize},
+      {"nwResize", E::NwResize},
+      {"sResize", E::SResize},
+      {"seResize", E::SeResize},
+      {"swResize", E::SwResize},
+      {"wResize", E::WResize},
+      {"ewResize", E::EwResize},
+      {"nsResize", E::NsResize},
+      {"neswResize", E::NeswResize},
+      {"nwseResize", E::NwseResize},
+      {"colResize", E::ColResize},
+      {"rowResize", E::RowResize},
   };
   return one_of(v, names, "a cursor icon");
 }
@@ -178,8 +209,9 @@ Result<platform::Effects> FromJson<platform::Effects>::convert(const json::value
       {"underPageBackground", M::UnderPageBackground},
   };
   using S = platform::EffectState;
-  static const Name<S> states[] = {
-      {"followsWindowActiveState", S::FollowsWindowActiveState}, {"active", S::Active}, {"inactive", S::Inactive}};
+  static const Name<S> states[] = {{"followsWindowActiveState", S::FollowsWindowActiveState},
+                                   {"active", S::Active},
+                                   {"inactive", S::Inactive}};
   if (!v.is_object()) return invalid_type(v, "window effects (an object)");
   const json::object& o = v.get_object();
   if (auto s = known_keys(o, {"effects", "state", "radius", "color"}); !s) return std::move(s).error();

@@ -24,7 +24,9 @@ double overlap(double a, double a_len, double b, double b_len) {
   return std::max(0.0, std::min(a + a_len, b + b_len) - std::max(a, b));
 }
 
-bool holds(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
+bool holds(const Rect& r, double x, double y) {
+  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ LogicalPosition to_logical(PhysicalPosition position, double scale) {
   return {position.x / s, position.y / s};
 }
 
-Rect flip(const Rect& rect, double height) { return {rect.x, height - rect.y - rect.height, rect.width, rect.height}; }
+Rect flip(const Rect& rect, double height) {
+  return {rect.x, height - rect.y - rect.height, rect.width, rect.height};
+}
 
 LogicalPosition flip(LogicalPosition point, double height) { return {point.x, height - point.y}; }
 
@@ -114,7 +118,8 @@ std::optional<std::size_t> DesktopMap::screen_holding(const Rect& frame) const {
   double best_area = 0;
   for (std::size_t i = 0; i < desktop_.screens.size(); ++i) {
     const Rect& s = desktop_.screens[i].frame;  // the same coordinates as the frame
-    const double area = overlap(frame.x, frame.width, s.x, s.width) * overlap(frame.y, frame.height, s.y, s.height);
+    const double area =
+        overlap(frame.x, frame.width, s.x, s.width) * overlap(frame.y, frame.height, s.y, s.height);
     if (area > best_area) {
       best_area = area;
       best = i;

@@ -124,6 +124,7 @@ class DesktopMap {
 
 // A point given from a view's top-left corner, in the view's own coordinates
 // (flipped views count from the top, the others from the bottom).
-[[nodiscard]] LogicalPosition from_top_left(LogicalPosition in_view, double view_height, bool view_is_flipped);
+[[nodiscard]] LogicalPosition from_top_left(LogicalPosition in_view, double view_height,
+                                            bool view_is_flipped);
 
 }  // namespace morvel::platform::geometry

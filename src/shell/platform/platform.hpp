@@ -80,7 +80,7 @@ struct ImageView {
 
 struct WindowSpec {
   std::string title;
-  LogicalSize size;  // content size
+  LogicalSize size;                     // content size
   std::optional<LogicalSize> min_size;  // each dimension applies on its own: 0 = none
   std::optional<LogicalSize> max_size;
   std::optional<LogicalPosition> position;  // absent: centre on the screen
@@ -145,9 +145,9 @@ using DataStore = std::variant<DefaultDataStore, DataStoreFolder, DataStoreIdent
 
 struct WebviewSpec {
   std::string label;
-  std::string url;  // absolute address to load
+  std::string url;                       // absolute address to load
   std::vector<UserScript> user_scripts;  // in order, each at document start
-  DataStore data_store;  // unused when incognito: a non-persistent store serves
+  DataStore data_store;                  // unused when incognito: a non-persistent store serves
   bool incognito = false;
   std::optional<std::string> user_agent;
   std::optional<Rgba> background;
@@ -172,7 +172,7 @@ class SchemeBody {
   using Fits = std::function<bool(std::size_t bytes_so_far)>;
   using Reader = std::function<void(Fits, Done)>;
 
-  SchemeBody() = default;  // no body
+  SchemeBody() = default;                                                    // no body
   SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT(implicit): in memory
   explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
 
@@ -227,11 +227,11 @@ using SchemeResponderPtr = std::unique_ptr<SchemeResponder>;
 
 // A press or release of the pointer's back (3) or forward (4) side button.
 struct SideButtonEvent {
-  int button = 3;          // 3 back, 4 forward (the macOS numbering)
-  bool pressed = true;     // false: released
-  int buttons = 0;         // buttons held after this event, DOM "buttons" bit set
+  int button = 3;       // 3 back, 4 forward (the macOS numbering)
+  bool pressed = true;  // false: released
+  int buttons = 0;      // buttons held after this event, DOM "buttons" bit set
   int click_count = 1;
-  LogicalPosition position;         // in the web view, origin top-left
+  LogicalPosition position;              // in the web view, origin top-left
   LogicalPosition window_screen_origin;  // the window's position on the screen
   bool ctrl = false, meta = false, shift = false, alt = false;
 };
@@ -274,8 +274,23 @@ enum class TimerId : std::uint64_t {};
 // Native actions of the standard items; each goes to the first responder
 // (editing actions to the focused web content, window actions to the key window).
 enum class StandardAction : std::uint8_t {
-  None, Undo, Redo, Cut, Copy, Paste, SelectAll, Minimize, Zoom, CloseWindow, Fullscreen,
-  Hide, HideOthers, ShowAll, Quit, About, Services,
+  None,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  Minimize,
+  Zoom,
+  CloseWindow,
+  Fullscreen,
+  Hide,
+  HideOthers,
+  ShowAll,
+  Quit,
+  About,
+  Services,
 };
 
 enum Modifier : std::uint8_t { kCommand = 1, kShift = 2, kOption = 4, kControl = 8 };
@@ -398,7 +413,7 @@ struct WindowState {
   bool maximizable = true;  // the maximise (zoom) control is enabled
   bool minimizable = true;
   bool closable = true;
-  bool enabled = true;      // the window accepts input
+  bool enabled = true;  // the window accepts input
   bool always_on_top = false;
 };
 
@@ -412,17 +427,64 @@ struct ProgressState {
 
 // Pointer shapes, as the CSS cursor keywords name them.
 enum class CursorIcon : std::uint8_t {
-  Default, Crosshair, Hand, Arrow, Move, Text, Wait, Help, Progress, NotAllowed, ContextMenu, Cell,
-  VerticalText, Alias, Copy, NoDrop, Grab, Grabbing, AllScroll, ZoomIn, ZoomOut, EResize, NResize,
-  NeResize, NwResize, SResize, SeResize, SwResize, WResize, EwResize, NsResize, NeswResize, NwseResize,
-  ColResize, RowResize,
+  Default,
+  Crosshair,
+  Hand,
+  Arrow,
+  Move,
+  Text,
+  Wait,
+  Help,
+  Progress,
+  NotAllowed,
+  ContextMenu,
+  Cell,
+  VerticalText,
+  Alias,
+  Copy,
+  NoDrop,
+  Grab,
+  Grabbing,
+  AllScroll,
+  ZoomIn,
+  ZoomOut,
+  EResize,
+  NResize,
+  NeResize,
+  NwResize,
+  SResize,
+  SeResize,
+  SwResize,
+  WResize,
+  EwResize,
+  NsResize,
+  NeswResize,
+  NwseResize,
+  ColResize,
+  RowResize,
 };
 
 // Materials of the visual effect behind a window's content (NSVisualEffectMaterial).
 enum class EffectMaterial : std::uint8_t {
-  AppearanceBased, Light, Dark, MediumLight, UltraDark, Titlebar, Selection, Menu, Popover, Sidebar,
-  HeaderView, Sheet, WindowBackground, HudWindow, FullScreenUI, Tooltip, ContentBackground,
-  UnderWindowBackground, UnderPageBackground,
+  AppearanceBased,
+  Light,
+  Dark,
+  MediumLight,
+  UltraDark,
+  Titlebar,
+  Selection,
+  Menu,
+  Popover,
+  Sidebar,
+  HeaderView,
+  Sheet,
+  WindowBackground,
+  HudWindow,
+  FullScreenUI,
+  Tooltip,
+  ContentBackground,
+  UnderWindowBackground,
+  UnderPageBackground,
 };
 enum class EffectState : std::uint8_t { FollowsWindowActiveState, Active, Inactive };
 struct Effects {
@@ -440,74 +502,154 @@ struct OwnedImage {
 };
 
 enum class WindowFlag : std::uint8_t {
-  Resizable, Maximizable, Minimizable, Closable, Decorations, AlwaysOnTop, AlwaysOnBottom,
-  VisibleOnAllWorkspaces, ContentProtected, Shadow, SkipTaskbar, CursorGrab, CursorVisible,
-  IgnoreCursorEvents, Focusable, Enabled,
+  Resizable,
+  Maximizable,
+  Minimizable,
+  Closable,
+  Decorations,
+  AlwaysOnTop,
+  AlwaysOnBottom,
+  VisibleOnAllWorkspaces,
+  ContentProtected,
+  Shadow,
+  SkipTaskbar,
+  CursorGrab,
+  CursorVisible,
+  IgnoreCursorEvents,
+  Focusable,
+  Enabled,
 };
 
 // Changes of a window, computed by the core.
 namespace window_change {
-struct SetTitle { std::string title; };
-struct SetVisible { bool visible = true; };
-struct SetMaximized { bool maximized = true; };
-struct SetMinimized { bool minimized = true; };
-struct SetFullscreen { bool fullscreen = true; };
-struct SetSimpleFullscreen { bool fullscreen = true; };  // without a space of its own (pre-Lion style)
+struct SetTitle {
+  std::string title;
+};
+struct SetVisible {
+  bool visible = true;
+};
+struct SetMaximized {
+  bool maximized = true;
+};
+struct SetMinimized {
+  bool minimized = true;
+};
+struct SetFullscreen {
+  bool fullscreen = true;
+};
+struct SetSimpleFullscreen {
+  bool fullscreen = true;
+};  // without a space of its own (pre-Lion style)
 struct Focus {};
-struct SetContentSize { LogicalSize size; };
-struct SetOrigin { LogicalPosition origin; };  // of the outer frame, desktop coordinates
-struct SetMinSize { std::optional<LogicalSize> size; };  // absent: none; a dimension of 0: none in it
-struct SetMaxSize { std::optional<LogicalSize> size; };
-struct SetFlag { WindowFlag flag = WindowFlag::Resizable; bool on = true; };
+struct SetContentSize {
+  LogicalSize size;
+};
+struct SetOrigin {
+  LogicalPosition origin;
+};  // of the outer frame, desktop coordinates
+struct SetMinSize {
+  std::optional<LogicalSize> size;
+};  // absent: none; a dimension of 0: none in it
+struct SetMaxSize {
+  std::optional<LogicalSize> size;
+};
+struct SetFlag {
+  WindowFlag flag = WindowFlag::Resizable;
+  bool on = true;
+};
 struct StartDrag {};  // with the pressed pointer
-struct StartResizeDrag { ResizeEdge edge = ResizeEdge::East; };
-struct RequestAttention { std::optional<AttentionKind> kind; };  // absent: cancel the request
-struct SetCursorIcon { CursorIcon icon = CursorIcon::Default; };
-struct SetTheme { std::optional<Theme> theme; };  // absent: follow the system
-struct SetBackgroundColor { std::optional<Rgba> color; };  // absent: the toolkit's default
-struct SetEffects { std::optional<Effects> effects; };  // absent: none
-struct SetIcon { std::optional<OwnedImage> icon; };  // absent: the default icon
-struct SetBadgeCount { std::optional<std::uint64_t> count; };  // absent: no badge
-struct SetBadgeLabel { std::optional<std::string> label; };  // absent: no badge
-struct SetProgress { ProgressState state; };
-struct SetTitleBarStyle { TitleBarStyle style = TitleBarStyle::Visible; };
+struct StartResizeDrag {
+  ResizeEdge edge = ResizeEdge::East;
+};
+struct RequestAttention {
+  std::optional<AttentionKind> kind;
+};  // absent: cancel the request
+struct SetCursorIcon {
+  CursorIcon icon = CursorIcon::Default;
+};
+struct SetTheme {
+  std::optional<Theme> theme;
+};  // absent: follow the system
+struct SetBackgroundColor {
+  std::optional<Rgba> color;
+};  // absent: the toolkit's default
+struct SetEffects {
+  std::optional<Effects> effects;
+};  // absent: none
+struct SetIcon {
+  std::optional<OwnedImage> icon;
+};  // absent: the default icon
+struct SetBadgeCount {
+  std::optional<std::uint64_t> count;
+};  // absent: no badge
+struct SetBadgeLabel {
+  std::optional<std::string> label;
+};  // absent: no badge
+struct SetProgress {
+  ProgressState state;
+};
+struct SetTitleBarStyle {
+  TitleBarStyle style = TitleBarStyle::Visible;
+};
 }  // namespace window_change
-using WindowChange = std::variant<
-    window_change::SetTitle, window_change::SetVisible, window_change::SetMaximized, window_change::SetMinimized,
-    window_change::SetFullscreen, window_change::SetSimpleFullscreen, window_change::Focus,
-    window_change::SetContentSize, window_change::SetOrigin, window_change::SetMinSize, window_change::SetMaxSize,
-    window_change::SetFlag, window_change::StartDrag, window_change::StartResizeDrag,
-    window_change::RequestAttention, window_change::SetCursorIcon, window_change::SetTheme,
-    window_change::SetBackgroundColor, window_change::SetEffects, window_change::SetIcon,
-    window_change::SetBadgeCount, window_change::SetBadgeLabel, window_change::SetProgress,
-    window_change::SetTitleBarStyle>;
+using WindowChange =
+    std::variant<window_change::SetTitle, window_change::SetVisible, window_change::SetMaximized,
+                 window_change::SetMinimized, window_change::SetFullscreen,
+                 window_change::SetSimpleFullscreen, window_change::Focus, window_change::SetContentSize,
+                 window_change::SetOrigin, window_change::SetMinSize, window_change::SetMaxSize,
+                 window_change::SetFlag, window_change::StartDrag, window_change::StartResizeDrag,
+                 window_change::RequestAttention, window_change::SetCursorIcon, window_change::SetTheme,
+                 window_change::SetBackgroundColor, window_change::SetEffects, window_change::SetIcon,
+                 window_change::SetBadgeCount, window_change::SetBadgeLabel, window_change::SetProgress,
+                 window_change::SetTitleBarStyle>;
 
 // Changes of a web view, computed by the core.
 namespace webview_change {
 struct Close {};  // the web view is destroyed; no callback follows
-struct SetVisible { bool visible = true; };
+struct SetVisible {
+  bool visible = true;
+};
 struct Focus {};
-struct SetBounds { Rect bounds; };  // in the window's content area, points, the desktop's axis
-struct SetZoom { double factor = 1.0; };
-struct SetBackgroundColor { std::optional<Rgba> color; };  // absent: the engine's default
-struct SetAutoResize { bool on = true; };  // follows the content area's size
-struct MoveTo { WindowId window{}; };  // into another window's content area
+struct SetBounds {
+  Rect bounds;
+};  // in the window's content area, points, the desktop's axis
+struct SetZoom {
+  double factor = 1.0;
+};
+struct SetBackgroundColor {
+  std::optional<Rgba> color;
+};  // absent: the engine's default
+struct SetAutoResize {
+  bool on = true;
+};  // follows the content area's size
+struct MoveTo {
+  WindowId window{};
+};  // into another window's content area
 struct ClearBrowsingData {};
 struct Print {};  // the print dialog
 }  // namespace webview_change
 using WebviewChange =
-    std::variant<webview_change::Close, webview_change::SetVisible, webview_change::Focus, webview_change::SetBounds,
-                 webview_change::SetZoom, webview_change::SetBackgroundColor, webview_change::SetAutoResize,
-                 webview_change::MoveTo, webview_change::ClearBrowsingData, webview_change::Print>;
+    std::variant<webview_change::Close, webview_change::SetVisible, webview_change::Focus,
+                 webview_change::SetBounds, webview_change::SetZoom, webview_change::SetBackgroundColor,
+                 webview_change::SetAutoResize, webview_change::MoveTo, webview_change::ClearBrowsingData,
+                 webview_change::Print>;
 
 // Changes of the whole application, computed by the core.
 namespace app_change {
-struct SetVisible { bool visible = true; };  // hide or show every window of the application
-struct SetTheme { std::optional<Theme> theme; };  // absent: follow the system
-struct SetDockVisible { bool visible = true; };
+struct SetVisible {
+  bool visible = true;
+};  // hide or show every window of the application
+struct SetTheme {
+  std::optional<Theme> theme;
+};  // absent: follow the system
+struct SetDockVisible {
+  bool visible = true;
+};
 // Top-left origin of the primary screen, y down, points, whatever the
 // desktop's axis (the coordinates CGWarpMouseCursorPosition takes).
-struct SetPointerPosition { LogicalPosition position; };
+struct SetPointerPosition {
+  LogicalPosition position;
+};
 }  // namespace app_change
 using AppChange = std::variant<app_change::SetVisible, app_change::SetTheme, app_change::SetDockVisible,
                                app_change::SetPointerPosition>;
@@ -519,13 +661,69 @@ using DataStoreId = std::array<std::uint8_t, 16>;
 
 // The key names an Accelerator may carry; every other key is one character.
 inline constexpr std::string_view kNamedKeys[] = {
-    "Enter", "Tab", "Backspace", "Delete", "Escape", "Insert", "Home", "End", "PageUp", "PageDown",
-    "Up", "Down", "Left", "Right", "CapsLock", "NumLock", "ScrollLock", "PrintScreen", "Pause",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24",
-    "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9",
-    "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide", "NumpadDecimal", "NumpadEnter",
-    "NumpadEqual", "AudioVolumeUp", "AudioVolumeDown", "AudioVolumeMute",
+    "Enter",
+    "Tab",
+    "Backspace",
+    "Delete",
+    "Escape",
+    "Insert",
+    "Home",
+    "End",
+    "PageUp",
+    "PageDown",
+    "Up",
+    "Down",
+    "Left",
+    "Right",
+    "CapsLock",
+    "NumLock",
+    "ScrollLock",
+    "PrintScreen",
+    "Pause",
+    "F1",
+    "F2",
+    "F3",
+    "F4",
+    "F5",
+    "F6",
+    "F7",
+    "F8",
+    "F9",
+    "F10",
+    "F11",
+    "F12",
+    "F13",
+    "F14",
+    "F15",
+    "F16",
+    "F17",
+    "F18",
+    "F19",
+    "F20",
+    "F21",
+    "F22",
+    "F23",
+    "F24",
+    "Numpad0",
+    "Numpad1",
+    "Numpad2",
+    "Numpad3",
+    "Numpad4",
+    "Numpad5",
+    "Numpad6",
+    "Numpad7",
+    "Numpad8",
+    "Numpad9",
+    "NumpadAdd",
+    "NumpadSubtract",
+    "NumpadMultiply",
+    "NumpadDivide",
+    "NumpadDecimal",
+    "NumpadEnter",
+    "NumpadEqual",
+    "AudioVolumeUp",
+    "AudioVolumeDown",
+    "AudioVolumeMute",
 };
 
 // What the about panel shows; absent fields are left out.

@@ -24,9 +24,7 @@ util::Origin normalised(const DocumentOrigin& origin) {
   return o;
 }
 
-bool is_tuple(const util::Origin& origin) {
-  return !origin.scheme.empty() && !origin.host.empty();
-}
+bool is_tuple(const util::Origin& origin) { return !origin.scheme.empty() && !origin.host.empty(); }
 
 // Documents at these addresses take their origin from the document that made them.
 bool inherits_origin(const util::Url& url) {

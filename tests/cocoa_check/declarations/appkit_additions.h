@@ -156,11 +156,13 @@ typedef NS_ENUM(NSInteger, NSImageResizingMode) {
 
 // NSBitmapFormatAlphaNonpremultiplied (NSBitmapFormat). GNUstep's NSBitmapFormat
 // is a closed enumeration, so this is a constant of that type.
-static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied MORVEL_SINCE(10.12) = NSAlphaNonpremultipliedBitmapFormat;
+static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied MORVEL_SINCE(10.12) =
+    NSAlphaNonpremultipliedBitmapFormat;
 
 @interface NSBitmapImageRep (MorvelColorSpace)
 // -[NSBitmapImageRep bitmapImageRepByRetaggingWithColorSpace:]
-- (nullable NSBitmapImageRep*)bitmapImageRepByRetaggingWithColorSpace:(NSColorSpace*)newSpace MORVEL_SINCE(10.5);
+- (nullable NSBitmapImageRep*)bitmapImageRepByRetaggingWithColorSpace:(NSColorSpace*)newSpace
+    MORVEL_SINCE(10.5);
 @end
 
 @interface NSColorSpace (MorvelStandard)

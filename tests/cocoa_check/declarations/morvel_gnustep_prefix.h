@@ -34,8 +34,8 @@
 #define MORVEL_AVAILABILITY_macos(version) macos, introduced = version
 #define API_AVAILABLE(platform) __attribute__((availability(MORVEL_AVAILABILITY_##platform)))
 
-#import <Foundation/Foundation.h>
 #import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
 
 // As the macOS SDK defines them for Objective-C++: GNUstep's `(id)0` and
 // `(BOOL)1` would read a local named `id` and break boxed literals (`@YES`).

@@ -26,8 +26,8 @@ Headers fold_headers(const Headers& headers, std::string_view content_type) {
       it->second += header.second;
     }
   }
-  const bool has_type =
-      std::any_of(folded.begin(), folded.end(), [](const auto& h) { return same_name(h.first, "Content-Type"); });
+  const bool has_type = std::any_of(folded.begin(), folded.end(),
+                                    [](const auto& h) { return same_name(h.first, "Content-Type"); });
   if (!content_type.empty() && !has_type) folded.emplace_back("Content-Type", std::string(content_type));
   return folded;
 }

@@ -11,11 +11,21 @@ WindowLook window_look(const WindowSpec& spec) {
 
 bool set_look_flag(WindowLook& look, WindowFlag flag, bool on) {
   switch (flag) {
-    case WindowFlag::Decorations: look.decorations = on; return true;
-    case WindowFlag::Resizable: look.resizable = on; return true;
-    case WindowFlag::Maximizable: look.maximizable = on; return true;
-    case WindowFlag::Minimizable: look.minimizable = on; return true;
-    case WindowFlag::Closable: look.closable = on; return true;
+    case WindowFlag::Decorations:
+      look.decorations = on;
+      return true;
+    case WindowFlag::Resizable:
+      look.resizable = on;
+      return true;
+    case WindowFlag::Maximizable:
+      look.maximizable = on;
+      return true;
+    case WindowFlag::Minimizable:
+      look.minimizable = on;
+      return true;
+    case WindowFlag::Closable:
+      look.closable = on;
+      return true;
     case WindowFlag::AlwaysOnTop:
     case WindowFlag::AlwaysOnBottom:
     case WindowFlag::VisibleOnAllWorkspaces:
@@ -26,7 +36,8 @@ bool set_look_flag(WindowLook& look, WindowFlag flag, bool on) {
     case WindowFlag::CursorVisible:
     case WindowFlag::IgnoreCursorEvents:
     case WindowFlag::Focusable:
-    case WindowFlag::Enabled: return false;
+    case WindowFlag::Enabled:
+      return false;
   }
   return false;
 }
@@ -72,7 +83,9 @@ WindowLevel window_level(bool always_on_top, bool always_on_bottom) {
   return always_on_bottom ? WindowLevel::BelowNormal : WindowLevel::Normal;
 }
 
-int dom_buttons(std::uint64_t pressed_mouse_buttons) { return static_cast<int>(pressed_mouse_buttons & 0x1F); }
+int dom_buttons(std::uint64_t pressed_mouse_buttons) {
+  return static_cast<int>(pressed_mouse_buttons & 0x1F);
+}
 
 ModifierStates modifier_states(std::uint64_t flags) {
   return {(flags & kControlFlag) != 0, (flags & kCommandFlag) != 0, (flags & kShiftFlag) != 0,

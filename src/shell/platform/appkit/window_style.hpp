@@ -45,7 +45,9 @@ struct WindowStyle {
 //   it; overlay: transparent, content under it.
 // A window without decorations is borderless (resizable if asked).
 [[nodiscard]] WindowStyle window_style(const WindowLook& look);
-[[nodiscard]] inline WindowStyle window_style(const WindowSpec& spec) { return window_style(window_look(spec)); }
+[[nodiscard]] inline WindowStyle window_style(const WindowSpec& spec) {
+  return window_style(window_look(spec));
+}
 
 // The mask to give a window whose mask is `current`: the style's, with the
 // full-screen bit kept as it is (AppKit sets and clears that one itself).

@@ -41,7 +41,8 @@ using morvel::platform::cocoa::CocoaPlatform;
 
 - (BOOL)application:(NSApplication*)application
     continueUserActivity:(NSUserActivity*)userActivity
-      restorationHandler:(void (^)(NSArray<id<NSUserActivityRestoring>>* restorableObjects))restorationHandler {
+      restorationHandler:
+          (void (^)(NSArray<id<NSUserActivityRestoring>>* restorableObjects))restorationHandler {
   (void)application;
   (void)restorationHandler;
   NSURL* url = userActivity.webpageURL;
@@ -180,9 +181,7 @@ void CocoaPlatform::fire_timer(std::uint64_t id) {
   task();
 }
 
-void CocoaPlatform::cancel_timer(TimerId timer) {
-  timers_.erase(static_cast<std::uint64_t>(timer));
-}
+void CocoaPlatform::cancel_timer(TimerId timer) { timers_.erase(static_cast<std::uint64_t>(timer)); }
 
 void CocoaPlatform::watch_network() {
   if (network_monitor_ != nil) return;

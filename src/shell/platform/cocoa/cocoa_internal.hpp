@@ -139,8 +139,8 @@ struct WindowRec {
   appkit::WindowLook look;
   bool always_on_top = false;
   bool always_on_bottom = false;
-  bool cursor_hidden = false;   // this window asked NSCursor to hide
-  bool cursor_grabbed = false;  // the pointer is held while the window is key
+  bool cursor_hidden = false;          // this window asked NSCursor to hide
+  bool cursor_grabbed = false;         // the pointer is held while the window is key
   std::optional<NSInteger> attention;  // the pending user-attention request
   std::optional<SimpleFullscreen> simple_fullscreen;
   NSVisualEffectView* effect = nil;

@@ -224,23 +224,39 @@ NSAttributedString* credits_text(const std::vector<appkit::CreditsRun>& runs) {
 
 SEL action_of(StandardAction action) {
   switch (action) {
-    case StandardAction::Undo: return @selector(undo:);
-    case StandardAction::Redo: return @selector(redo:);
-    case StandardAction::Cut: return @selector(cut:);
-    case StandardAction::Copy: return @selector(copy:);
-    case StandardAction::Paste: return @selector(paste:);
-    case StandardAction::SelectAll: return @selector(selectAll:);
-    case StandardAction::Minimize: return @selector(performMiniaturize:);
-    case StandardAction::Zoom: return @selector(performZoom:);
-    case StandardAction::CloseWindow: return @selector(performClose:);
-    case StandardAction::Fullscreen: return @selector(toggleFullScreen:);
-    case StandardAction::Hide: return @selector(hide:);
-    case StandardAction::HideOthers: return @selector(hideOtherApplications:);
-    case StandardAction::ShowAll: return @selector(unhideAllApplications:);
-    case StandardAction::Quit: return @selector(terminate:);
-    case StandardAction::About: return @selector(orderFrontStandardAboutPanel:);
+    case StandardAction::Undo:
+      return @selector(undo:);
+    case StandardAction::Redo:
+      return @selector(redo:);
+    case StandardAction::Cut:
+      return @selector(cut:);
+    case StandardAction::Copy:
+      return @selector(copy:);
+    case StandardAction::Paste:
+      return @selector(paste:);
+    case StandardAction::SelectAll:
+      return @selector(selectAll:);
+    case StandardAction::Minimize:
+      return @selector(performMiniaturize:);
+    case StandardAction::Zoom:
+      return @selector(performZoom:);
+    case StandardAction::CloseWindow:
+      return @selector(performClose:);
+    case StandardAction::Fullscreen:
+      return @selector(toggleFullScreen:);
+    case StandardAction::Hide:
+      return @selector(hide:);
+    case StandardAction::HideOthers:
+      return @selector(hideOtherApplications:);
+    case StandardAction::ShowAll:
+      return @selector(unhideAllApplications:);
+    case StandardAction::Quit:
+      return @selector(terminate:);
+    case StandardAction::About:
+      return @selector(orderFrontStandardAboutPanel:);
     case StandardAction::Services:
-    case StandardAction::None: return nullptr;
+    case StandardAction::None:
+      return nullptr;
   }
   return nullptr;
 }
@@ -249,21 +265,23 @@ NSImage* ns_image(const SharedImage& pixels) {
   const std::size_t width = pixels.width;
   const std::size_t height = pixels.height;
   if (!pixels.rgba || width == 0 || height == 0 || pixels.rgba->size() < width * height * 4) return nil;
-  NSBitmapImageRep* rep = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
-                                                                  pixelsWide:static_cast<NSInteger>(width)
-                                                                  pixelsHigh:static_cast<NSInteger>(height)
-                                                               bitsPerSample:8
-                                                             samplesPerPixel:4
-                                                                    hasAlpha:YES
-                                                                    isPlanar:NO
-                                                              colorSpaceName:NSDeviceRGBColorSpace
-                                                                bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                                                                 bytesPerRow:static_cast<NSInteger>(width * 4)
-                                                                bitsPerPixel:32];
+  NSBitmapImageRep* rep =
+      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                              pixelsWide:static_cast<NSInteger>(width)
+                                              pixelsHigh:static_cast<NSInteger>(height)
+                                           bitsPerSample:8
+                                         samplesPerPixel:4
+                                                hasAlpha:YES
+                                                isPlanar:NO
+                                          colorSpaceName:NSDeviceRGBColorSpace
+                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
+                                             bytesPerRow:static_cast<NSInteger>(width * 4)
+                                            bitsPerPixel:32];
   if (rep == nil || rep.bitmapData == nullptr) return nil;
   std::memcpy(rep.bitmapData, pixels.rgba->data(), width * height * 4);
   NSBitmapImageRep* srgb = [rep bitmapImageRepByRetaggingWithColorSpace:[NSColorSpace sRGBColorSpace]];
-  NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(static_cast<CGFloat>(width), static_cast<CGFloat>(height))];
+  NSImage* image =
+      [[NSImage alloc] initWithSize:NSMakeSize(static_cast<CGFloat>(width), static_cast<CGFloat>(height))];
   [image addRepresentation:srgb != nil ? srgb : rep];
   return image;
 }
@@ -377,7 +395,8 @@ void CocoaPlatform::popup_menu(WindowId window, const MenuNode& menu, std::optio
   NSView* content = rec->window.contentView;
   NSPoint location{};
   if (at) {
-    const LogicalPosition p = geometry::from_top_left(*at, content.bounds.size.height, content.isFlipped == YES);
+    const LogicalPosition p =
+        geometry::from_top_left(*at, content.bounds.size.height, content.isFlipped == YES);
     location = NSMakePoint(p.x, p.y);
   } else {
     location = [content convertPoint:rec->window.mouseLocationOutsideOfEventStream fromView:nil];
@@ -399,7 +418,8 @@ void CocoaPlatform::show_about_panel(const AboutPanel& panel) {
   const appkit::AboutPlan plan = appkit::plan_about(panel);
   NSMutableDictionary<NSAboutPanelOptionKey, id>* options = [NSMutableDictionary dictionary];
   if (plan.name) options[NSAboutPanelOptionApplicationName] = ns_text(*plan.name);
-  if (plan.application_version) options[NSAboutPanelOptionApplicationVersion] = ns_text(*plan.application_version);
+  if (plan.application_version)
+    options[NSAboutPanelOptionApplicationVersion] = ns_text(*plan.application_version);
   if (plan.version) options[NSAboutPanelOptionVersion] = ns_text(*plan.version);
   if (plan.copyright) options[kAboutCopyright] = ns_text(*plan.copyright);
   if (!plan.credits.empty()) options[NSAboutPanelOptionCredits] = credits_text(plan.credits);

@@ -131,9 +131,7 @@ void CocoaPlatform::stop_scheme_task(id<WKURLSchemeTask> task) {
   }
 }
 
-bool CocoaPlatform::scheme_task_open(std::uint64_t token) const {
-  return pending_.contains(token);
-}
+bool CocoaPlatform::scheme_task_open(std::uint64_t token) const { return pending_.contains(token); }
 
 void CocoaPlatform::finish_scheme_task(std::uint64_t token, std::optional<SchemeResponse> answer) {
   auto it = pending_.find(token);
@@ -141,7 +139,9 @@ void CocoaPlatform::finish_scheme_task(std::uint64_t token, std::optional<Scheme
   id<WKURLSchemeTask> task = it->second.task;
   pending_.erase(it);
   if (!answer) {
-    [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain code:NSURLErrorNetworkConnectionLost userInfo:nil]];
+    [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain
+                                               code:NSURLErrorNetworkConnectionLost
+                                           userInfo:nil]];
     return;
   }
   const SchemeResponse& response = *answer;

@@ -52,7 +52,8 @@ Theme theme_of(NSWindow* window) {
 NSAppearance* appearance_of(const std::optional<Theme>& theme) {
   if (!theme) return nil;
   if (@available(macOS 10.14, *)) {
-    return [NSAppearance appearanceNamed:*theme == Theme::Dark ? NSAppearanceNameDarkAqua : NSAppearanceNameAqua];
+    return [NSAppearance
+        appearanceNamed:*theme == Theme::Dark ? NSAppearanceNameDarkAqua : NSAppearanceNameAqua];
   }
   return nil;
 }

@@ -25,7 +25,9 @@ char title_context;  // tells our title observations from others
   BOOL _takesFileDrags;
 }
 
-- (void)attachToPlatform:(CocoaPlatform*)platform webview:(WebviewId)webview policy:(const WebviewPolicy&)policy {
+- (void)attachToPlatform:(CocoaPlatform*)platform
+                 webview:(WebviewId)webview
+                  policy:(const WebviewPolicy&)policy {
   _platform = platform;
   _webview = webview;
   _acceptsFirstMouse = policy.accept_first_mouse ? YES : NO;
@@ -54,8 +56,8 @@ char title_context;  // tells our title observations from others
   e.buttons = morvel::platform::appkit::dom_buttons(NSEvent.pressedMouseButtons);
   e.click_count = static_cast<int>(event.clickCount);
   e.position = [self pointInView:event.locationInWindow];
-  const morvel::platform::Rect frame =
-      geometry::flip(morvel::platform::cocoa::to_rect(self.window.frame), morvel::platform::cocoa::primary_height());
+  const morvel::platform::Rect frame = geometry::flip(morvel::platform::cocoa::to_rect(self.window.frame),
+                                                      morvel::platform::cocoa::primary_height());
   e.window_screen_origin = {frame.x, frame.y};
   const auto keys = morvel::platform::appkit::modifier_states(event.modifierFlags);
   e.ctrl = keys.ctrl;
@@ -83,8 +85,9 @@ char title_context;  // tells our title observations from others
   e.kind = kind;
   if (info != nil) e.position = [self pointInView:info.draggingLocation];
   if (withPaths && info != nil) {
-    NSArray* urls = [info.draggingPasteboard readObjectsForClasses:@[ [NSURL class] ]
-                                                           options:@{NSPasteboardURLReadingFileURLsOnlyKey : @YES}];
+    NSArray* urls =
+        [info.draggingPasteboard readObjectsForClasses:@[ [NSURL class] ]
+                                               options:@{NSPasteboardURLReadingFileURLsOnlyKey : @YES}];
     for (NSURL* url in urls)
       if (url.isFileURL) e.paths.push_back(morvel::platform::cocoa::utf8(url.path));
   }
@@ -163,7 +166,7 @@ char title_context;  // tells our title observations from others
   bool download = false;
   if (@available(macOS 11.3, *)) download = navigationAction.shouldPerformDownload == YES;
   decisionHandler(download && !_policy.allow_downloads ? WKNavigationActionPolicyCancel
-                                                        : WKNavigationActionPolicyAllow);
+                                                       : WKNavigationActionPolicyAllow);
 }
 
 // A response the view cannot show is dropped, not saved.
@@ -179,13 +182,15 @@ char title_context;  // tells our title observations from others
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   (void)navigation;
   if (auto* d = [self core])
-    d->page_load(_webview, morvel::platform::LoadEvent::Committed, morvel::platform::cocoa::utf8(webView.URL.absoluteString));
+    d->page_load(_webview, morvel::platform::LoadEvent::Committed,
+                 morvel::platform::cocoa::utf8(webView.URL.absoluteString));
 }
 
 - (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
   (void)navigation;
   if (auto* d = [self core])
-    d->page_load(_webview, morvel::platform::LoadEvent::Finished, morvel::platform::cocoa::utf8(webView.URL.absoluteString));
+    d->page_load(_webview, morvel::platform::LoadEvent::Finished,
+                 morvel::platform::cocoa::utf8(webView.URL.absoluteString));
 }
 
 // The content process ended; the public delegate says no more (a crash, the
@@ -276,7 +281,7 @@ char title_context;  // tells our title observations from others
 - (void)showAlert:(NSString*)text
          inWindow:(NSWindow*)window
        withCancel:(BOOL)withCancel
-          answer:(void (^)(BOOL confirmed))answer {
+           answer:(void (^)(BOOL confirmed))answer {
   NSAlert* alert = [[NSAlert alloc] init];
   alert.messageText = text;
   [alert addButtonWithTitle:@"OK"];
@@ -297,9 +302,12 @@ char title_context;  // tells our title observations from others
                      completionHandler:(void (^)(void))completionHandler {
   (void)frame;
   if (_policy.silent_script_dialogs) return completionHandler();
-  [self showAlert:message inWindow:webView.window withCancel:NO answer:^(BOOL) {
-    completionHandler();
-  }];
+  [self showAlert:message
+         inWindow:webView.window
+       withCancel:NO
+           answer:^(BOOL) {
+             completionHandler();
+           }];
 }
 
 - (void)webView:(WKWebView*)webView
@@ -308,9 +316,12 @@ char title_context;  // tells our title observations from others
                        completionHandler:(void (^)(BOOL result))completionHandler {
   (void)frame;
   if (_policy.silent_script_dialogs) return completionHandler(NO);
-  [self showAlert:message inWindow:webView.window withCancel:YES answer:^(BOOL confirmed) {
-    completionHandler(confirmed);
-  }];
+  [self showAlert:message
+         inWindow:webView.window
+       withCancel:YES
+           answer:^(BOOL confirmed) {
+             completionHandler(confirmed);
+           }];
 }
 
 - (void)webView:(WKWebView*)webView
@@ -321,9 +332,12 @@ char title_context;  // tells our title observations from others
   (void)frame;
   if (_policy.silent_script_dialogs) return completionHandler(nil);
   NSString* text = defaultText != nil ? defaultText : @"";
-  [self showAlert:prompt inWindow:webView.window withCancel:YES answer:^(BOOL confirmed) {
-    completionHandler(confirmed ? text : nil);
-  }];
+  [self showAlert:prompt
+         inWindow:webView.window
+       withCancel:YES
+           answer:^(BOOL confirmed) {
+             completionHandler(confirmed ? text : nil);
+           }];
 }
 
 // A posted text, with what WebKit binds to the document that posted it: its
@@ -451,7 +465,8 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
 void CocoaPlatform::webview_gone(WebviewRec& rec) {
   if (rec.follows_title) [rec.view removeObserver:rec.delegate forKeyPath:@"title" context:&title_context];
   rec.follows_title = false;
-  [rec.view.configuration.userContentController removeScriptMessageHandlerForName:ns_string(names::kMessageHandler)];
+  [rec.view.configuration.userContentController
+      removeScriptMessageHandlerForName:ns_string(names::kMessageHandler)];
   rec.view.navigationDelegate = nil;
   rec.view.UIDelegate = nil;
   [rec.view attachToPlatform:nullptr webview:rec.handle policy:WebviewPolicy{}];
@@ -569,7 +584,10 @@ void CocoaPlatform::change_webview(WebviewId webview, const WebviewChange& chang
               NSPrintOperation* print = [view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
               print.view.frame = view.bounds;  // WebKit's printing view starts without a size
               if (view.window != nil) {
-                [print runOperationModalForWindow:view.window delegate:nil didRunSelector:nil contextInfo:nullptr];
+                [print runOperationModalForWindow:view.window
+                                         delegate:nil
+                                   didRunSelector:nil
+                                      contextInfo:nullptr];
               } else {
                 [print runOperation];
               }

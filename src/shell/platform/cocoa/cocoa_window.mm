@@ -29,8 +29,10 @@ bool is_input(NSEvent* event) {
     case NSEventTypeMagnify:
     case NSEventTypeRotate:
     case NSEventTypeSwipe:
-    case NSEventTypeSmartMagnify: return true;
-    default: return false;
+    case NSEventTypeSmartMagnify:
+      return true;
+    default:
+      return false;
   }
 }
 }  // namespace
@@ -248,11 +250,13 @@ void CocoaPlatform::window_moved(WindowId window) {
   if (rec == nullptr || delegate_ == nullptr) return;
   NSWindow* w = rec->window;
   const Rect top_down = geometry::flip(to_rect(w.frame), primary_height());
-  delegate_->window_moved(window, geometry::to_physical(LogicalPosition{top_down.x, top_down.y}, w.backingScaleFactor));
+  delegate_->window_moved(
+      window, geometry::to_physical(LogicalPosition{top_down.x, top_down.y}, w.backingScaleFactor));
 }
 
 void CocoaPlatform::window_resized(WindowId window) {
-  if (delegate_ != nullptr && find_window(window) != nullptr) delegate_->window_resized(window, inner_size(window));
+  if (delegate_ != nullptr && find_window(window) != nullptr)
+    delegate_->window_resized(window, inner_size(window));
 }
 
 void CocoaPlatform::window_backing_changed(WindowId window) {
@@ -325,8 +329,8 @@ WindowState CocoaPlatform::window_state(WindowId window) const {
   MorvelWindow* w = rec->window;
   // Filling the screen without a space of its own, the window shows no title
   // bar; its settings are as they were.
-  const std::uint64_t mask =
-      rec->simple_fullscreen ? appkit::window_style(rec->look).style_mask : static_cast<std::uint64_t>(w.styleMask);
+  const std::uint64_t mask = rec->simple_fullscreen ? appkit::window_style(rec->look).style_mask
+                                                    : static_cast<std::uint64_t>(w.styleMask);
   const appkit::MaskState bits = appkit::mask_state(mask);
   WindowState s;
   s.visible = w.isVisible == YES;

@@ -13,23 +13,40 @@ namespace {
 NSCursor* ns_cursor(appkit::SystemCursor cursor) {
   using C = appkit::SystemCursor;
   switch (cursor) {
-    case C::Arrow: return [NSCursor arrowCursor];
-    case C::IBeam: return [NSCursor IBeamCursor];
-    case C::IBeamVertical: return [NSCursor IBeamCursorForVerticalLayout];
-    case C::PointingHand: return [NSCursor pointingHandCursor];
-    case C::OpenHand: return [NSCursor openHandCursor];
-    case C::ClosedHand: return [NSCursor closedHandCursor];
-    case C::Crosshair: return [NSCursor crosshairCursor];
-    case C::OperationNotAllowed: return [NSCursor operationNotAllowedCursor];
-    case C::ContextualMenu: return [NSCursor contextualMenuCursor];
-    case C::DragLink: return [NSCursor dragLinkCursor];
-    case C::DragCopy: return [NSCursor dragCopyCursor];
-    case C::ResizeLeft: return [NSCursor resizeLeftCursor];
-    case C::ResizeRight: return [NSCursor resizeRightCursor];
-    case C::ResizeLeftRight: return [NSCursor resizeLeftRightCursor];
-    case C::ResizeUp: return [NSCursor resizeUpCursor];
-    case C::ResizeDown: return [NSCursor resizeDownCursor];
-    case C::ResizeUpDown: return [NSCursor resizeUpDownCursor];
+    case C::Arrow:
+      return [NSCursor arrowCursor];
+    case C::IBeam:
+      return [NSCursor IBeamCursor];
+    case C::IBeamVertical:
+      return [NSCursor IBeamCursorForVerticalLayout];
+    case C::PointingHand:
+      return [NSCursor pointingHandCursor];
+    case C::OpenHand:
+      return [NSCursor openHandCursor];
+    case C::ClosedHand:
+      return [NSCursor closedHandCursor];
+    case C::Crosshair:
+      return [NSCursor crosshairCursor];
+    case C::OperationNotAllowed:
+      return [NSCursor operationNotAllowedCursor];
+    case C::ContextualMenu:
+      return [NSCursor contextualMenuCursor];
+    case C::DragLink:
+      return [NSCursor dragLinkCursor];
+    case C::DragCopy:
+      return [NSCursor dragCopyCursor];
+    case C::ResizeLeft:
+      return [NSCursor resizeLeftCursor];
+    case C::ResizeRight:
+      return [NSCursor resizeRightCursor];
+    case C::ResizeLeftRight:
+      return [NSCursor resizeLeftRightCursor];
+    case C::ResizeUp:
+      return [NSCursor resizeUpCursor];
+    case C::ResizeDown:
+      return [NSCursor resizeDownCursor];
+    case C::ResizeUpDown:
+      return [NSCursor resizeUpDownCursor];
   }
   return [NSCursor arrowCursor];
 }
@@ -41,35 +58,57 @@ NSVisualEffectMaterial ns_material(EffectMaterial material) {
     // the semantic ones; macOS still draws them.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
-    case M::AppearanceBased: return NSVisualEffectMaterialAppearanceBased;
-    case M::Light: return NSVisualEffectMaterialLight;
-    case M::Dark: return NSVisualEffectMaterialDark;
-    case M::MediumLight: return NSVisualEffectMaterialMediumLight;
-    case M::UltraDark: return NSVisualEffectMaterialUltraDark;
+    case M::AppearanceBased:
+      return NSVisualEffectMaterialAppearanceBased;
+    case M::Light:
+      return NSVisualEffectMaterialLight;
+    case M::Dark:
+      return NSVisualEffectMaterialDark;
+    case M::MediumLight:
+      return NSVisualEffectMaterialMediumLight;
+    case M::UltraDark:
+      return NSVisualEffectMaterialUltraDark;
 #pragma clang diagnostic pop
-    case M::Titlebar: return NSVisualEffectMaterialTitlebar;
-    case M::Selection: return NSVisualEffectMaterialSelection;
-    case M::Menu: return NSVisualEffectMaterialMenu;
-    case M::Popover: return NSVisualEffectMaterialPopover;
-    case M::Sidebar: return NSVisualEffectMaterialSidebar;
-    case M::HeaderView: return NSVisualEffectMaterialHeaderView;
-    case M::Sheet: return NSVisualEffectMaterialSheet;
-    case M::WindowBackground: return NSVisualEffectMaterialWindowBackground;
-    case M::HudWindow: return NSVisualEffectMaterialHUDWindow;
-    case M::FullScreenUI: return NSVisualEffectMaterialFullScreenUI;
-    case M::Tooltip: return NSVisualEffectMaterialToolTip;
-    case M::ContentBackground: return NSVisualEffectMaterialContentBackground;
-    case M::UnderWindowBackground: return NSVisualEffectMaterialUnderWindowBackground;
-    case M::UnderPageBackground: return NSVisualEffectMaterialUnderPageBackground;
+    case M::Titlebar:
+      return NSVisualEffectMaterialTitlebar;
+    case M::Selection:
+      return NSVisualEffectMaterialSelection;
+    case M::Menu:
+      return NSVisualEffectMaterialMenu;
+    case M::Popover:
+      return NSVisualEffectMaterialPopover;
+    case M::Sidebar:
+      return NSVisualEffectMaterialSidebar;
+    case M::HeaderView:
+      return NSVisualEffectMaterialHeaderView;
+    case M::Sheet:
+      return NSVisualEffectMaterialSheet;
+    case M::WindowBackground:
+      return NSVisualEffectMaterialWindowBackground;
+    case M::HudWindow:
+      return NSVisualEffectMaterialHUDWindow;
+    case M::FullScreenUI:
+      return NSVisualEffectMaterialFullScreenUI;
+    case M::Tooltip:
+      return NSVisualEffectMaterialToolTip;
+    case M::ContentBackground:
+      return NSVisualEffectMaterialContentBackground;
+    case M::UnderWindowBackground:
+      return NSVisualEffectMaterialUnderWindowBackground;
+    case M::UnderPageBackground:
+      return NSVisualEffectMaterialUnderPageBackground;
   }
   return NSVisualEffectMaterialWindowBackground;
 }
 
 NSVisualEffectState ns_effect_state(EffectState state) {
   switch (state) {
-    case EffectState::FollowsWindowActiveState: return NSVisualEffectStateFollowsWindowActiveState;
-    case EffectState::Active: return NSVisualEffectStateActive;
-    case EffectState::Inactive: return NSVisualEffectStateInactive;
+    case EffectState::FollowsWindowActiveState:
+      return NSVisualEffectStateFollowsWindowActiveState;
+    case EffectState::Active:
+      return NSVisualEffectStateActive;
+    case EffectState::Inactive:
+      return NSVisualEffectStateInactive;
   }
   return NSVisualEffectStateFollowsWindowActiveState;
 }
@@ -82,7 +121,8 @@ NSImage* corner_mask(const appkit::CornerMask& mask) {
                                   flipped:NO
                            drawingHandler:^BOOL(NSRect rect) {
                              [[NSColor blackColor] setFill];
-                             [[NSBezierPath bezierPathWithRoundedRect:rect xRadius:radius yRadius:radius] fill];
+                             [[NSBezierPath bezierPathWithRoundedRect:rect xRadius:radius
+                                                              yRadius:radius] fill];
                              return YES;
                            }];
   image.capInsets = NSEdgeInsetsMake(radius, radius, radius, radius);
@@ -153,9 +193,15 @@ void CocoaPlatform::apply_look(WindowRec& rec) {
 
 void CocoaPlatform::apply_level(WindowRec& rec) {
   switch (appkit::window_level(rec.always_on_top, rec.always_on_bottom)) {
-    case appkit::WindowLevel::Normal: rec.window.level = NSNormalWindowLevel; break;
-    case appkit::WindowLevel::Floating: rec.window.level = NSFloatingWindowLevel; break;
-    case appkit::WindowLevel::BelowNormal: rec.window.level = NSNormalWindowLevel - 1; break;
+    case appkit::WindowLevel::Normal:
+      rec.window.level = NSNormalWindowLevel;
+      break;
+    case appkit::WindowLevel::Floating:
+      rec.window.level = NSFloatingWindowLevel;
+      break;
+    case appkit::WindowLevel::BelowNormal:
+      rec.window.level = NSNormalWindowLevel - 1;
+      break;
   }
 }
 
@@ -193,22 +239,35 @@ void CocoaPlatform::set_flag(WindowRec& rec, WindowFlag flag, bool on) {
       w.collectionBehavior = on ? (w.collectionBehavior | NSWindowCollectionBehaviorCanJoinAllSpaces)
                                 : (w.collectionBehavior & ~NSWindowCollectionBehaviorCanJoinAllSpaces);
       break;
-    case WindowFlag::ContentProtected: w.sharingType = on ? NSWindowSharingNone : NSWindowSharingReadOnly; break;
-    case WindowFlag::Shadow: w.hasShadow = on ? YES : NO; break;
+    case WindowFlag::ContentProtected:
+      w.sharingType = on ? NSWindowSharingNone : NSWindowSharingReadOnly;
+      break;
+    case WindowFlag::Shadow:
+      w.hasShadow = on ? YES : NO;
+      break;
     case WindowFlag::CursorGrab:
       rec.cursor_grabbed = on;
       apply_cursor_grab(rec);
       break;
-    case WindowFlag::CursorVisible: set_cursor_hidden(rec, !on); break;
-    case WindowFlag::IgnoreCursorEvents: w.ignoresMouseEvents = on ? YES : NO; break;
-    case WindowFlag::Focusable: w.refusesFocus = on ? NO : YES; break;
-    case WindowFlag::Enabled: w.refusesInput = on ? NO : YES; break;
+    case WindowFlag::CursorVisible:
+      set_cursor_hidden(rec, !on);
+      break;
+    case WindowFlag::IgnoreCursorEvents:
+      w.ignoresMouseEvents = on ? YES : NO;
+      break;
+    case WindowFlag::Focusable:
+      w.refusesFocus = on ? NO : YES;
+      break;
+    case WindowFlag::Enabled:
+      w.refusesInput = on ? NO : YES;
+      break;
     case WindowFlag::SkipTaskbar:  // not supported
     case WindowFlag::Resizable:    // the look's
     case WindowFlag::Maximizable:
     case WindowFlag::Minimizable:
     case WindowFlag::Closable:
-    case WindowFlag::Decorations: break;
+    case WindowFlag::Decorations:
+      break;
   }
 }
 
@@ -221,8 +280,8 @@ void CocoaPlatform::set_simple_fullscreen(WindowRec& rec, bool on) {
     NSScreen* screen = w.screen != nil ? w.screen : screen_for_new_window();
     if (screen == nil || appkit::mask_state(w.styleMask).fullscreen) return;
     rec.simple_fullscreen = SimpleFullscreen{w.frame, NSApp.presentationOptions};
-    NSApp.presentationOptions = static_cast<NSApplicationPresentationOptions>(NSApplicationPresentationHideDock |
-                                                                              NSApplicationPresentationHideMenuBar);
+    NSApp.presentationOptions = static_cast<NSApplicationPresentationOptions>(
+        NSApplicationPresentationHideDock | NSApplicationPresentationHideMenuBar);
     apply_look(rec);
     [w setFrame:screen.frame display:YES];
     return;

@@ -38,9 +38,7 @@ void FakePlatform::stop() {
   wake_.notify_all();
 }
 
-bool FakePlatform::post(std::function<void()> task) {
-  return queue_.post(std::move(task));
-}
+bool FakePlatform::post(std::function<void()> task) { return queue_.post(std::move(task)); }
 
 bool FakePlatform::on_main_thread() const {
   std::lock_guard lock(mutex_);
@@ -168,9 +166,7 @@ TimerId FakePlatform::start_timer(std::chrono::milliseconds delay, std::function
   return TimerId{id};
 }
 
-void FakePlatform::cancel_timer(TimerId timer) {
-  timers_.erase(static_cast<std::uint64_t>(timer));
-}
+void FakePlatform::cancel_timer(TimerId timer) { timers_.erase(static_cast<std::uint64_t>(timer)); }
 
 void FakePlatform::advance(std::chrono::milliseconds by) {
   const auto until = now_ + by;
@@ -196,9 +192,7 @@ bool FakePlatform::load_fails(WebviewId webview, LoadFailure failure) {
   return delegate_->load_failed(webview, failure);
 }
 
-void FakePlatform::network_returns() {
-  delegate_->network_available();
-}
+void FakePlatform::network_returns() { delegate_->network_available(); }
 
 std::optional<Desktop> FakePlatform::desktop() const {
   if (desktop_unavailable) return std::nullopt;
@@ -242,8 +236,8 @@ bool FakePlatform::supports(const WindowChange& change) const {
 
 bool FakePlatform::supports(const WebviewChange& change) const {
   namespace c = webview_change;
-  using Table = Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom, c::SetBackgroundColor,
-                       c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>;
+  using Table = Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom,
+                       c::SetBackgroundColor, c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>;
   return allowed(change, Table{}, webview_support);
 }
 
@@ -284,14 +278,29 @@ void FakePlatform::change_window(WindowId window, const WindowChange& change) {
                        [&](const c::SetMaxSize& v) { w.options.max_size = v.size; },
                        [&](const c::SetFlag& v) {
                          switch (v.flag) {
-                           case WindowFlag::Resizable: w.state.resizable = v.on; break;
-                           case WindowFlag::Maximizable: w.state.maximizable = v.on; break;
-                           case WindowFlag::Minimizable: w.state.minimizable = v.on; break;
-                           case WindowFlag::Closable: w.state.closable = v.on; break;
-                           case WindowFlag::Decorations: w.state.decorated = v.on; break;
-                           case WindowFlag::AlwaysOnTop: w.state.always_on_top = v.on; break;
-                           case WindowFlag::Enabled: w.state.enabled = v.on; break;
-                           default: break;  // only recorded: the window state has no field for it
+                           case WindowFlag::Resizable:
+                             w.state.resizable = v.on;
+                             break;
+                           case WindowFlag::Maximizable:
+                             w.state.maximizable = v.on;
+                             break;
+                           case WindowFlag::Minimizable:
+                             w.state.minimizable = v.on;
+                             break;
+                           case WindowFlag::Closable:
+                             w.state.closable = v.on;
+                             break;
+                           case WindowFlag::Decorations:
+                             w.state.decorated = v.on;
+                             break;
+                           case WindowFlag::AlwaysOnTop:
+                             w.state.always_on_top = v.on;
+                             break;
+                           case WindowFlag::Enabled:
+                             w.state.enabled = v.on;
+                             break;
+                           default:
+                             break;  // only recorded: the window state has no field for it
                          }
                        },
                        [&](const c::SetTheme& v) {
@@ -390,13 +399,17 @@ void FakePlatform::side_button(WebviewId webview, const SideButtonEvent& event) 
   delegate_->side_button(webview, event);
 }
 
-void FakePlatform::file_drag(WebviewId webview, const DragEvent& event) { delegate_->file_drag(webview, event); }
+void FakePlatform::file_drag(WebviewId webview, const DragEvent& event) {
+  delegate_->file_drag(webview, event);
+}
 
 void FakePlatform::system_terminates() { delegate_->will_terminate(); }
 
 bool FakePlatform::system_reopens(bool has_visible_windows) { return delegate_->reopen(has_visible_windows); }
 
-void FakePlatform::system_opens_urls(std::vector<std::string> urls) { delegate_->urls_opened(std::move(urls)); }
+void FakePlatform::system_opens_urls(std::vector<std::string> urls) {
+  delegate_->urls_opened(std::move(urls));
+}
 
 void FakePlatform::menu_item_chosen(std::uint64_t key) { delegate_->menu_item_activated(key); }
 
@@ -446,7 +459,8 @@ void FakePlatform::update_menu_node(const MenuNode& node) {
 void FakePlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
   calls.push_back("set_menu_children");
   if (menu && menu->key == key) menu->submenus = children;
-  for (MenuNode* n : shown_where(*this, [key](const MenuNode& m) { return m.key == key; })) n->children = children;
+  for (MenuNode* n : shown_where(*this, [key](const MenuNode& m) { return m.key == key; }))
+    n->children = children;
 }
 
 void FakePlatform::popup_menu(WindowId window, const MenuNode& node, std::optional<LogicalPosition> at) {
@@ -477,7 +491,8 @@ class StoringResponder final : public SchemeResponder {
 };
 }  // namespace
 
-std::shared_ptr<std::optional<SchemeResponse>> FakePlatform::request(WebviewId webview, SchemeRequest request) {
+std::shared_ptr<std::optional<SchemeResponse>> FakePlatform::request(WebviewId webview,
+                                                                     SchemeRequest request) {
   auto slot = std::make_shared<std::optional<SchemeResponse>>();
   delegate_->scheme_request(webview, std::move(request), std::make_unique<StoringResponder>(slot));
   return slot;

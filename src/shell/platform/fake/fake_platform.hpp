@@ -70,8 +70,7 @@ class FakePlatform final : public Platform {
     return f;
   }();
   // The desktop; `desktop()` reports nothing while `desktop_unavailable`.
-  Desktop desktop_model{YAxis::Down,
-                        {Screen{"Fake Screen", {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}}};
+  Desktop desktop_model{YAxis::Down, {Screen{"Fake Screen", {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}}};
   bool desktop_unavailable = false;
   // Whether the desktop tells where windows and the pointer are (Wayland does not).
   bool positions_known = true;
@@ -127,7 +126,9 @@ class FakePlatform final : public Platform {
   void change_webview(WebviewId webview, const WebviewChange& change) override;
   void change_app(const AppChange& change) override;
   [[nodiscard]] bool has_identified_data_stores() const override { return identified_data_stores; }
-  void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override { done(data_stores); }
+  void data_store_identifiers(std::function<void(std::vector<DataStoreId>)> done) override {
+    done(data_stores);
+  }
   void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
   void update_menu_node(const MenuNode& node) override;
   void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;

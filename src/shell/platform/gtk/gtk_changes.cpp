@@ -12,59 +12,104 @@ namespace morvel::platform::gtk {
 
 namespace {
 
-double scale_of(GtkWindow* window) { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window))); }
+double scale_of(GtkWindow* window) {
+  return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+}
 
 const char* css_cursor(CursorIcon icon) {
   switch (icon) {
-    case CursorIcon::Default: return nullptr;  // the widget's own
-    case CursorIcon::Crosshair: return "crosshair";
-    case CursorIcon::Hand: return "pointer";
-    case CursorIcon::Arrow: return "default";
-    case CursorIcon::Move: return "move";
-    case CursorIcon::Text: return "text";
-    case CursorIcon::Wait: return "wait";
-    case CursorIcon::Help: return "help";
-    case CursorIcon::Progress: return "progress";
-    case CursorIcon::NotAllowed: return "not-allowed";
-    case CursorIcon::ContextMenu: return "context-menu";
-    case CursorIcon::Cell: return "cell";
-    case CursorIcon::VerticalText: return "vertical-text";
-    case CursorIcon::Alias: return "alias";
-    case CursorIcon::Copy: return "copy";
-    case CursorIcon::NoDrop: return "no-drop";
-    case CursorIcon::Grab: return "grab";
-    case CursorIcon::Grabbing: return "grabbing";
-    case CursorIcon::AllScroll: return "all-scroll";
-    case CursorIcon::ZoomIn: return "zoom-in";
-    case CursorIcon::ZoomOut: return "zoom-out";
-    case CursorIcon::EResize: return "e-resize";
-    case CursorIcon::NResize: return "n-resize";
-    case CursorIcon::NeResize: return "ne-resize";
-    case CursorIcon::NwResize: return "nw-resize";
-    case CursorIcon::SResize: return "s-resize";
-    case CursorIcon::SeResize: return "se-resize";
-    case CursorIcon::SwResize: return "sw-resize";
-    case CursorIcon::WResize: return "w-resize";
-    case CursorIcon::EwResize: return "ew-resize";
-    case CursorIcon::NsResize: return "ns-resize";
-    case CursorIcon::NeswResize: return "nesw-resize";
-    case CursorIcon::NwseResize: return "nwse-resize";
-    case CursorIcon::ColResize: return "col-resize";
-    case CursorIcon::RowResize: return "row-resize";
+    case CursorIcon::Default:
+      return nullptr;  // the widget's own
+    case CursorIcon::Crosshair:
+      return "crosshair";
+    case CursorIcon::Hand:
+      return "pointer";
+    case CursorIcon::Arrow:
+      return "default";
+    case CursorIcon::Move:
+      return "move";
+    case CursorIcon::Text:
+      return "text";
+    case CursorIcon::Wait:
+      return "wait";
+    case CursorIcon::Help:
+      return "help";
+    case CursorIcon::Progress:
+      return "progress";
+    case CursorIcon::NotAllowed:
+      return "not-allowed";
+    case CursorIcon::ContextMenu:
+      return "context-menu";
+    case CursorIcon::Cell:
+      return "cell";
+    case CursorIcon::VerticalText:
+      return "vertical-text";
+    case CursorIcon::Alias:
+      return "alias";
+    case CursorIcon::Copy:
+      return "copy";
+    case CursorIcon::NoDrop:
+      return "no-drop";
+    case CursorIcon::Grab:
+      return "grab";
+    case CursorIcon::Grabbing:
+      return "grabbing";
+    case CursorIcon::AllScroll:
+      return "all-scroll";
+    case CursorIcon::ZoomIn:
+      return "zoom-in";
+    case CursorIcon::ZoomOut:
+      return "zoom-out";
+    case CursorIcon::EResize:
+      return "e-resize";
+    case CursorIcon::NResize:
+      return "n-resize";
+    case CursorIcon::NeResize:
+      return "ne-resize";
+    case CursorIcon::NwResize:
+      return "nw-resize";
+    case CursorIcon::SResize:
+      return "s-resize";
+    case CursorIcon::SeResize:
+      return "se-resize";
+    case CursorIcon::SwResize:
+      return "sw-resize";
+    case CursorIcon::WResize:
+      return "w-resize";
+    case CursorIcon::EwResize:
+      return "ew-resize";
+    case CursorIcon::NsResize:
+      return "ns-resize";
+    case CursorIcon::NeswResize:
+      return "nesw-resize";
+    case CursorIcon::NwseResize:
+      return "nwse-resize";
+    case CursorIcon::ColResize:
+      return "col-resize";
+    case CursorIcon::RowResize:
+      return "row-resize";
   }
   return nullptr;
 }
 
 GdkSurfaceEdge edge_of(ResizeEdge e) {
   switch (e) {
-    case ResizeEdge::East: return GDK_SURFACE_EDGE_EAST;
-    case ResizeEdge::North: return GDK_SURFACE_EDGE_NORTH;
-    case ResizeEdge::NorthEast: return GDK_SURFACE_EDGE_NORTH_EAST;
-    case ResizeEdge::NorthWest: return GDK_SURFACE_EDGE_NORTH_WEST;
-    case ResizeEdge::South: return GDK_SURFACE_EDGE_SOUTH;
-    case ResizeEdge::SouthEast: return GDK_SURFACE_EDGE_SOUTH_EAST;
-    case ResizeEdge::SouthWest: return GDK_SURFACE_EDGE_SOUTH_WEST;
-    case ResizeEdge::West: return GDK_SURFACE_EDGE_WEST;
+    case ResizeEdge::East:
+      return GDK_SURFACE_EDGE_EAST;
+    case ResizeEdge::North:
+      return GDK_SURFACE_EDGE_NORTH;
+    case ResizeEdge::NorthEast:
+      return GDK_SURFACE_EDGE_NORTH_EAST;
+    case ResizeEdge::NorthWest:
+      return GDK_SURFACE_EDGE_NORTH_WEST;
+    case ResizeEdge::South:
+      return GDK_SURFACE_EDGE_SOUTH;
+    case ResizeEdge::SouthEast:
+      return GDK_SURFACE_EDGE_SOUTH_EAST;
+    case ResizeEdge::SouthWest:
+      return GDK_SURFACE_EDGE_SOUTH_WEST;
+    case ResizeEdge::West:
+      return GDK_SURFACE_EDGE_WEST;
   }
   return GDK_SURFACE_EDGE_EAST;
 }
@@ -75,7 +120,8 @@ template <class Start>
 void begin_with_pointer(GtkWindow* window, Start start) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) return;
-  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window))));
+  GdkDevice* device =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window))));
   if (device == nullptr) return;
   double x = 0, y = 0;
   gdk_surface_get_device_position(surface, device, &x, &y, nullptr);
@@ -108,17 +154,20 @@ bool GtkPlatform::supports(const WindowChange& change) const {
               case WindowFlag::Decorations:
               case WindowFlag::CursorVisible:
               case WindowFlag::IgnoreCursorEvents:
-              case WindowFlag::Enabled: return true;
+              case WindowFlag::Enabled:
+                return true;
               case WindowFlag::AlwaysOnTop:
               case WindowFlag::AlwaysOnBottom:
               case WindowFlag::VisibleOnAllWorkspaces:
               case WindowFlag::SkipTaskbar:
-              case WindowFlag::CursorGrab: return x11;
+              case WindowFlag::CursorGrab:
+                return x11;
               case WindowFlag::Maximizable:
               case WindowFlag::Minimizable:
               case WindowFlag::ContentProtected:
               case WindowFlag::Shadow:
-              case WindowFlag::Focusable: return false;
+              case WindowFlag::Focusable:
+                return false;
             }
             return false;
           },
@@ -132,23 +181,24 @@ bool GtkPlatform::supports(const WindowChange& change) const {
 
 bool GtkPlatform::supports(const WebviewChange& change) const {
   namespace c = webview_change;
-  return exhaustive_visit(Overload{
-                              Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom,
-                                     c::SetBackgroundColor, c::SetAutoResize, c::MoveTo, c::ClearBrowsingData,
-                                     c::Print>{},
-                          },
-                          change);
+  return exhaustive_visit(
+      Overload{
+          Answer<true, c::Close, c::SetVisible, c::Focus, c::SetBounds, c::SetZoom, c::SetBackgroundColor,
+                 c::SetAutoResize, c::MoveTo, c::ClearBrowsingData, c::Print>{},
+      },
+      change);
 }
 
 bool GtkPlatform::supports(const AppChange& change) const {
   namespace c = app_change;
-  return exhaustive_visit(Overload{
-                              Answer<true, c::SetVisible, c::SetTheme>{},
-                              // No Dock; the pointer is moved through the X server.
-                              Answer<false, c::SetDockVisible>{},
-                              [&](const c::SetPointerPosition&) { return x11_.load(); },
-                          },
-                          change);
+  return exhaustive_visit(
+      Overload{
+          Answer<true, c::SetVisible, c::SetTheme>{},
+          // No Dock; the pointer is moved through the X server.
+          Answer<false, c::SetDockVisible>{},
+          [&](const c::SetPointerPosition&) { return x11_.load(); },
+      },
+      change);
 }
 
 // ---------------------------------------------------------------- windows
@@ -178,9 +228,13 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
           [&](const c::SetVisible& v) { gtk_widget_set_visible(GTK_WIDGET(w), v.visible ? TRUE : FALSE); },
           [&](const c::SetMaximized& v) { v.maximized ? gtk_window_maximize(w) : gtk_window_unmaximize(w); },
           [&](const c::SetMinimized& v) { v.minimized ? gtk_window_minimize(w) : gtk_window_unminimize(w); },
-          [&](const c::SetFullscreen& v) { v.fullscreen ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w); },
+          [&](const c::SetFullscreen& v) {
+            v.fullscreen ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w);
+          },
           // GTK has one kind of full screen.
-          [&](const c::SetSimpleFullscreen& v) { v.fullscreen ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w); },
+          [&](const c::SetSimpleFullscreen& v) {
+            v.fullscreen ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w);
+          },
           [&](const c::Focus&) { gtk_window_present(w); },
           [&](const c::SetContentSize& v) {
             // The menu bar comes on top of the content.
@@ -210,12 +264,24 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
           [&](const c::SetFlag& v) {
             const gboolean on = v.on ? TRUE : FALSE;
             switch (v.flag) {
-              case WindowFlag::Resizable: gtk_window_set_resizable(w, on); break;
-              case WindowFlag::Closable: gtk_window_set_deletable(w, on); break;
-              case WindowFlag::Decorations: gtk_window_set_decorated(w, on); break;
-              case WindowFlag::Enabled: gtk_widget_set_sensitive(GTK_WIDGET(w), on); break;
-              case WindowFlag::AlwaysOnTop: x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_ABOVE", v.on); break;
-              case WindowFlag::AlwaysOnBottom: x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_BELOW", v.on); break;
+              case WindowFlag::Resizable:
+                gtk_window_set_resizable(w, on);
+                break;
+              case WindowFlag::Closable:
+                gtk_window_set_deletable(w, on);
+                break;
+              case WindowFlag::Decorations:
+                gtk_window_set_decorated(w, on);
+                break;
+              case WindowFlag::Enabled:
+                gtk_widget_set_sensitive(GTK_WIDGET(w), on);
+                break;
+              case WindowFlag::AlwaysOnTop:
+                x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_ABOVE", v.on);
+                break;
+              case WindowFlag::AlwaysOnBottom:
+                x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_BELOW", v.on);
+                break;
               case WindowFlag::VisibleOnAllWorkspaces:
                 x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_STICKY", v.on);
                 break;
@@ -223,7 +289,9 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
                 x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_SKIP_TASKBAR", v.on);
                 x11::set_wm_state(display, rec->xid, "_NET_WM_STATE_SKIP_PAGER", v.on);
                 break;
-              case WindowFlag::CursorGrab: x11::confine_pointer(display, rec->xid, v.on); break;
+              case WindowFlag::CursorGrab:
+                x11::confine_pointer(display, rec->xid, v.on);
+                break;
               case WindowFlag::CursorVisible:
                 rec->cursor_hidden = !v.on;
                 apply_cursor(rec);
@@ -239,7 +307,8 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
               case WindowFlag::Minimizable:
               case WindowFlag::ContentProtected:
               case WindowFlag::Shadow:
-              case WindowFlag::Focusable: break;  // not supported
+              case WindowFlag::Focusable:
+                break;  // not supported
             }
           },
           [&](const c::StartDrag&) {
@@ -259,14 +328,16 @@ void GtkPlatform::change_window(WindowId id, const WindowChange& change) {
           },
           [&](const c::SetBackgroundColor& v) {
             GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(w));
-            if (rec->background) gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(rec->background.get()));
+            if (rec->background)
+              gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(rec->background.get()));
             rec->background.reset();
             if (!v.color) return;
             rec->background = Ref<GtkCssProvider>(gtk_css_provider_new());
             const std::string css = "window { background-color: rgba(" + std::to_string(v.color->r) + "," +
                                     std::to_string(v.color->g) + "," + std::to_string(v.color->b) + "," +
                                     std::to_string(v.color->a / 255.0) + "); }";
-            gtk_css_provider_load_from_data(rec->background.get(), css.c_str(), static_cast<gssize>(css.size()));
+            gtk_css_provider_load_from_data(rec->background.get(), css.c_str(),
+                                            static_cast<gssize>(css.size()));
             gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(rec->background.get()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
           },
@@ -370,37 +441,38 @@ void GtkPlatform::change_webview(WebviewId id, const WebviewChange& change) {
 void GtkPlatform::change_app(const AppChange& change) {
   namespace c = app_change;
   exhaustive_visit(Overload{
-                 [&](const c::SetVisible& v) {
-                   // Hiding is minimising every window, as the Hide menu item does.
-                   for (auto& [id, rec] : windows_) {
-                     if (rec->destroying) continue;
-                     if (v.visible) {
-                       gtk_window_present(rec->window);
-                     } else {
-                       gtk_window_minimize(rec->window);
-                     }
-                   }
-                 },
-                 [&](const c::SetTheme& v) {
-                   GtkSettings* settings = gtk_settings_get_default();
-                   if (settings == nullptr) return;
-                   if (!system_prefers_dark_) {
-                     gboolean dark = FALSE;
-                     g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-                     system_prefers_dark_ = dark;
-                   }
-                   const gboolean dark = v.theme ? (*v.theme == Theme::Dark ? TRUE : FALSE) : *system_prefers_dark_;
-                   g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
-                 },
-                 [&](const c::SetPointerPosition& v) {
-                   GdkDisplay* display = gdk_display_get_default();
-                   const double scale = pointer_scale(display);
-                   x11::warp_pointer(display, static_cast<int>(std::lround(v.position.x * scale)),
-                                     static_cast<int>(std::lround(v.position.y * scale)));
-                 },
-                 Ignore<c::SetDockVisible>{},  // not supported
-             },
-             change);
+                       [&](const c::SetVisible& v) {
+                         // Hiding is minimising every window, as the Hide menu item does.
+                         for (auto& [id, rec] : windows_) {
+                           if (rec->destroying) continue;
+                           if (v.visible) {
+                             gtk_window_present(rec->window);
+                           } else {
+                             gtk_window_minimize(rec->window);
+                           }
+                         }
+                       },
+                       [&](const c::SetTheme& v) {
+                         GtkSettings* settings = gtk_settings_get_default();
+                         if (settings == nullptr) return;
+                         if (!system_prefers_dark_) {
+                           gboolean dark = FALSE;
+                           g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+                           system_prefers_dark_ = dark;
+                         }
+                         const gboolean dark =
+                             v.theme ? (*v.theme == Theme::Dark ? TRUE : FALSE) : *system_prefers_dark_;
+                         g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+                       },
+                       [&](const c::SetPointerPosition& v) {
+                         GdkDisplay* display = gdk_display_get_default();
+                         const double scale = pointer_scale(display);
+                         x11::warp_pointer(display, static_cast<int>(std::lround(v.position.x * scale)),
+                                           static_cast<int>(std::lround(v.position.y * scale)));
+                       },
+                       Ignore<c::SetDockVisible>{},  // not supported
+                   },
+                   change);
 }
 
 }  // namespace morvel::platform::gtk

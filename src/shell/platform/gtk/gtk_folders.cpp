@@ -9,13 +9,9 @@ namespace morvel::platform::gtk {
 
 namespace {
 
-std::string text(const char* s) {
-  return s != nullptr ? std::string(s) : std::string();
-}
+std::string text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
-std::string special(GUserDirectory which) {
-  return text(g_get_user_special_dir(which));
-}
+std::string special(GUserDirectory which) { return text(g_get_user_special_dir(which)); }
 
 }  // namespace
 

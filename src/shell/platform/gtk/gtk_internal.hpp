@@ -64,8 +64,8 @@ struct ShownMenu;  // gtk_menu.cpp
 struct WindowRec {
   GtkPlatform* platform = nullptr;
   WindowId id{};
-  GtkWindow* window = nullptr;  // owned by the application's window list
-  GtkWidget* content = nullptr;  // the container of the web views
+  GtkWindow* window = nullptr;       // owned by the application's window list
+  GtkWidget* content = nullptr;      // the container of the web views
   WebKitWebView* webview = nullptr;  // the first web view: editing actions go there
   std::string title;
   std::optional<Theme> fixed_theme;
@@ -233,7 +233,7 @@ class GtkPlatform final : public Platform {
   PlatformDelegate* delegate_ = nullptr;
   bool launched_ = false;
   bool running_ = false;
-  std::atomic<bool> x11_{true};  // the display is an X11 one (known once started)
+  std::atomic<bool> x11_{true};                  // the display is an X11 one (known once started)
   std::optional<gboolean> system_prefers_dark_;  // before the application set a theme
   guint sigterm_source_ = 0;
 
@@ -263,15 +263,15 @@ class GtkPlatform final : public Platform {
   // application action per shown object ("m<key>").
   std::shared_ptr<ShownMenu> bar_;
   std::shared_ptr<ShownMenu> popup_;
-  GtkWidget* popover_ = nullptr;  // weak: the open context menu
-  GtkWindow* about_ = nullptr;    // weak: the about dialog
-  Ref<GMenu> menubar_;            // bar_'s model, given to every window
+  GtkWidget* popover_ = nullptr;                          // weak: the open context menu
+  GtkWindow* about_ = nullptr;                            // weak: the about dialog
+  Ref<GMenu> menubar_;                                    // bar_'s model, given to every window
   std::map<std::uint64_t, StandardAction> menu_actions_;  // None: not a standard entry
   // The bar's keyboard shortcuts, shared by every window's shortcut controller.
   Ref<GListStore> shortcuts_;
   Ref<GListStore> text_shortcuts_;  // ones that would type text: before the page
   std::vector<std::pair<std::string, std::uint64_t>> shortcut_list_;  // what the stores hold
-  std::optional<MenuSnapshot> deferred_menu_;  // set before the application started
+  std::optional<MenuSnapshot> deferred_menu_;                         // set before the application started
 
   // Timers: their main-context sources, by timer.
   std::uint64_t next_timer_ = 1;

@@ -23,25 +23,44 @@ namespace {
 
 // Named keys of the model (kNamedKeys) and GDK's names for them.
 constexpr std::pair<std::string_view, std::string_view> kKeyNames[] = {
-    {"Enter", "Return"},           {"Tab", "Tab"},
-    {"Backspace", "BackSpace"},    {"Delete", "Delete"},
-    {"Escape", "Escape"},          {"Insert", "Insert"},
-    {"Home", "Home"},              {"End", "End"},
-    {"PageUp", "Page_Up"},         {"PageDown", "Page_Down"},
-    {"Up", "Up"},                  {"Down", "Down"},
-    {"Left", "Left"},              {"Right", "Right"},
-    {"CapsLock", "Caps_Lock"},     {"NumLock", "Num_Lock"},
-    {"ScrollLock", "Scroll_Lock"}, {"PrintScreen", "Print"},
-    {"Pause", "Pause"},            {"Numpad0", "KP_0"},
-    {"Numpad1", "KP_1"},           {"Numpad2", "KP_2"},
-    {"Numpad3", "KP_3"},           {"Numpad4", "KP_4"},
-    {"Numpad5", "KP_5"},           {"Numpad6", "KP_6"},
-    {"Numpad7", "KP_7"},           {"Numpad8", "KP_8"},
-    {"Numpad9", "KP_9"},           {"NumpadAdd", "KP_Add"},
-    {"NumpadSubtract", "KP_Subtract"}, {"NumpadMultiply", "KP_Multiply"},
-    {"NumpadDivide", "KP_Divide"}, {"NumpadDecimal", "KP_Decimal"},
-    {"NumpadEnter", "KP_Enter"},   {"NumpadEqual", "KP_Equal"},
-    {"AudioVolumeUp", "XF86AudioRaiseVolume"}, {"AudioVolumeDown", "XF86AudioLowerVolume"},
+    {"Enter", "Return"},
+    {"Tab", "Tab"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Escape", "Escape"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"CapsLock", "Caps_Lock"},
+    {"NumLock", "Num_Lock"},
+    {"ScrollLock", "Scroll_Lock"},
+    {"PrintScreen", "Print"},
+    {"Pause", "Pause"},
+    {"Numpad0", "KP_0"},
+    {"Numpad1", "KP_1"},
+    {"Numpad2", "KP_2"},
+    {"Numpad3", "KP_3"},
+    {"Numpad4", "KP_4"},
+    {"Numpad5", "KP_5"},
+    {"Numpad6", "KP_6"},
+    {"Numpad7", "KP_7"},
+    {"Numpad8", "KP_8"},
+    {"Numpad9", "KP_9"},
+    {"NumpadAdd", "KP_Add"},
+    {"NumpadSubtract", "KP_Subtract"},
+    {"NumpadMultiply", "KP_Multiply"},
+    {"NumpadDivide", "KP_Divide"},
+    {"NumpadDecimal", "KP_Decimal"},
+    {"NumpadEnter", "KP_Enter"},
+    {"NumpadEqual", "KP_Equal"},
+    {"AudioVolumeUp", "XF86AudioRaiseVolume"},
+    {"AudioVolumeDown", "XF86AudioLowerVolume"},
     {"AudioVolumeMute", "XF86AudioMute"},
     // F1..F24 have the same names in GDK.
 };
@@ -438,7 +457,8 @@ void GtkPlatform::popup_menu(WindowId window, const MenuNode& menu, std::optiona
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(rec->window)));
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     double sx = 0, sy = 0, tx = 0, ty = 0;
-    if (surface != nullptr && pointer != nullptr) gdk_surface_get_device_position(surface, pointer, &sx, &sy, nullptr);
+    if (surface != nullptr && pointer != nullptr)
+      gdk_surface_get_device_position(surface, pointer, &sx, &sy, nullptr);
     gtk_native_get_surface_transform(GTK_NATIVE(rec->window), &tx, &ty);
     if (!gtk_widget_translate_coordinates(GTK_WIDGET(rec->window), rec->content, sx - tx, sy - ty, &x, &y)) {
       x = 0;
@@ -462,13 +482,16 @@ void GtkPlatform::popup_menu(WindowId window, const MenuNode& menu, std::optiona
   g_object_add_weak_pointer(G_OBJECT(popover), reinterpret_cast<gpointer*>(&popover_));
   // Closed by a choice, Escape or a click elsewhere: dropped on the next turn,
   // after the chosen entry's action has run.
-  connect(popover, "closed", +[](GtkPopover* closed, gpointer self) {
-    auto* p = static_cast<GtkPlatform*>(self);
-    Ref<GtkWidget> keep = Ref<GtkWidget>::retain(GTK_WIDGET(closed));
-    (void)p->post([p, keep = std::make_shared<Ref<GtkWidget>>(std::move(keep))] {
-      if (p->popover_ == keep->get()) p->close_popup();
-    });
-  }, this);
+  connect(
+      popover, "closed",
+      +[](GtkPopover* closed, gpointer self) {
+        auto* p = static_cast<GtkPlatform*>(self);
+        Ref<GtkWidget> keep = Ref<GtkWidget>::retain(GTK_WIDGET(closed));
+        (void)p->post([p, keep = std::make_shared<Ref<GtkWidget>>(std::move(keep))] {
+          if (p->popover_ == keep->get()) p->close_popup();
+        });
+      },
+      this);
   gtk_popover_popup(GTK_POPOVER(popover));
 }
 
@@ -484,7 +507,8 @@ void GtkPlatform::activate_menu_node(std::uint64_t key) {
   // page items) is the core's.
   auto it = menu_actions_.find(key);
   if (it == menu_actions_.end()) return;
-  if (it->second != StandardAction::None && it->second != StandardAction::About) return perform_action(it->second);
+  if (it->second != StandardAction::None && it->second != StandardAction::About)
+    return perform_action(it->second);
   if (delegate_ != nullptr) delegate_->menu_item_activated(key);
 }
 
@@ -545,12 +569,24 @@ void perform_standard(GtkPlatform& p, StandardAction action) {
       webkit_web_view_execute_editing_command(win->webview, command);
   };
   switch (action) {
-    case StandardAction::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
-    case StandardAction::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
-    case StandardAction::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
-    case StandardAction::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
-    case StandardAction::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-    case StandardAction::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case StandardAction::Undo:
+      edit(WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case StandardAction::Redo:
+      edit(WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case StandardAction::Cut:
+      edit(WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case StandardAction::Copy:
+      edit(WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case StandardAction::Paste:
+      edit(WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case StandardAction::SelectAll:
+      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
     case StandardAction::Minimize:
       if (win != nullptr) gtk_window_minimize(win->window);
       break;

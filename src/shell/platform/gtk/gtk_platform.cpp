@@ -41,8 +41,7 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       queue_source_(g_source_new(&queue_source_funcs, sizeof(GSource))),
       shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)),
       text_shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)) {
-  app_ = gtk_application_new(options_.application_id.empty() ? nullptr
-                                                             : options_.application_id.c_str(),
+  app_ = gtk_application_new(options_.application_id.empty() ? nullptr : options_.application_id.c_str(),
                              G_APPLICATION_NON_UNIQUE);
   queue_->set_wake([source = queue_source_] { g_source_set_ready_time(source, 0); });
   g_source_set_callback(
@@ -54,25 +53,31 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       queue_.get(), nullptr);
   g_source_set_priority(queue_source_, G_PRIORITY_DEFAULT);
   g_source_set_ready_time(queue_source_, -1);
-  connect(app_, "startup", +[](GApplication* app, gpointer self) {
-    // The loop belongs to the core: it ends with `stop`, not with the last window.
-    g_application_hold(app);
-    auto* p = static_cast<GtkPlatform*>(self);
-    p->x11_ = x11::is_x11(gdk_display_get_default());
-    if (p->deferred_menu_) {
-      const MenuSnapshot menu = std::move(*p->deferred_menu_);
-      p->deferred_menu_.reset();
-      p->set_application_menu(&menu);
-    }
-  }, this);
-  connect(app_, "activate", +[](GApplication*, gpointer self) {
-    auto* p = static_cast<GtkPlatform*>(self);
-    if (p->launched_) return;
-    p->launched_ = true;
-    if (p->delegate_ != nullptr) p->delegate_->launched();
-    // Tasks posted before the loop ran wait until launch has been reported.
-    p->queue_->start();
-  }, this);
+  connect(
+      app_, "startup",
+      +[](GApplication* app, gpointer self) {
+        // The loop belongs to the core: it ends with `stop`, not with the last window.
+        g_application_hold(app);
+        auto* p = static_cast<GtkPlatform*>(self);
+        p->x11_ = x11::is_x11(gdk_display_get_default());
+        if (p->deferred_menu_) {
+          const MenuSnapshot menu = std::move(*p->deferred_menu_);
+          p->deferred_menu_.reset();
+          p->set_application_menu(&menu);
+        }
+      },
+      this);
+  connect(
+      app_, "activate",
+      +[](GApplication*, gpointer self) {
+        auto* p = static_cast<GtkPlatform*>(self);
+        if (p->launched_) return;
+        p->launched_ = true;
+        if (p->delegate_ != nullptr) p->delegate_->launched();
+        // Tasks posted before the loop ran wait until launch has been reported.
+        p->queue_->start();
+      },
+      this);
 }
 
 GtkPlatform::~GtkPlatform() {

@@ -32,7 +32,8 @@ struct BodyRead {
     const std::size_t have = bytes.size();
     bytes.resize(have + kBodySlice);
     gsize got = 0;
-    const gboolean ok = g_input_stream_read_all(stream.get(), bytes.data() + have, kBodySlice, &got, nullptr, nullptr);
+    const gboolean ok =
+        g_input_stream_read_all(stream.get(), bytes.data() + have, kBodySlice, &got, nullptr, nullptr);
     bytes.resize(have + got);
     if (got > 0 && fits && !fits(bytes.size())) refused = true;
     return refused || !ok || got < kBodySlice;
@@ -84,8 +85,7 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer out) {
-          static_cast<std::vector<std::pair<std::string, std::string>>*>(out)->emplace_back(name,
-                                                                                           value);
+          static_cast<std::vector<std::pair<std::string, std::string>>*>(out)->emplace_back(name, value);
         },
         &req.headers);
   }
@@ -107,7 +107,8 @@ void GtkPlatform::finish_scheme_request(std::uint64_t token, std::optional<Schem
   Ref<WebKitURISchemeRequest> request = std::move(it->second.request);
   pending_.erase(it);
   if (!answer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, "request ended by the shell");
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, "request ended by the shell");
     webkit_uri_scheme_request_finish_error(request.get(), error);
     g_error_free(error);
     return;
@@ -115,14 +116,12 @@ void GtkPlatform::finish_scheme_request(std::uint64_t token, std::optional<Schem
   SchemeResponse& response = *answer;
 
   auto* bytes = new std::vector<std::uint8_t>(std::move(response.body));
-  GInputStream* stream = g_memory_input_stream_new_from_data(
-      bytes->data(), static_cast<gssize>(bytes->size()),
-      nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), nullptr);
   // The stream borrows the bytes; free them with it.
   g_object_set_data_full(G_OBJECT(stream), "body", bytes,
                          [](gpointer b) { delete static_cast<std::vector<std::uint8_t>*>(b); });
-  WebKitURISchemeResponse* reply =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   bool has_content_type = false;

@@ -40,8 +40,8 @@ GdkRGBA to_gdk(const Rgba& c) {
 
 // ---- policies
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -52,9 +52,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return FALSE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
       // Without download handling a response the view cannot show is dropped, not saved.
-      if (!rec->policy.allow_downloads &&
-          !webkit_response_policy_decision_is_mime_type_supported(
-              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (!rec->policy.allow_downloads && !webkit_response_policy_decision_is_mime_type_supported(
+                                              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -81,11 +80,14 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   auto* rec = static_cast<WebviewRec*>(data);
   if (!rec->policy.silent_script_dialogs) return FALSE;
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
       webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);  // leaving is never held up
       break;
-    default: break;  // alert returns; an unanswered prompt gives null
+    default:
+      break;  // alert returns; an unanswered prompt gives null
   }
   return TRUE;
 }
@@ -268,8 +270,7 @@ std::vector<std::string> paths_of(const GValue* value) {
   return paths;
 }
 
-void report_drag(WebviewRec* rec, DragKind kind, std::vector<std::string> paths,
-                 LogicalPosition position) {
+void report_drag(WebviewRec* rec, DragKind kind, std::vector<std::string> paths, LogicalPosition position) {
   PlatformDelegate* d = rec->platform->delegate();
   if (d == nullptr) return;
   DragEvent ev;
@@ -330,8 +331,8 @@ GdkDragAction on_drag_enter(GtkDropTargetAsync*, GdkDrop* drop, double x, double
   rec->dropping = false;
   rec->drag_entered = false;
   rec->pending_over.reset();
-  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Enter,
-                          whole_points(x, y), GDK_DROP(g_object_ref(drop))});
+  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Enter, whole_points(x, y),
+                          GDK_DROP(g_object_ref(drop))});
   return GDK_ACTION_COPY;
 }
 
@@ -368,8 +369,8 @@ gboolean on_drag_drop(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gp
   auto* rec = static_cast<WebviewRec*>(data);
   rec->drag_active = true;
   rec->dropping = true;  // a leave queued just before must not report
-  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Drop,
-                          whole_points(x, y), GDK_DROP(g_object_ref(drop))});
+  read_paths(new DragRead{rec->platform, rec->id, rec->drag_serial, DragKind::Drop, whole_points(x, y),
+                          GDK_DROP(g_object_ref(drop))});
   return TRUE;  // the page never receives a native drop
 }
 
@@ -466,8 +467,7 @@ void GtkPlatform::ensure_web_context() {
       context, g_variant_new(webext::kInitializationSignature, invoke_key_.c_str()));
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const std::string& scheme : schemes_) {
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this, nullptr);
     // Secure: pages on it are secure contexts. CORS-enabled: fetch with CORS
     // works to and from it. (WebKitGTK 2.50 lets our pages and http://127.0.0.1
     // pages fetch it even without either; both say what the scheme is.) Never
@@ -484,8 +484,7 @@ void GtkPlatform::register_schemes(std::span<const std::string> schemes) {
     WebKitWebContext* context = webkit_web_context_get_default();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     for (const std::string& scheme : schemes) {
-      webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this,
-                                             nullptr);
+      webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_scheme_request, this, nullptr);
       webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
       webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }
@@ -515,9 +514,8 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
       slot = Ref<WebKitNetworkSession>(webkit_network_session_new(data.c_str(), cache.c_str()));
       // Cookies survive a restart only with a persistent cookie store.
       const std::string cookies = (base / "data" / "cookies.sqlite").string();
-      webkit_cookie_manager_set_persistent_storage(
-          webkit_network_session_get_cookie_manager(slot.get()), cookies.c_str(),
-          WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+      webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(slot.get()),
+                                                   cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
       connect(slot.get(), "download-started", &on_session_download, this);
     }
     session = slot.get();
@@ -525,35 +523,27 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
 
   const WebviewPolicy& policy = options.policy;
   WebKitSettings* settings = webkit_settings_new();
-  g_object_set(settings,
-               "enable-developer-extras", policy.developer_tools ? TRUE : FALSE,
-               "enable-tabs-to-links", policy.tab_focuses_links ? TRUE : FALSE,
-               "enable-javascript", policy.javascript ? TRUE : FALSE,
-               "enable-back-forward-navigation-gestures", policy.swipe_navigation ? TRUE : FALSE,
-               "enable-media-stream", policy.grant_media_capture ? TRUE : FALSE,
-               "javascript-can-open-windows-automatically", FALSE,
-               "enable-write-console-messages-to-stdout",
-               options_.console_to_stdout ? TRUE : FALSE,
-               nullptr);
+  g_object_set(settings, "enable-developer-extras", policy.developer_tools ? TRUE : FALSE,
+               "enable-tabs-to-links", policy.tab_focuses_links ? TRUE : FALSE, "enable-javascript",
+               policy.javascript ? TRUE : FALSE, "enable-back-forward-navigation-gestures",
+               policy.swipe_navigation ? TRUE : FALSE, "enable-media-stream",
+               policy.grant_media_capture ? TRUE : FALSE, "javascript-can-open-windows-automatically", FALSE,
+               "enable-write-console-messages-to-stdout", options_.console_to_stdout ? TRUE : FALSE, nullptr);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   for (const UserScript& s : options.user_scripts) {
     WebKitUserScript* script = webkit_user_script_new(
         s.source.c_str(),
-        s.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        s.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, script);
     webkit_user_script_unref(script);
   }
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                            "web-context", webkit_web_context_get_default(),
-                                            "network-session", session,
-                                            "settings", settings,
-                                            "user-content-manager", ucm,
-                                            nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            webkit_web_context_get_default(), "network-session", session,
+                                            "settings", settings, "user-content-manager", ucm, nullptr));
   g_object_unref(settings);
   g_object_unref(ucm);
   if (options.background) {
@@ -595,12 +585,11 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
     for (guint i = 0, n = g_list_model_get_n_items(controllers); i < n; ++i) {
       auto* c = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
       if (GTK_IS_DROP_TARGET_ASYNC(c) || GTK_IS_DROP_TARGET(c)) {
-        for (const char* name : {"accept", "enter", "drag-enter", "motion", "drag-motion", "leave",
-                                 "drag-leave", "drop"}) {
+        for (const char* name :
+             {"accept", "enter", "drag-enter", "motion", "drag-motion", "leave", "drag-leave", "drop"}) {
           const guint signal = g_signal_lookup(name, G_OBJECT_TYPE(c));
           if (signal != 0)
-            g_signal_handlers_block_matched(c, G_SIGNAL_MATCH_ID, signal, 0, nullptr, nullptr,
-                                            nullptr);
+            g_signal_handlers_block_matched(c, G_SIGNAL_MATCH_ID, signal, 0, nullptr, nullptr, nullptr);
         }
         gtk_event_controller_set_propagation_phase(c, GTK_PHASE_NONE);
       }
@@ -655,8 +644,8 @@ void GtkPlatform::show_error_page(WebviewId id, const std::string& html, const s
 void GtkPlatform::evaluate_script(WebviewId id, std::string script) {
   WebviewRec* rec = find_webview(id);
   if (rec == nullptr) return;
-  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 Rect GtkPlatform::webview_bounds(WebviewId id) const {

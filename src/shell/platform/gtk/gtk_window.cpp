@@ -156,9 +156,10 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   rec->fixed_theme = options.theme;
   rec->position = options.position;
   rec->max_size = options.max_size;
-  if (options.icon && options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4)
-    rec->icon = OwnedImage{{options.icon->rgba.begin(), options.icon->rgba.end()}, options.icon->width,
-                           options.icon->height};
+  if (options.icon &&
+      options.icon->rgba.size() == std::size_t{options.icon->width} * options.icon->height * 4)
+    rec->icon = OwnedImage{
+        {options.icon->rgba.begin(), options.icon->rgba.end()}, options.icon->width, options.icon->height};
 
   GtkWidget* widget = gtk_application_window_new(app_);
   auto* window = GTK_WINDOW(widget);
@@ -199,8 +200,7 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   GtkEventController* keys = gtk_shortcut_controller_new_for_model(G_LIST_MODEL(shortcuts_.get()));
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
   gtk_widget_add_controller(widget, keys);
-  GtkEventController* text_keys =
-      gtk_shortcut_controller_new_for_model(G_LIST_MODEL(text_shortcuts_.get()));
+  GtkEventController* text_keys = gtk_shortcut_controller_new_for_model(G_LIST_MODEL(text_shortcuts_.get()));
   gtk_event_controller_set_propagation_phase(text_keys, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(widget, text_keys);
   connect(window, "close-request", &on_close_request, rec.get());
@@ -208,8 +208,8 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
   connect(window, "destroy", &on_destroy, rec.get());
   connect(window, "notify::is-active", &on_active, rec.get());
   connect(window, "notify::scale-factor", &on_scale, rec.get());
-  g_signal_connect_data(window, "realize", reinterpret_cast<GCallback>(&on_realize), rec.get(),
-                        nullptr, G_CONNECT_AFTER);
+  g_signal_connect_data(window, "realize", reinterpret_cast<GCallback>(&on_realize), rec.get(), nullptr,
+                        G_CONNECT_AFTER);
   connect(window, "unrealize", &on_unrealize, rec.get());
   g_signal_connect_data(window, "map", reinterpret_cast<GCallback>(&on_map), rec.get(), nullptr,
                         G_CONNECT_AFTER);
@@ -229,9 +229,8 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options) {
         });
     GtkSettings* settings = gtk_settings_get_for_display(display);
     settings_watched_ = settings;
-    auto theme_changed = +[](GObject*, GParamSpec*, gpointer self) {
-      static_cast<GtkPlatform*>(self)->report_theme_to_all();
-    };
+    auto theme_changed =
+        +[](GObject*, GParamSpec*, gpointer self) { static_cast<GtkPlatform*>(self)->report_theme_to_all(); };
     connect(settings, "notify::gtk-application-prefer-dark-theme", theme_changed, this);
     connect(settings, "notify::gtk-theme-name", theme_changed, this);
   }
@@ -337,8 +336,7 @@ Theme GtkPlatform::system_theme() const {
   if (settings == nullptr) return Theme::Light;
   gboolean prefer_dark = FALSE;
   char* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
-               nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
   const bool dark = prefer_dark != 0 || contains_dark(name);
   g_free(name);
   return dark ? Theme::Dark : Theme::Light;
@@ -367,8 +365,7 @@ LogicalSize GtkPlatform::inner_size(WindowId id) const {
   // Not laid out yet: the size it was created with.
   int dw = 0, dh = 0;
   gtk_window_get_default_size(rec->window, &dw, &dh);
-  return {static_cast<double>(dw),
-          static_cast<double>(dh - menubar_height(menubar_of(rec->window)))};
+  return {static_cast<double>(dw), static_cast<double>(dh - menubar_height(menubar_of(rec->window)))};
 }
 
 double GtkPlatform::scale_factor(WindowId id) const {

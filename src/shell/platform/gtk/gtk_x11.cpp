@@ -4,10 +4,10 @@
 // Our own header first: Xlib defines macros (Status, None, Bool) that clash with C++ names.
 #include "shell/platform/gtk/gtk_internal.hpp"
 
-#include <gdk/x11/gdkx.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
 
 namespace morvel::platform::gtk::x11 {
 
@@ -61,8 +61,7 @@ void set_max_size(GdkDisplay* display, unsigned long xid, int width, int height)
   XSizeHints hints{};
   long supplied = 0;
   if (XGetWMNormalHints(dpy, xid, &hints, &supplied) == 0) hints.flags = 0;
-  if ((hints.flags & PMaxSize) != 0 && hints.max_width == width && hints.max_height == height)
-    return;
+  if ((hints.flags & PMaxSize) != 0 && hints.max_width == width && hints.max_height == height) return;
   hints.flags |= PMaxSize;
   hints.max_width = width;
   hints.max_height = height;
@@ -96,9 +95,9 @@ gulong watch_configure(GdkDisplay* display, std::function<void(unsigned long)> m
                        std::function<void(unsigned long)> hints) {
   if (!is_x11(display)) return 0;
   auto* watch = new ConfigureWatch{std::move(moved), std::move(hints)};
-  return g_signal_connect_data(display, "xevent", reinterpret_cast<GCallback>(&on_xevent), watch,
-                        [](gpointer data, GClosure*) { delete static_cast<ConfigureWatch*>(data); },
-                        GConnectFlags{});
+  return g_signal_connect_data(
+      display, "xevent", reinterpret_cast<GCallback>(&on_xevent), watch,
+      [](gpointer data, GClosure*) { delete static_cast<ConfigureWatch*>(data); }, GConnectFlags{});
 }
 
 // ---------------------------------------------------------------- state and changes
@@ -131,7 +130,8 @@ std::optional<PixelRect> frame_rect(GdkDisplay* display, unsigned long xid) {
   const Window frame = frame_of(dpy, xid);
   XWindowAttributes attrs{};
   if (frame == 0 || XGetWindowAttributes(dpy, frame, &attrs) == 0) return std::nullopt;
-  return PixelRect{attrs.x, attrs.y, attrs.width + 2 * attrs.border_width, attrs.height + 2 * attrs.border_width};
+  return PixelRect{attrs.x, attrs.y, attrs.width + 2 * attrs.border_width,
+                   attrs.height + 2 * attrs.border_width};
 }
 
 std::optional<PhysicalPosition> client_origin(GdkDisplay* display, unsigned long xid) {
@@ -176,8 +176,9 @@ bool has_wm_state(GdkDisplay* display, unsigned long xid, const char* state) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) != Success || data == nullptr)
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) != Success ||
+      data == nullptr)
     return false;
   const Atom wanted = XInternAtom(dpy, state, False);
   bool found = false;
@@ -234,7 +235,8 @@ std::optional<PhysicalPosition> pointer(GdkDisplay* display) {
   Window root = 0, child = 0;
   int x = 0, y = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
-  if (XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask) == 0) return std::nullopt;
+  if (XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask) == 0)
+    return std::nullopt;
   return PhysicalPosition{x, y};
 }
 

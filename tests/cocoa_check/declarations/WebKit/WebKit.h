@@ -163,7 +163,8 @@ MORVEL_SINCE(10.11)
 // +[WKWebsiteDataStore dataStoreForIdentifier:]
 + (WKWebsiteDataStore*)dataStoreForIdentifier:(NSUUID*)identifier MORVEL_SINCE(14.0);
 // +[WKWebsiteDataStore fetchAllDataStoreIdentifiers:]
-+ (void)fetchAllDataStoreIdentifiers:(void (^)(NSArray<NSUUID*>* identifiers))completionHandler MORVEL_SINCE(14.0);
++ (void)fetchAllDataStoreIdentifiers:(void (^)(NSArray<NSUUID*>* identifiers))completionHandler
+    MORVEL_SINCE(14.0);
 // +[WKWebsiteDataStore removeDataStoreForIdentifier:completionHandler:]
 + (void)removeDataStoreForIdentifier:(NSUUID*)identifier
                    completionHandler:(void (^)(NSError* _Nullable error))completionHandler MORVEL_SINCE(14.0);
@@ -209,7 +210,8 @@ MORVEL_SINCE(10.10)
 // -[WKWebViewConfiguration preferences]
 @property(nonatomic, strong) WKPreferences* preferences MORVEL_SINCE(10.10);
 // -[WKWebViewConfiguration defaultWebpagePreferences]
-@property(null_resettable, nonatomic, copy) WKWebpagePreferences* defaultWebpagePreferences MORVEL_SINCE(10.15);
+@property(null_resettable, nonatomic, copy)
+    WKWebpagePreferences* defaultWebpagePreferences MORVEL_SINCE(10.15);
 // -[WKWebViewConfiguration setURLSchemeHandler:forURLScheme:]
 - (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
                forURLScheme:(NSString*)urlScheme MORVEL_SINCE(10.13);
@@ -228,11 +230,14 @@ MORVEL_SINCE(10.10)
 // -[WKNavigationDelegate webView:decidePolicyForNavigationResponse:decisionHandler:]
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
-                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler MORVEL_SINCE(10.10);
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler
+    MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didCommitNavigation:]
-- (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+- (void)webView:(WKWebView*)webView
+    didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didFinishNavigation:]
-- (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
+- (void)webView:(WKWebView*)webView
+    didFinishNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didFailProvisionalNavigation:withError:]
 - (void)webView:(WKWebView*)webView
     didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
@@ -264,23 +269,27 @@ MORVEL_SINCE(10.10)
     runJavaScriptConfirmPanelWithMessage:(NSString*)message
                         initiatedByFrame:(WKFrameInfo*)frame
                        completionHandler:(void (^)(BOOL result))completionHandler MORVEL_SINCE(10.10);
-// -[WKUIDelegate webView:runJavaScriptTextInputPanelWithPrompt:defaultText:initiatedByFrame:completionHandler:]
+// -[WKUIDelegate
+// webView:runJavaScriptTextInputPanelWithPrompt:defaultText:initiatedByFrame:completionHandler:]
 - (void)webView:(WKWebView*)webView
     runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
                               defaultText:(nullable NSString*)defaultText
                          initiatedByFrame:(WKFrameInfo*)frame
-                        completionHandler:(void (^)(NSString* _Nullable result))completionHandler MORVEL_SINCE(10.10);
+                        completionHandler:(void (^)(NSString* _Nullable result))completionHandler
+    MORVEL_SINCE(10.10);
 // -[WKUIDelegate webView:runOpenPanelWithParameters:initiatedByFrame:completionHandler:]
 - (void)webView:(WKWebView*)webView
     runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
               initiatedByFrame:(WKFrameInfo*)frame
-             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler MORVEL_SINCE(10.12);
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler
+    MORVEL_SINCE(10.12);
 // -[WKUIDelegate webView:requestMediaCapturePermissionForOrigin:initiatedByFrame:type:decisionHandler:]
 - (void)webView:(WKWebView*)webView
     requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
                           initiatedByFrame:(WKFrameInfo*)frame
                                       type:(WKMediaCaptureType)type
-                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler MORVEL_SINCE(12.0);
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    MORVEL_SINCE(12.0);
 @end
 
 // ---------------------------------------------------------------- the view
@@ -288,7 +297,8 @@ MORVEL_SINCE(10.10)
 MORVEL_SINCE(10.10)
 @interface WKWebView : NSView
 // -[WKWebView initWithFrame:configuration:]
-- (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration MORVEL_SINCE(10.10);
+- (instancetype)initWithFrame:(NSRect)frame
+                configuration:(WKWebViewConfiguration*)configuration MORVEL_SINCE(10.10);
 // -[WKWebView configuration]
 @property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration MORVEL_SINCE(10.10);
 // -[WKWebView navigationDelegate]

@@ -113,7 +113,8 @@ struct Poster {
 void free_poster(gpointer data) {
   auto* poster = static_cast<Poster*>(data);
   if (auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&poster->frame))) {
-    if (g_object_get_data(G_OBJECT(frame), kPosterKey) == poster) g_object_set_data(G_OBJECT(frame), kPosterKey, nullptr);
+    if (g_object_get_data(G_OBJECT(frame), kPosterKey) == poster)
+      g_object_set_data(G_OBJECT(frame), kPosterKey, nullptr);
     g_object_unref(frame);
   }
   g_weak_ref_clear(&poster->page);
@@ -185,8 +186,7 @@ JSCValue* holder(JSCContext* context, const char* name, JSCValue* value) {
   return object;
 }
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
-                              gpointer) {
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   if (context == nullptr) return;
   JSCValue* global = jsc_context_get_global_object(context);
@@ -201,9 +201,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     poster->main_frame = webkit_frame_is_main_frame(frame) != FALSE;
     set_document(poster, frame);
     g_object_set_data(G_OBJECT(frame), kPosterKey, poster);
-    JSCValue* fn = jsc_value_new_function(context, "postMessage",
-                                          reinterpret_cast<GCallback>(&post_message), poster,
-                                          &free_poster, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    JSCValue* fn = jsc_value_new_function(context, "postMessage", reinterpret_cast<GCallback>(&post_message),
+                                          poster, &free_poster, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
     JSCValue* handler = holder(context, "postMessage", fn);
     const std::string handler_name(morvel::names::kMessageHandler);
     JSCValue* handlers = holder(context, handler_name.c_str(), handler);
