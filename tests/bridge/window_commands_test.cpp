@@ -5,10 +5,8 @@
 // reached with its arguments decoded and its effect seen in the fake.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "bridge_harness.hpp"
+#include "permissions/capability.hpp"
 #include "shell/image.hpp"
 
 using namespace morvel;
@@ -53,17 +51,15 @@ Answer call(BridgeHarness& h, const std::string& command, const std::string& bod
   return {header(*r, std::string(names::kResponseStatusHeader)) == "ok", body_of(*r)};
 }
 
-// Every command key of the catalogue, open to local pages of every window.
+// Every command key the manifests catalogue, open to local pages of every window.
 permissions::ResolvedTable open_everything() {
-  std::ifstream in(MORVEL_CATALOGUE);
-  std::stringstream text;
-  text << in.rdbuf();
   permissions::ResolvedTable table;
-  const json::value keys = json::parse(text.str());
-  for (const auto& key : keys.as_array()) {
+  auto keys = permissions::command_keys(permissions::embedded_manifests());
+  EXPECT_TRUE(keys.ok());
+  for (const std::string& key : keys.value()) {
     permissions::CommandGrant grant;
     grant.windows.emplace_back("*");
-    table.allowed[std::string(key.as_string())] = {grant};
+    table.allowed[key] = {grant};
   }
   table.seal();
   return table;
