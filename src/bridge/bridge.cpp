@@ -39,12 +39,24 @@ const Family::Entry* Family::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string_view> Family::command_names() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : commands_) names.emplace_back(name);
+  return names;
+}
+
 Bridge::Bridge(shell::App& app) : app_(app) {}
 
 Family& Bridge::add_family(std::string name) {
   registry_.add(name);
   families_.push_back(std::make_unique<Family>(std::move(name)));
   return *families_.back();
+}
+
+std::vector<const Family*> Bridge::families() const {
+  std::vector<const Family*> all;
+  for (const auto& family : families_) all.push_back(family.get());
+  return all;
 }
 
 void Bridge::install() {
