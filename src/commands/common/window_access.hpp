@@ -34,6 +34,11 @@ using WebviewRead = std::function<Result<json::value>(shell::App&, const shell::
 [[nodiscard]] bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label,
                                                    const WebviewRead& read);
 
+// The unsupported text when the platform cannot carry the change out.
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::WindowChange& change);
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::WebviewChange& change);
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::AppChange& change);
+
 // An action: refused with the unsupported text when the platform cannot carry
 // `probe` out; otherwise `apply` is posted to the main thread (with the window
 // found again there) and the answer is null once it is posted.
@@ -48,6 +53,9 @@ using WebviewApply = std::function<void(shell::App&, const shell::WebviewPtr&)>;
                                                     const platform::WebviewChange& probe, WebviewApply apply);
 [[nodiscard]] bridge::InvokeResponse change_app(const bridge::Invocation& c, platform::AppChange change);
 
+// The answer of work run on the main thread (`main_thread().run`): the loop's
+// error or the work's, or its value.
+[[nodiscard]] bridge::InvokeResponse answer(Result<Result<json::value>> r);
 // The answer of a posted action.
 [[nodiscard]] bridge::InvokeResponse posted(const Status& s);
 
