@@ -69,11 +69,11 @@ void Bridge::install() {
       [this](const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
         handle_message(view, std::move(page_address), text);
       });
-  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view webview_label) {
+  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view window_label) {
     BootstrapOptions options;
     options.invoke_key = app_.invoke_key();
-    options.window_label = record.label;
-    options.webview_label = webview_label;
+    options.window_label = window_label;
+    options.webview_label = record.label;
     options.os_name = kOsName;
     options.freeze_prototype = app_.context().config.app.security.freeze_prototype;
     options.use_https_scheme = record.use_https_scheme;
