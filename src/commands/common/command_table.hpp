@@ -1,9 +1,10 @@
 #pragma once
 // A family is registered from a table with one line per command: the name a
 // page sends, the named function that answers it, and where it runs (on the
-// task pool unless marked `kAtOnce`). A handler nothing registers does not
-// compile (-Wunused-function); a handler without a manifest entry, or a
-// manifest command without a handler, fails tests/commands/catalogue_test.cpp.
+// task pool unless marked `kAtOnce`). A handler in no row is an unused
+// function (an error with warnings as errors); a row without a manifest
+// entry, or a manifest command without a row, fails
+// tests/commands/catalogue_test.cpp.
 #include <cstddef>
 #include <memory>
 #include <span>
