@@ -40,6 +40,16 @@ Result<shell::WebviewPtr> find_webview(const shell::App& app, const std::string&
   return v;
 }
 
+Status window_open(const shell::App& app, const std::string& label) {
+  if (!app.window(label)) return err(std::string(kWindowNotFound));
+  return ok_status();
+}
+
+Status webview_open(const shell::App& app, const std::string& label) {
+  if (!app.webview(label)) return err(std::string(kWebviewNotFound));
+  return ok_status();
+}
+
 geometry::DesktopMap desktop_map(platform::Platform& platform) {
   return geometry::DesktopMap(platform.desktop().value_or(platform::Desktop{}));
 }
@@ -58,7 +68,7 @@ Status supported(const bridge::Invocation& c, const platform::AppChange& change)
 
 bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::string& label,
                                     const WindowRead& read) {
-  MORVEL_TRY_OR(found, find_window(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, label), bridge::error_reply);
   auto& app = c.app;
   return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(w, find_window(app, label));
@@ -68,7 +78,7 @@ bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::stri
 
 bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label,
                                      const WebviewRead& read) {
-  MORVEL_TRY_OR(found, find_webview(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(open, webview_open(c.app, label), bridge::error_reply);
   auto& app = c.app;
   return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(v, find_webview(app, label));
@@ -89,7 +99,7 @@ bridge::InvokeResponse posted(const Status& s) {
 
 bridge::InvokeResponse act_on_window(const bridge::Invocation& c, const std::string& label,
                                      const platform::WindowChange& probe, WindowApply apply) {
-  MORVEL_TRY_OR(found, find_window(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, label), bridge::error_reply);
   MORVEL_TRY_OR(can, supported(c, probe), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {
@@ -108,7 +118,7 @@ bridge::InvokeResponse change_window(const bridge::Invocation& c, const std::str
 
 bridge::InvokeResponse act_on_webview(const bridge::Invocation& c, const std::string& label,
                                       const platform::WebviewChange& probe, WebviewApply apply) {
-  MORVEL_TRY_OR(found, find_webview(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(open, webview_open(c.app, label), bridge::error_reply);
   MORVEL_TRY_OR(can, supported(c, probe), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {

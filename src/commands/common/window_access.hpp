@@ -20,6 +20,11 @@ namespace morvel::commands {
 // Looked up on the calling thread, before anything is touched.
 [[nodiscard]] Result<shell::WindowPtr> find_window(const shell::App& app, const std::string& label);
 [[nodiscard]] Result<shell::WebviewPtr> find_webview(const shell::App& app, const std::string& label);
+// The same check keeping nothing: a worker that held the window or web view
+// while it waits could be the one to destroy it, and what it owns, off the
+// main thread.
+[[nodiscard]] Status window_open(const shell::App& app, const std::string& label);
+[[nodiscard]] Status webview_open(const shell::App& app, const std::string& label);
 
 // The desktop as the core sees it; the default (top-down, no screens) when the
 // platform cannot say.

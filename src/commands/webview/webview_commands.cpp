@@ -106,7 +106,7 @@ InvokeResponse create_webview(const Invocation& c) {
   MORVEL_TRY_OR(window_label, c.args().required<std::string>("windowLabel"), bridge::error_reply);
   MORVEL_TRY_OR(record, decoded_arg<context::WindowRecord>(c, "options", context::read_window_record),
                 bridge::error_reply);
-  MORVEL_TRY_OR(found, find_window(c.app, *window_label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *window_label), bridge::error_reply);
   auto& app = c.app;
   return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(host, find_window(app, *window_label));
@@ -173,7 +173,7 @@ InvokeResponse set_webview_auto_resize(const Invocation& c) {
 InvokeResponse reparent(const Invocation& c) {
   MORVEL_TRY_OR(label, webview_label_arg(c), bridge::error_reply);
   MORVEL_TRY_OR(window, c.args().required<std::string>("window"), bridge::error_reply);
-  MORVEL_TRY_OR(found, find_window(c.app, *window), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *window), bridge::error_reply);
   return act_on_webview(c, *label, vc::MoveTo{},
                         [window = *window](shell::App& app, const shell::WebviewPtr& v) {
                           if (auto w = app.window(window)) app.move_webview(v, w);

@@ -238,7 +238,7 @@ InvokeResponse center(const Invocation& c) {
 
 InvokeResponse close(const Invocation& c) {
   MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
-  MORVEL_TRY_OR(found, find_window(c.app, *label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label = *label] {
     if (auto w = app.window(label)) app.request_close(w);
@@ -247,7 +247,7 @@ InvokeResponse close(const Invocation& c) {
 
 InvokeResponse destroy(const Invocation& c) {
   MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
-  MORVEL_TRY_OR(found, find_window(c.app, *label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label = *label] {
     if (auto w = app.window(label)) app.platform().destroy_window(w->native);
@@ -335,7 +335,7 @@ InvokeResponse set_cursor_position(const Invocation& c) {
   MORVEL_TRY_OR(position, c.args().required<PositionArg>("value"), bridge::error_reply);
   MORVEL_TRY_OR(can, supported(c, platform::AppChange{platform::app_change::SetPointerPosition{}}),
                 bridge::error_reply);
-  MORVEL_TRY_OR(found, find_window(c.app, *label), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
   // Into the window's content area: from its top-left corner, on the desktop.
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label = *label, position = *position] {
