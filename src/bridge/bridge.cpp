@@ -39,12 +39,24 @@ const Family::Entry* Family::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string_view> Family::command_names() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : commands_) names.emplace_back(name);
+  return names;
+}
+
 Bridge::Bridge(shell::App& app) : app_(app) {}
 
 Family& Bridge::add_family(std::string name) {
   registry_.add(name);
   families_.push_back(std::make_unique<Family>(std::move(name)));
   return *families_.back();
+}
+
+std::vector<const Family*> Bridge::families() const {
+  std::vector<const Family*> all;
+  for (const auto& family : families_) all.push_back(family.get());
+  return all;
 }
 
 void Bridge::install() {
@@ -57,11 +69,11 @@ void Bridge::install() {
       [this](const shell::WebviewPtr& view, std::string page_address, std::string_view text) {
         handle_message(view, std::move(page_address), text);
       });
-  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view webview_label) {
+  hooks.init_scripts.set([this](const context::WindowRecord& record, std::string_view window_label) {
     BootstrapOptions options;
     options.invoke_key = app_.invoke_key();
-    options.window_label = record.label;
-    options.webview_label = webview_label;
+    options.window_label = window_label;
+    options.webview_label = record.label;
     options.os_name = kOsName;
     options.freeze_prototype = app_.context().config.app.security.freeze_prototype;
     options.use_https_scheme = record.use_https_scheme;

@@ -55,6 +55,8 @@ class Family {
   Family& command(std::string name, Command fn, Runs runs = Runs::OnPool);
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const Entry* find(std::string_view name) const;
+  // The names of its commands, in byte order.
+  [[nodiscard]] std::vector<std::string_view> command_names() const;
 
  private:
   std::string name_;
@@ -71,6 +73,8 @@ class Bridge {
   void install();
   // Registers a family; families are known in registration order.
   Family& add_family(std::string name);
+  // The families registered, in that order.
+  [[nodiscard]] std::vector<const Family*> families() const;
 
   [[nodiscard]] shell::App& app() { return app_; }
 

@@ -6,6 +6,7 @@
 // strings) is microseconds on the context-creation thread.
 #include "permissions/capability.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ struct Permission {
 };
 
 struct Manifest {
-  std::string plugin;  // empty for the umbrella family
+  std::string plugin;                 // empty for the umbrella family
+  std::vector<std::string> commands;  // the catalogue
   std::map<std::string, Permission, std::less<>> permissions;
   std::vector<std::string> default_group;
 };
@@ -126,10 +128,17 @@ Status load_manifest(const EmbeddedFile& file, Manifests& out) {
                        m.permissions.emplace("deny-" + kebab(command), Permission{{}, {command}}).second;
     if (!fresh) return fail(where, "command `" + command + "` is listed twice");
   }
+  m.commands = std::move(*commands);
   m.default_group = std::move(*default_group);
   if (!out.emplace(std::move(*identifier), std::move(m)).second)
     return fail(where, "a second manifest for the same family");
   return ok_status();
+}
+
+std::string command_key(std::string_view plugin, std::string_view command) {
+  std::string key = "plugin:";
+  key.append(plugin).append("|").append(command);
+  return key;
 }
 
 class Expander {
@@ -167,9 +176,7 @@ class Expander {
  private:
   void add(std::map<std::string, ResolvedTable::Grants, std::less<>>& map, std::string_view plugin,
            std::string_view command) {
-    std::string key = "plugin:";
-    key.append(plugin).append("|").append(command);
-    map[std::move(key)].push_back(grant_);
+    map[command_key(plugin, command)].push_back(grant_);
   }
 
   const Manifests& manifests_;
@@ -177,13 +184,29 @@ class Expander {
   ResolvedTable& table_;
 };
 
-}  // namespace
-
-Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifest_files,
-                                        std::string_view capability) {
+Result<Manifests> load_manifests(std::span<const EmbeddedFile> manifest_files) {
   Manifests manifests;
   for (const EmbeddedFile& file : manifest_files)
     if (auto s = load_manifest(file, manifests); !s) return std::move(s).error();
+  return manifests;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> command_keys(std::span<const EmbeddedFile> manifest_files) {
+  MORVEL_TRY(manifests, load_manifests(manifest_files));
+  std::vector<std::string> keys;
+  for (const auto& [identifier, manifest] : *manifests)
+    for (const std::string& command : manifest.commands)
+      keys.push_back(command_key(manifest.plugin, command));
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifest_files,
+                                        std::string_view capability) {
+  MORVEL_TRY(loaded, load_manifests(manifest_files));
+  const Manifests& manifests = *loaded;
 
   constexpr std::string_view where = "capability";
   MORVEL_TRY(object, parse_object(where, capability));

@@ -3,7 +3,9 @@
 // resolved table. build_resolved_table() applies it to the files embedded in
 // the program; tests apply it to their own.
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "permissions/permissions.hpp"
 #include "util/embedded_file.hpp"
@@ -16,6 +18,11 @@ namespace morvel::permissions {
 // the malformed or dangling piece of data.
 [[nodiscard]] Result<ResolvedTable> expand_capability(std::span<const EmbeddedFile> manifests,
                                                       std::string_view capability);
+
+// Every command key the manifests catalogue ("plugin:<plugin>|<command>",
+// the "log" family's included), in byte order: all that a capability could
+// grant. The build writes it out for the tests (tools/catalogue.cpp).
+[[nodiscard]] Result<std::vector<std::string>> command_keys(std::span<const EmbeddedFile> manifests);
 
 // The manifests embedded in the program, the ones build_resolved_table() uses.
 [[nodiscard]] std::span<const EmbeddedFile> embedded_manifests();

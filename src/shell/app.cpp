@@ -153,7 +153,7 @@ Result<WebviewPtr> App::open_webview(const WindowPtr& host, const context::Windo
   if (window(record.label) || webview(record.label))
     return err("a web view labelled `" + record.label + "` exists");
   std::vector<platform::UserScript> scripts;
-  if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, record.label);
+  if (hooks_.init_scripts) scripts = hooks_.init_scripts(record, host->label);
   auto options = webview_spec(record, record.label, std::move(scripts));
   MORVEL_TRY(native, platform_->create_webview(host->native, options));
   // A web view added to a window has the bounds of its record, in the

@@ -29,8 +29,10 @@ struct Hooks {
   util::Slot<void(const WebviewPtr&, std::string page_address, std::string_view text)> script_message;
   // Whether a page holds this window's close request (none: nothing holds it).
   util::Slot<bool(std::string_view window_label)> close_held;
-  // Scripts placed into every page of a new web view, at document start.
-  util::Slot<std::vector<platform::UserScript>(const context::WindowRecord&, std::string_view webview_label)>
+  // Scripts placed into every page of a new web view, at document start:
+  // from the web view's own record (its label is the web view's) and the
+  // label of the window that holds it.
+  util::Slot<std::vector<platform::UserScript>(const context::WindowRecord&, std::string_view window_label)>
       init_scripts;
   // One script that runs the callbacks of [identifier, value] pairs handed to
   // App::scripts().evaluate_callback, in order (none: callbacks are refused).

@@ -5,10 +5,10 @@
 // reached with its arguments decoded and its effect seen in the fake.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <regex>
 
 #include "bridge_harness.hpp"
+#include "permissions/capability.hpp"
 #include "shell/image.hpp"
 
 using namespace morvel;
@@ -53,17 +53,15 @@ Answer call(BridgeHarness& h, const std::string& command, const std::string& bod
   return {header(*r, std::string(names::kResponseStatusHeader)) == "ok", body_of(*r)};
 }
 
-// Every command key of the catalogue, open to local pages of every window.
+// Every command key the manifests catalogue, open to local pages of every window.
 permissions::ResolvedTable open_everything() {
-  std::ifstream in(MORVEL_CATALOGUE);
-  std::stringstream text;
-  text << in.rdbuf();
   permissions::ResolvedTable table;
-  const json::value keys = json::parse(text.str());
-  for (const auto& key : keys.as_array()) {
+  auto keys = permissions::command_keys(permissions::embedded_manifests());
+  EXPECT_TRUE(keys.ok());
+  for (const std::string& key : keys.value()) {
     permissions::CommandGrant grant;
     grant.windows.emplace_back("*");
-    table.allowed[std::string(key.as_string())] = {grant};
+    table.allowed[key] = {grant};
   }
   table.seal();
   return table;
@@ -863,6 +861,40 @@ TEST(WebviewActions, CreateMoveAndCloseWebviews) {
   EXPECT_EQ(call(h, "plugin:webview|webview_close", R"({"label":"side"})"), ok("null"));
   EXPECT_TRUE(h.on_loop([&] { return h.fake->webviews.at(native).closed; }));
   EXPECT_EQ(call(h, "plugin:webview|webview_size", R"({"label":"side"})"), error("webview not found"));
+}
+
+// The labels the bootstrap's metadata script gives the pages of a web view:
+// currentWindow's and currentWebview's, as the web view was created with them.
+std::pair<std::string, std::string> metadata_labels(BridgeHarness& h, const std::string& webview) {
+  static const std::regex kLabels(
+      R"(currentWindow: \{ label: ("[^"]*") \},\s*currentWebview: \{ label: ("[^"]*") \})");
+  const auto native = h.app->webview(webview)->native;
+  const auto scripts = h.on_loop([&] { return h.fake->webviews.at(native).options.user_scripts; });
+  for (const auto& script : scripts) {
+    std::smatch m;
+    if (std::regex_search(script.source, m, kLabels))
+      return {std::string(json::parse(m[1].str()).as_string()),
+              std::string(json::parse(m[2].str()).as_string())};
+  }
+  ADD_FAILURE() << "no metadata script in " << webview << "'s bootstrap";
+  return {};
+}
+
+TEST(WebviewActions, EachWebviewsMetadataNamesItsWindowAndItself) {
+  OpenHarness h;
+  ASSERT_EQ(call(h, "plugin:window|create", R"({"options":{"label":"second"}})"), ok("null"));
+  ASSERT_EQ(call(h, "plugin:webview|create_webview_window", R"({"options":{"label":"third"}})"), ok("null"));
+  ASSERT_EQ(
+      call(h, "plugin:webview|create_webview", R"({"windowLabel":"second","options":{"label":"side"}})"),
+      ok("null"));
+  ASSERT_EQ(call(h, "plugin:webview|create_webview", R"({"windowLabel":"main","options":{"label":"inner"}})"),
+            ok("null"));
+  using Labels = std::pair<std::string, std::string>;
+  EXPECT_EQ(metadata_labels(h, "main"), (Labels{"main", "main"}));
+  EXPECT_EQ(metadata_labels(h, "second"), (Labels{"second", "second"}));
+  EXPECT_EQ(metadata_labels(h, "third"), (Labels{"third", "third"}));
+  EXPECT_EQ(metadata_labels(h, "side"), (Labels{"second", "side"})) << "added to another window";
+  EXPECT_EQ(metadata_labels(h, "inner"), (Labels{"main", "inner"})) << "added to the main window";
 }
 
 // ---------------------------------------------------------------- app

@@ -3,6 +3,7 @@
 // remote frames), and the drag-region script.
 #include <thread>
 
+#include "catalogue.hpp"
 #include "e2e.hpp"
 
 using namespace morvel;
@@ -13,6 +14,12 @@ namespace {
 std::string text(const json::value& v) { return json::serialize(v); }
 
 json::value parse(const char* s) { return json::parse(s); }
+
+// What a page that checked every key of the command catalogue reports.
+const std::int64_t kCatalogueSize = std::ssize(test::kCatalogue);
+json::value every_key_checked() {
+  return json::object{{"checked", kCatalogueSize}, {"mismatches", json::array()}};
+}
 
 }  // namespace
 
@@ -83,7 +90,7 @@ TEST(BridgeLocalPage, RemoteFrameIsRefusedByItsOwnAddressAndUnheardOnTheHandler)
   auto frame = run.report("remoteFrame", 90s);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->at("globals"), parse(R"({"bridge":"undefined","ipc":"undefined","handler":true})"));
-  EXPECT_EQ(frame->at("checked").as_int64(), 160);
+  EXPECT_EQ(frame->at("checked").as_int64(), kCatalogueSize);
   EXPECT_EQ(frame->at("fetchMismatches"), json::array());
   EXPECT_EQ(frame->at("handlerAnswers"), json::array());
 }
@@ -94,7 +101,7 @@ TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnThePrimaryPath) {
   const auto& r = run.reports();
   EXPECT_EQ(r.at("firstSight"), parse(R"({"bridge":"object","ipc":"object"})"))
       << "the bootstrap is placed anyway";
-  EXPECT_EQ(r.at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
+  EXPECT_EQ(r.at("catalogue"), every_key_checked());
   EXPECT_EQ(r.at("bare"), parse(R"({"err":"Command nope not found"})"));
   EXPECT_EQ(r.at("listen"), parse(R"({"err":"Command plugin:event|listen not allowed by ACL"})"));
   EXPECT_EQ(r.at("blockedRequests"), json::value(0));
@@ -105,7 +112,7 @@ TEST(BridgeRemotePage, EveryFamilyCommandIsRefusedOnTheFallbackPath) {
   ASSERT_TRUE(run.report("ready", 90s));
   EXPECT_EQ(run.reports().at("blockedRequests"), json::value(1))
       << "only the first call tries the bridge scheme";
-  EXPECT_EQ(run.reports().at("catalogue"), parse(R"({"checked":160,"mismatches":[]})"));
+  EXPECT_EQ(run.reports().at("catalogue"), every_key_checked());
   EXPECT_EQ(run.reports().at("bare"), parse(R"({"err":"Command nope not found"})"));
 }
 

@@ -43,10 +43,30 @@ std::filesystem::path temp_dir(const std::string& prefix) {
   return pattern;
 }
 
+namespace {
+
+// python3's file server over the test pages, where a file the build generated
+// (the command catalogue) stands in for a page of the same path. It logs each
+// request on stderr as http.server does.
+constexpr const char* kPagesServer =
+    "import functools, http.server, os, sys\n"
+    "pages, generated = sys.argv[1], sys.argv[2]\n"
+    "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+    "    def translate_path(self, path):\n"
+    "        page = super().translate_path(path)\n"
+    "        made = os.path.join(generated, os.path.relpath(page, pages))\n"
+    "        return made if os.path.isfile(made) else page\n"
+    "handler = functools.partial(Handler, directory=pages)\n"
+    "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
+    "print('Serving HTTP on 127.0.0.1 port %d' % server.server_address[1], flush=True)\n"
+    "server.serve_forever()\n";
+
+}  // namespace
+
 HttpServer::HttpServer() {
-  child_ = std::make_unique<Child>(std::vector<std::string>{
-      "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", MORVEL_E2E_PAGES_DIR, "0"});
-  // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+  child_ = std::make_unique<Child>(std::vector<std::string>{"python3", "-u", "-c", kPagesServer,
+                                                            MORVEL_E2E_PAGES_DIR, MORVEL_E2E_GENERATED_DIR});
+  // "Serving HTTP on 127.0.0.1 port 41234"
   auto line = child_->line_starting("Serving HTTP", 10s);
   if (!line) throw std::runtime_error("the test HTTP server did not start: " + child_->err());
   auto at = line->find(" port ");

@@ -22,7 +22,8 @@ namespace morvel::e2e {
 
 using namespace std::chrono_literals;
 
-// python3's http.server on 127.0.0.1 and a free port, serving the test pages.
+// python3's http.server on 127.0.0.1 and a free port, serving the test pages
+// and, beside them, the generated command catalogue.
 class HttpServer {
  public:
   HttpServer();

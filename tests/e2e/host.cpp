@@ -26,8 +26,8 @@
 //
 //   morvel_e2e_host <page>   page: a URL, or a path inside the test pages
 // With MORVEL_E2E_OPEN_ALL=1 in the environment the permission set opens every
-// command of the catalogue to local pages (to reach what the product's set
-// refuses, such as the window actions).
+// command the manifests catalogue to local pages (to reach what the product's
+// set refuses, such as the window actions).
 #include <malloc.h>
 
 #include <atomic>
@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -45,7 +44,9 @@
 #include "bridge/events.hpp"
 #include "context/assets.hpp"
 #include "context/window_record.hpp"
+#include "permissions/capability.hpp"
 #include "util/embedded_file.hpp"
+#include "util/fatal.hpp"
 
 namespace morvel::e2e_pages {
 extern const EmbeddedFile pages[];
@@ -68,15 +69,13 @@ int main(int argc, char** argv) {
     auto ctx = context::build_context(std::move(assets));
     ctx.config.app.windows.at(0).url = context::webview_url_from_text(page);
     if (open) {
-      std::ifstream in(MORVEL_E2E_CATALOGUE);
-      std::stringstream text;
-      text << in.rdbuf();
       permissions::ResolvedTable table;
-      const json::value keys = json::parse(text.str());
-      for (const auto& key : keys.as_array()) {
+      auto keys = permissions::command_keys(permissions::embedded_manifests());
+      if (!keys) fatal("the command catalogue: " + keys.error().text);
+      for (const std::string& key : *keys) {
         permissions::CommandGrant grant;
         grant.windows.emplace_back("*");
-        table.allowed[std::string(key.as_string())] = {grant};
+        table.allowed[key] = {grant};
       }
       table.seal();
       ctx.permission_set = std::move(table);

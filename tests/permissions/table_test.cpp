@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -120,8 +121,34 @@ const ResolvedTable& app_table() {
 }  // namespace
 
 TEST(PermissionSet, AllowedKeysAreExactlyTheExpectedOnes) {
-  ASSERT_EQ(kExpectedKeys.size(), 88u);
   EXPECT_EQ(keys_of(app_table().allowed), kExpectedKeys);
+}
+
+// The catalogue is every command the manifests name, granted or not: what the
+// tests open and what the end-to-end pages try.
+TEST(PermissionSet, TheCatalogueHoldsEveryManifestCommandOnceInByteOrder) {
+  auto keys = command_keys(embedded_manifests());
+  ASSERT_TRUE(keys.ok()) << keys.error().text;
+  EXPECT_TRUE(std::is_sorted(keys->begin(), keys->end()));
+  EXPECT_EQ(std::adjacent_find(keys->begin(), keys->end()), keys->end()) << "a key twice";
+  for (const std::string& granted : kExpectedKeys)
+    EXPECT_TRUE(std::binary_search(keys->begin(), keys->end(), granted)) << granted;
+  for (const char* refused : {"plugin:log|log", "plugin:window|set_title", "plugin:webview|print"})
+    EXPECT_TRUE(std::binary_search(keys->begin(), keys->end(), refused)) << refused;
+
+  auto file = [](std::string_view text) {
+    return EmbeddedFile{"x", {reinterpret_cast<const unsigned char*>(text.data()), text.size()}};
+  };
+  const std::string_view b =
+      R"({"identifier": "b", "plugin": "b", "permission_rule": "allow-and-deny-per-command",
+                                 "commands": ["z", "a_b"], "default": []})";
+  const std::string_view a =
+      R"({"identifier": "a", "plugin": "a", "permission_rule": "allow-and-deny-per-command",
+                                 "commands": ["y"], "default": []})";
+  auto fixture = command_keys(std::array{file(b), file(a)});
+  ASSERT_TRUE(fixture.ok()) << fixture.error().text;
+  EXPECT_EQ(*fixture, (std::vector<std::string>{"plugin:a|y", "plugin:b|a_b", "plugin:b|z"}));
+  EXPECT_FALSE(command_keys(std::array{file("{")}).ok());
 }
 
 TEST(PermissionSet, EveryKeyHasTheOneLocalMainWindowGrant) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commands/common/command_table.hpp"
 #include "commands/common/window_access.hpp"
 #include "shell/image.hpp"
 #include "util/names.hpp"
@@ -32,15 +33,14 @@ Result<T> await_platform(shell::App& app, std::function<void(std::function<void(
     std::optional<T> value;
   };
   auto answer = std::make_shared<Answer>();
-  auto started = app.main_thread().run([&] {
+  MORVEL_TRY(started, app.main_thread().run([&] {
     start([answer](T value) {
       std::lock_guard lock(answer->mutex);
       answer->value.emplace(std::move(value));
       answer->arrived.notify_all();
     });
     return Unit{};
-  });
-  if (!started) return std::move(started).error();
+  }));
   std::unique_lock lock(answer->mutex);
   if (!answer->arrived.wait_for(lock, app.main_thread().wait(), [&] { return answer->value.has_value(); }))
     return err(std::string(shell::kFailedToReceive));
@@ -53,9 +53,104 @@ json::value bytes_json(const platform::DataStoreId& id) {
   return a;
 }
 
+// Data stores named by identifiers: not every platform's web engine has them.
+Status identified_data_stores(const bridge::Invocation& c) {
+  auto& platform = c.app.platform();
+  if (!platform.has_identified_data_stores()) return err(unsupported(c.command, platform.name()));
+  return ok_status();
+}
+
+// ---------------------------------------------------------------- constant facts
+
+bridge::InvokeResponse version(const bridge::Invocation& c) {
+  return text(c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
+}
+
+bridge::InvokeResponse name(const bridge::Invocation& c) {
+  return text(c.app.context().config.product_name.value_or(c.app.context().package_info.name));
+}
+
+bridge::InvokeResponse identifier(const bridge::Invocation& c) {
+  return text(c.app.context().config.identifier);
+}
+
+bridge::InvokeResponse shell_version(const bridge::Invocation&) { return text(names::kShellVersion); }
+
+bridge::InvokeResponse bundle_type(const bridge::Invocation&) { return text(packaging_kind()); }
+
+// ---------------------------------------------------------------- actions
+
+namespace ac = platform::app_change;
+
+bridge::InvokeResponse app_show(const bridge::Invocation& c) { return change_app(c, ac::SetVisible{true}); }
+
+bridge::InvokeResponse app_hide(const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); }
+
+bridge::InvokeResponse set_app_theme(const bridge::Invocation& c) {
+  MORVEL_TRY_OR(theme, c.args().optional<platform::Theme>("theme"), bridge::error_reply);
+  return change_app(c, ac::SetTheme{*theme});
+}
+
+bridge::InvokeResponse set_dock_visibility(const bridge::Invocation& c) {
+  MORVEL_TRY_OR(visible, c.args().required<bool>("visible"), bridge::error_reply);
+  return change_app(c, ac::SetDockVisible{*visible});
+}
+
+bridge::InvokeResponse default_window_icon(const bridge::Invocation& c) {
+  const auto& icon = c.app.context().default_window_icon;
+  if (!icon) return bridge::json_reply(nullptr);
+  auto image = std::make_shared<shell::Image>(std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()),
+                                              icon->width, icon->height);
+  MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
+  return bridge::json_reply(*rid);
+}
+
+bridge::InvokeResponse fetch_data_store_identifiers(const bridge::Invocation& c) {
+  MORVEL_TRY_OR(can, identified_data_stores(c), bridge::error_reply);
+  auto& platform = c.app.platform();
+  MORVEL_TRY_OR(ids,
+                await_platform<std::vector<platform::DataStoreId>>(
+                    c.app, [&platform](auto done) { platform.data_store_identifiers(std::move(done)); }),
+                bridge::error_reply);
+  json::array all;
+  for (const auto& id : *ids) all.push_back(bytes_json(id));
+  return bridge::json_reply(all);
+}
+
+bridge::InvokeResponse remove_data_store(const bridge::Invocation& c) {
+  MORVEL_TRY_OR(id, c.args().required<platform::DataStoreId>("uuid"), bridge::error_reply);
+  MORVEL_TRY_OR(can, identified_data_stores(c), bridge::error_reply);
+  auto& platform = c.app.platform();
+  MORVEL_TRY_OR(
+      ran,
+      await_platform<Status>(
+          c.app, [&platform, id = *id](auto done) { platform.remove_data_store(id, std::move(done)); }),
+      bridge::error_reply);
+  MORVEL_TRY_OR(removed, std::move(*ran), bridge::error_reply);
+  return bridge::json_reply(nullptr);
+}
+
+// Constant facts are answered at once, without a trip through the task pool.
+// register_listener and remove_listener have no handler on this platform:
+// they are answered "Command {} not found".
+constexpr CommandRow kAppCommands[] = {
+    {"version", version, kAtOnce},
+    {"name", name, kAtOnce},
+    {"identifier", identifier, kAtOnce},
+    {"shell_version", shell_version, kAtOnce},
+    {"bundle_type", bundle_type, kAtOnce},
+    {"app_show", app_show},
+    {"app_hide", app_hide},
+    {"set_app_theme", set_app_theme},
+    {"set_dock_visibility", set_dock_visibility},
+    {"default_window_icon", default_window_icon},
+    {"fetch_data_store_identifiers", fetch_data_store_identifiers},
+    {"remove_data_store", remove_data_store},
+};
+
 }  // namespace
 
-std::string_view bundle_type() {
+std::string_view packaging_kind() {
   // Read through volatile so the compiler cannot fold the letters in.
   char kind[3] = {morvel_packaging_marker[24], morvel_packaging_marker[25], morvel_packaging_marker[26]};
   std::string_view k(kind, 3);
@@ -67,74 +162,6 @@ std::string_view bundle_type() {
   return "app";  // the marker as built, or anything else
 }
 
-void register_app(bridge::Family& family) {
-  // Constant facts: answered at once, without a trip through the task pool.
-  constexpr auto at_once = bridge::Runs::AtOnce;
-  family.command(
-      "version",
-      [](const bridge::Invocation& c) {
-        return text(
-            c.app.context().config.version.value_or(c.app.context().package_info.version.to_string()));
-      },
-      at_once);
-  family.command(
-      "name",
-      [](const bridge::Invocation& c) {
-        return text(c.app.context().config.product_name.value_or(c.app.context().package_info.name));
-      },
-      at_once);
-  family.command(
-      "identifier", [](const bridge::Invocation& c) { return text(c.app.context().config.identifier); },
-      at_once);
-  family.command(
-      "shell_version", [](const bridge::Invocation&) { return text(names::kShellVersion); }, at_once);
-  family.command(
-      "bundle_type", [](const bridge::Invocation&) { return text(bundle_type()); }, at_once);
-  // register_listener and remove_listener have no handler on this platform:
-  // they are answered "Command {} not found".
-
-  namespace ac = platform::app_change;
-  family.command("app_show", [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{true}); });
-  family.command("app_hide",
-                 [](const bridge::Invocation& c) { return change_app(c, ac::SetVisible{false}); });
-  family.command("set_app_theme", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    MORVEL_TRY_OR(theme, c.args().optional<platform::Theme>("theme"), bridge::error_reply);
-    return change_app(c, ac::SetTheme{*theme});
-  });
-  family.command("set_dock_visibility", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    MORVEL_TRY_OR(visible, c.args().required<bool>("visible"), bridge::error_reply);
-    return change_app(c, ac::SetDockVisible{*visible});
-  });
-  family.command("default_window_icon", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    const auto& icon = c.app.context().default_window_icon;
-    if (!icon) return bridge::json_reply(nullptr);
-    auto image = std::make_shared<shell::Image>(
-        std::vector<std::uint8_t>(icon->rgba.begin(), icon->rgba.end()), icon->width, icon->height);
-    MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
-    return bridge::json_reply(*rid);
-  });
-  family.command("fetch_data_store_identifiers", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    auto& platform = c.app.platform();
-    if (!platform.has_identified_data_stores())
-      return bridge::error_reply(unsupported(c.command, platform.name()));
-    auto ids = await_platform<std::vector<platform::DataStoreId>>(
-        c.app, [&platform](auto done) { platform.data_store_identifiers(std::move(done)); });
-    if (!ids) return bridge::error_reply(ids.error().text);
-    json::array all;
-    for (const auto& id : *ids) all.push_back(bytes_json(id));
-    return bridge::json_reply(all);
-  });
-  family.command("remove_data_store", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
-    MORVEL_TRY_OR(id, c.args().required<platform::DataStoreId>("uuid"), bridge::error_reply);
-    auto& platform = c.app.platform();
-    if (!platform.has_identified_data_stores())
-      return bridge::error_reply(unsupported(c.command, platform.name()));
-    auto removed = await_platform<Status>(
-        c.app, [&platform, id = *id](auto done) { platform.remove_data_store(id, std::move(done)); });
-    if (!removed) return bridge::error_reply(removed.error().text);
-    if (!*removed) return bridge::error_reply(removed->error().text);
-    return bridge::json_reply(nullptr);
-  });
-}
+void register_app(bridge::Family& family) { add_commands(family, kAppCommands); }
 
 }  // namespace morvel::commands

@@ -9,6 +9,6 @@ namespace morvel::commands {
 void register_app(bridge::Family& family);
 
 // The packaging kind read from the executable's marker ("app" as built).
-[[nodiscard]] std::string_view bundle_type();
+[[nodiscard]] std::string_view packaging_kind();
 
 }  // namespace morvel::commands

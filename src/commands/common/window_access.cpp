@@ -8,10 +8,10 @@ Result<std::optional<std::string>> label_arg(const bridge::Invocation& c) {
   return c.args().optional<std::string>("label");
 }
 
-bridge::InvokeResponse unwrap(Result<Result<json::value>> r) {
-  if (!r) return bridge::error_reply(r.error().text);
-  if (!*r) return bridge::error_reply(r->error().text);
-  return bridge::json_reply(**r);
+template <class Change>
+Status supported_change(const bridge::Invocation& c, const Change& change) {
+  if (!c.app.platform().supports(change)) return err(unsupported(c.command, c.app.platform().name()));
+  return ok_status();
 }
 
 }  // namespace
@@ -40,15 +40,37 @@ Result<shell::WebviewPtr> find_webview(const shell::App& app, const std::string&
   return v;
 }
 
+Status window_open(const shell::App& app, const std::string& label) {
+  if (!app.window(label)) return err(std::string(kWindowNotFound));
+  return ok_status();
+}
+
+Status webview_open(const shell::App& app, const std::string& label) {
+  if (!app.webview(label)) return err(std::string(kWebviewNotFound));
+  return ok_status();
+}
+
 geometry::DesktopMap desktop_map(platform::Platform& platform) {
   return geometry::DesktopMap(platform.desktop().value_or(platform::Desktop{}));
 }
 
+Status supported(const bridge::Invocation& c, const platform::WindowChange& change) {
+  return supported_change(c, change);
+}
+
+Status supported(const bridge::Invocation& c, const platform::WebviewChange& change) {
+  return supported_change(c, change);
+}
+
+Status supported(const bridge::Invocation& c, const platform::AppChange& change) {
+  return supported_change(c, change);
+}
+
 bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::string& label,
                                     const WindowRead& read) {
-  if (auto w = find_window(c.app, label); !w) return bridge::error_reply(w.error().text);
+  MORVEL_TRY_OR(open, window_open(c.app, label), bridge::error_reply);
   auto& app = c.app;
-  return unwrap(app.main_thread().run([&]() -> Result<json::value> {
+  return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(w, find_window(app, label));
     return read(app, **w);
   }));
@@ -56,23 +78,29 @@ bridge::InvokeResponse query_window(const bridge::Invocation& c, const std::stri
 
 bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label,
                                      const WebviewRead& read) {
-  if (auto v = find_webview(c.app, label); !v) return bridge::error_reply(v.error().text);
+  MORVEL_TRY_OR(open, webview_open(c.app, label), bridge::error_reply);
   auto& app = c.app;
-  return unwrap(app.main_thread().run([&]() -> Result<json::value> {
+  return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(v, find_webview(app, label));
     return read(app, **v);
   }));
 }
 
+bridge::InvokeResponse answer(Result<Result<json::value>> r) {
+  MORVEL_TRY_OR(ran, std::move(r), bridge::error_reply);
+  MORVEL_TRY_OR(value, std::move(*ran), bridge::error_reply);
+  return bridge::json_reply(*value);
+}
+
 bridge::InvokeResponse posted(const Status& s) {
-  return s ? bridge::json_reply(nullptr) : bridge::error_reply(s.error().text);
+  MORVEL_TRY_OR(sent, s, bridge::error_reply);
+  return bridge::json_reply(nullptr);
 }
 
 bridge::InvokeResponse act_on_window(const bridge::Invocation& c, const std::string& label,
                                      const platform::WindowChange& probe, WindowApply apply) {
-  if (auto w = find_window(c.app, label); !w) return bridge::error_reply(w.error().text);
-  if (!c.app.platform().supports(probe))
-    return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+  MORVEL_TRY_OR(open, window_open(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(can, supported(c, probe), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {
     if (auto w = app.window(label)) apply(app, w);
@@ -90,9 +118,8 @@ bridge::InvokeResponse change_window(const bridge::Invocation& c, const std::str
 
 bridge::InvokeResponse act_on_webview(const bridge::Invocation& c, const std::string& label,
                                       const platform::WebviewChange& probe, WebviewApply apply) {
-  if (auto v = find_webview(c.app, label); !v) return bridge::error_reply(v.error().text);
-  if (!c.app.platform().supports(probe))
-    return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+  MORVEL_TRY_OR(open, webview_open(c.app, label), bridge::error_reply);
+  MORVEL_TRY_OR(can, supported(c, probe), bridge::error_reply);
   auto& app = c.app;
   return posted(app.main_thread().post([&app, label, apply = std::move(apply)] {
     if (auto v = app.webview(label)) apply(app, v);
@@ -100,8 +127,7 @@ bridge::InvokeResponse act_on_webview(const bridge::Invocation& c, const std::st
 }
 
 bridge::InvokeResponse change_app(const bridge::Invocation& c, platform::AppChange change) {
-  if (!c.app.platform().supports(change))
-    return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
+  MORVEL_TRY_OR(can, supported(c, change), bridge::error_reply);
   auto& app = c.app;
   return posted(
       app.main_thread().post([&app, change = std::move(change)] { app.platform().change_app(change); }));

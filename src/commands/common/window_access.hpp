@@ -20,6 +20,11 @@ namespace morvel::commands {
 // Looked up on the calling thread, before anything is touched.
 [[nodiscard]] Result<shell::WindowPtr> find_window(const shell::App& app, const std::string& label);
 [[nodiscard]] Result<shell::WebviewPtr> find_webview(const shell::App& app, const std::string& label);
+// The same check keeping nothing: a worker that held the window or web view
+// while it waits could be the one to destroy it, and what it owns, off the
+// main thread.
+[[nodiscard]] Status window_open(const shell::App& app, const std::string& label);
+[[nodiscard]] Status webview_open(const shell::App& app, const std::string& label);
 
 // The desktop as the core sees it; the default (top-down, no screens) when the
 // platform cannot say.
@@ -33,6 +38,11 @@ using WindowRead = std::function<Result<json::value>(shell::App&, const shell::W
 using WebviewRead = std::function<Result<json::value>(shell::App&, const shell::Webview&)>;
 [[nodiscard]] bridge::InvokeResponse query_webview(const bridge::Invocation& c, const std::string& label,
                                                    const WebviewRead& read);
+
+// The unsupported text when the platform cannot carry the change out.
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::WindowChange& change);
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::WebviewChange& change);
+[[nodiscard]] Status supported(const bridge::Invocation& c, const platform::AppChange& change);
 
 // An action: refused with the unsupported text when the platform cannot carry
 // `probe` out; otherwise `apply` is posted to the main thread (with the window
@@ -48,6 +58,9 @@ using WebviewApply = std::function<void(shell::App&, const shell::WebviewPtr&)>;
                                                     const platform::WebviewChange& probe, WebviewApply apply);
 [[nodiscard]] bridge::InvokeResponse change_app(const bridge::Invocation& c, platform::AppChange change);
 
+// The answer of work run on the main thread (`main_thread().run`): the loop's
+// error or the work's, or its value.
+[[nodiscard]] bridge::InvokeResponse answer(Result<Result<json::value>> r);
 // The answer of a posted action.
 [[nodiscard]] bridge::InvokeResponse posted(const Status& s);
 

@@ -1,5 +1,6 @@
 #include "commands/image/image_commands.hpp"
 
+#include "commands/common/command_table.hpp"
 #include "shell/image.hpp"
 
 namespace morvel::commands {
@@ -16,41 +17,43 @@ Result<std::shared_ptr<shell::Image>> caller_image(const Invocation& c) {
   return c.webview->resources.lookup<shell::Image>(*rid);
 }
 
+InvokeResponse image_new(const Invocation& c) {
+  auto args = c.args();
+  MORVEL_TRY_OR(rgba, args.required<std::vector<std::uint8_t>>("rgba"), bridge::error_reply);
+  MORVEL_TRY_OR(width, args.required<std::uint32_t>("width"), bridge::error_reply);
+  MORVEL_TRY_OR(height, args.required<std::uint32_t>("height"), bridge::error_reply);
+  // Kept as given: a byte count that does not fit the size is refused when
+  // something draws the image, not here.
+  auto image = std::make_shared<shell::Image>(std::move(*rgba), *width, *height);
+  MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
+  return bridge::json_reply(*rid);
+}
+
+InvokeResponse rgba(const Invocation& c) {
+  MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
+  const auto& bytes = (*image)->rgba();
+  json::array out;
+  out.reserve(bytes.size());
+  for (std::uint8_t b : bytes) out.emplace_back(b);
+  return bridge::json_reply(out);
+}
+
+InvokeResponse size(const Invocation& c) {
+  MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
+  return bridge::json_reply(json::object{{"width", (*image)->width()}, {"height", (*image)->height()}});
+}
+
+// No image decoder is built in: both readers refuse, without decoding
+// their arguments.
+InvokeResponse from_bytes(const Invocation&) { return bridge::error_reply(std::string(kNoImageFromBytes)); }
+InvokeResponse from_path(const Invocation&) { return bridge::error_reply(std::string(kNoImageFromPath)); }
+
+constexpr CommandRow kImageCommands[] = {
+    {"new", image_new}, {"rgba", rgba}, {"size", size}, {"from_bytes", from_bytes}, {"from_path", from_path},
+};
+
 }  // namespace
 
-void register_image(bridge::Family& family) {
-  family.command("new", [](const Invocation& c) -> InvokeResponse {
-    auto args = c.args();
-    MORVEL_TRY_OR(rgba, args.required<std::vector<std::uint8_t>>("rgba"), bridge::error_reply);
-    MORVEL_TRY_OR(width, args.required<std::uint32_t>("width"), bridge::error_reply);
-    MORVEL_TRY_OR(height, args.required<std::uint32_t>("height"), bridge::error_reply);
-    // Kept as given: a byte count that does not fit the size is refused when
-    // something draws the image, not here.
-    auto image = std::make_shared<shell::Image>(std::move(*rgba), *width, *height);
-    MORVEL_TRY_OR(rid, c.webview->resources.add(std::move(image)), bridge::error_reply);
-    return bridge::json_reply(*rid);
-  });
-
-  family.command("rgba", [](const Invocation& c) -> InvokeResponse {
-    MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
-    const auto& bytes = (*image)->rgba();
-    json::array out;
-    out.reserve(bytes.size());
-    for (std::uint8_t b : bytes) out.emplace_back(b);
-    return bridge::json_reply(out);
-  });
-
-  family.command("size", [](const Invocation& c) -> InvokeResponse {
-    MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
-    return bridge::json_reply(json::object{{"width", (*image)->width()}, {"height", (*image)->height()}});
-  });
-
-  // No image decoder is built in: both readers refuse, without decoding
-  // their arguments.
-  family.command("from_bytes",
-                 [](const Invocation&) { return bridge::error_reply(std::string(kNoImageFromBytes)); });
-  family.command("from_path",
-                 [](const Invocation&) { return bridge::error_reply(std::string(kNoImageFromPath)); });
-}
+void register_image(bridge::Family& family) { add_commands(family, kImageCommands); }
 
 }  // namespace morvel::commands

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "commands/common/command_table.hpp"
+#include "commands/common/decoded_args.hpp"
+#include "commands/common/window_access.hpp"
 #include "commands/menu/menu_payload.hpp"
 #include "shell/accelerator.hpp"
 #include "shell/image.hpp"
@@ -94,8 +97,7 @@ struct Call {
                          fields.comments,      fields.copyright, fields.license,       fields.website,
                          fields.website_label, fields.credits,   std::nullopt};
     if (fields.icon) {
-      auto pixels = m::resolve_image(*fields.icon, [this](std::uint32_t rid) { return image(rid); });
-      if (!pixels) return std::move(pixels).error();
+      MORVEL_TRY(pixels, m::resolve_image(*fields.icon, [this](std::uint32_t rid) { return image(rid); }));
       r.icon = std::move(pixels).value();
     }
     return r;
@@ -138,8 +140,7 @@ struct Call {
       return lookup(existing->rid, existing->kind);
     }
     const auto& fields = std::get<m::ItemSpec>(payload.form);
-    auto object = create(payload.kind, fields);
-    if (!object) return object;
+    MORVEL_TRY(object, create(payload.kind, fields));
     if (fields.handler) {
       MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c.webview));
       menu_channels.set((*object)->id(), std::move(channel).value());
@@ -155,9 +156,9 @@ struct Call {
       case ItemKind::Menu: {
         auto menu = std::make_shared<shell::Menu>(std::move(id));
         if (fields.items) {
-          auto s = add_items(*menu, *fields.items,
-                             [&](MenuObjectPtr item, std::size_t) { menu->append(std::move(item)); });
-          if (!s) return std::move(s).error();
+          MORVEL_TRY(added, add_items(*menu, *fields.items, [&](MenuObjectPtr item, std::size_t) {
+                       menu->append(std::move(item));
+                     }));
         }
         return MenuObjectPtr(menu);
       }
@@ -168,9 +169,9 @@ struct Call {
           submenu->icon = std::move(i).value();
         }
         if (fields.items) {
-          auto s = add_items(*submenu, *fields.items,
-                             [&](MenuObjectPtr item, std::size_t) { submenu->append(std::move(item)); });
-          if (!s) return std::move(s).error();
+          MORVEL_TRY(added, add_items(*submenu, *fields.items, [&](MenuObjectPtr item, std::size_t) {
+                       submenu->append(std::move(item));
+                     }));
         }
         return MenuObjectPtr(submenu);
       }
@@ -197,9 +198,8 @@ struct Call {
                                                       std::move(id), kind);
         if (kind == ItemKind::Check) item->checked = fields.checked.value_or(false);
         if (kind == ItemKind::Icon) {
-          auto i = fields.icon ? icon(*fields.icon)
-                               : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt});
-          if (!i) return std::move(i).error();
+          MORVEL_TRY(i, fields.icon ? icon(*fields.icon)
+                                    : Result<shell::MenuIcon>(shell::MenuIcon{"User", std::nullopt}));
           item->icon = std::move(i).value();
         }
         return MenuObjectPtr(item);
@@ -209,420 +209,383 @@ struct Call {
   }
 };
 
-InvokeResponse reply(Result<json::value> r) {
-  if (!r) return bridge::error_reply(std::move(r).error().text);
-  return bridge::json_reply(*r);
-}
+// What the family's commands share: the menu channels, and the bridge's
+// channels that page handlers are made from.
+struct MenuFamily {
+  std::shared_ptr<MenuChannels> menu_channels;
+  bridge::Channels& channels;
+
+  Call call(const Invocation& c) const { return Call{c, *menu_channels, channels}; }
+};
 
 // Runs `body` on the main thread, where every menu object is created and changed.
 template <class F>
 InvokeResponse on_main(const Invocation& c, F body) {
-  auto r = c.app.main_thread().run([&]() -> Result<json::value> { return body(); });
-  if (!r) return bridge::error_reply(std::move(r).error().text);
-  return reply(std::move(r).value());
+  return answer(c.app.main_thread().run([&]() -> Result<json::value> { return body(); }));
 }
 
-// Decodes one argument with `decode`, wrapping its failure as an invalid argument.
-template <class T, class Decode>
-Result<T> arg(const Invocation& c, std::string_view key, Decode decode) {
+Result<ItemKind> kind_arg(const Invocation& c) { return decoded_arg<ItemKind>(c, "kind", m::decode_kind); }
+
+// ---------------------------------------------------------------- containers
+
+InvokeResponse menu_new(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(
+      options,
+      optional_decoded_arg<m::ItemSpec>(
+          c, "options", [](const json::value& v) { return m::decode_options(v, is_channel_value); }),
+      bridge::error_reply);
+  m::ItemSpec fields = std::move(*options).value_or(m::ItemSpec{});
+  Call k = family.call(c);
+  MORVEL_TRY_OR(
+      handler,
+      decoded_arg<bridge::ChannelPtr>(
+          c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c.webview); }),
+      bridge::error_reply);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(object, k.create(*kind, fields));
+    MORVEL_TRY(answer, k.stored(*object, false));
+    k.menu_channels.set((*object)->id(), std::move(handler).value());
+    return answer;
+  });
+}
+
+// append, prepend, insert: the items go in one by one.
+enum class Where { End, Start, At };
+InvokeResponse add(const Invocation& c, const MenuFamily& family, Where where) {
   auto args = c.args();
-  MORVEL_TRY(v, args.required<json::value>(key));
-  auto r = decode(*v);
-  if (!r) return args.wrap(key, r.error().text);
-  return r;
+  MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(items,
+                decoded_arg<std::vector<m::ItemPayload>>(
+                    c, "items", [](const json::value& v) { return m::decode_items(v, is_channel_value); }),
+                bridge::error_reply);
+  std::uint64_t position = 0;
+  if (where == Where::At) {
+    MORVEL_TRY_OR(p, args.required<std::uint64_t>("position"), bridge::error_reply);
+    position = *p;
+  }
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    auto& target = **container;
+    auto s = k.add_items(target, *items, [&](MenuObjectPtr item, std::size_t n) {
+      if (where == Where::End) return target.append(std::move(item));
+      if (where == Where::Start) return target.prepend(std::move(item));
+      // Past the end is the end: the sum saturates rather than wrapping to the front.
+      const std::uint64_t at = position > UINT64_MAX - n ? UINT64_MAX : position + n;
+      target.insert(std::move(item), static_cast<std::size_t>(std::min<std::uint64_t>(at, SIZE_MAX)));
+    });
+    MORVEL_TRY(added, std::move(s));
+    return json::value(nullptr);
+  });
 }
 
-Result<ItemKind> kind_arg(const Invocation& c) { return arg<ItemKind>(c, "kind", m::decode_kind); }
+InvokeResponse append(const Invocation& c, const MenuFamily& family) { return add(c, family, Where::End); }
+InvokeResponse prepend(const Invocation& c, const MenuFamily& family) { return add(c, family, Where::Start); }
+InvokeResponse insert(const Invocation& c, const MenuFamily& family) { return add(c, family, Where::At); }
 
-// Returns the first failed result's error as the reply.
+InvokeResponse remove(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(item, decoded_arg<m::ExistingItem>(c, "item", m::decode_existing), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    if (item->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
+    MORVEL_TRY(child, k.lookup(item->rid, item->kind));
+    if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
+    c.app.menus().items_changed(**container);
+    return json::value(nullptr);
+  });
+}
+
+InvokeResponse remove_at(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(position, c.args().required<std::uint64_t>("position"), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
+    if (!removed) return json::value(nullptr);
+    c.app.menus().items_changed(**container);
+    return k.stored(removed, true);
+  });
+}
+
+InvokeResponse items(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    json::array list;
+    for (const auto& child : (*container)->items()) {
+      MORVEL_TRY(entry, k.stored(child, true));
+      list.push_back(std::move(entry).value());
+    }
+    return json::value(std::move(list));
+  });
+}
+
+InvokeResponse get(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(id, c.args().required<std::string>("id"), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    auto child = (*container)->find(*id);  // direct children only
+    if (!child) return json::value(nullptr);
+    return k.stored(child, true);
+  });
+}
+
+InvokeResponse popup(const Invocation& c, const MenuFamily& family) {
+  auto args = c.args();
+  MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(window, args.optional<std::string>("window"), bridge::error_reply);
+  MORVEL_TRY_OR(at_arg, optional_decoded_arg<m::Position>(c, "at", m::decode_position), bridge::error_reply);
+  const std::optional<m::Position>& at = *at_arg;
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(container, k.container(*rid, *kind));
+    auto target = c.app.window(window->value_or(c.window_label()));
+    if (!target) return json::value(nullptr);  // shows nothing
+    std::optional<platform::LogicalPosition> point;
+    if (at) {
+      point = at->physical ? platform::geometry::to_logical(
+                                 platform::PhysicalPosition{static_cast<std::int32_t>(at->x),
+                                                            static_cast<std::int32_t>(at->y)},
+                                 target->scale_factor)
+                           : platform::LogicalPosition{at->x, at->y};
+    }
+    c.app.menus().popup(target->native, std::move(container).value(), point);
+    return json::value(nullptr);
+  });
+}
+
+InvokeResponse create_default(const Invocation& c, const MenuFamily& family) {
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    return k.stored(shell::standard_menu(c.app.menus().app_name(), c.app.menus().default_about()), false);
+  });
+}
+
+InvokeResponse set_as_app_menu(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
+    auto previous =
+        c.app.menus().set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
+    if (!previous) return json::value(nullptr);
+    return k.stored(previous, false);
+  });
+}
+
+InvokeResponse set_as_window_menu(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  MORVEL_TRY_OR(window, c.args().optional<std::string>("window"), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
+    auto target = c.app.window(window->value_or(c.window_label()));
+    if (!target) return json::value(nullptr);  // changes nothing
+    auto previous =
+        std::exchange(target->menu, std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
+    if (!previous) return json::value(nullptr);
+    return k.stored(previous, false);
+  });
+}
+
+// set_as_windows_menu_for_nsapp, set_as_help_menu_for_nsapp.
+InvokeResponse system_menu(const Invocation& c, const MenuFamily& family, platform::SystemMenu role) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(submenu, k.lookup(*rid, ItemKind::Submenu));
+    c.app.menus().register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
+    return json::value(nullptr);
+  });
+}
+
+InvokeResponse set_as_windows_menu_for_nsapp(const Invocation& c, const MenuFamily& family) {
+  return system_menu(c, family, platform::SystemMenu::Windows);
+}
+InvokeResponse set_as_help_menu_for_nsapp(const Invocation& c, const MenuFamily& family) {
+  return system_menu(c, family, platform::SystemMenu::Help);
+}
+
+// ---------------------------------------------------------------- properties of one object
+
+using K = ItemKind;
+constexpr std::initializer_list<ItemKind> kWithText = {K::MenuItem, K::Predefined, K::Submenu, K::Check,
+                                                       K::Icon};
+constexpr std::initializer_list<ItemKind> kWithEnabled = {K::MenuItem, K::Submenu, K::Check, K::Icon};
+
+// Runs `body(object)` for an object of a kind the command serves.
+template <class Body>
+InvokeResponse property(const Invocation& c, const MenuFamily& family, std::string_view command,
+                        std::initializer_list<ItemKind> served, ItemKind kind, const Body& body) {
+  MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
+  if (std::find(served.begin(), served.end(), kind) == served.end())
+    return bridge::error_reply(unserved(command, kind));
+  Call k = family.call(c);
+  return on_main(c, [&]() -> Result<json::value> {
+    MORVEL_TRY(object, k.lookup(*rid, kind));
+    return body(k, **object);
+  });
+}
+
+// The `text` of each kind that has one, for reading and writing.
+std::string& text_of(shell::MenuObject& object) {
+  switch (object.kind()) {
+    case ItemKind::Submenu:
+      return static_cast<shell::Submenu&>(object).text;
+    case ItemKind::Predefined:
+      return static_cast<shell::PredefinedItem&>(object).text;
+    default:
+      return static_cast<shell::MenuItem&>(object).text;
+  }
+}
+
+bool& enabled_of(shell::MenuObject& object) {
+  if (object.kind() == ItemKind::Submenu) return static_cast<shell::Submenu&>(object).enabled;
+  return static_cast<shell::MenuItem&>(object).enabled;
+}
+
+InvokeResponse text(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  return property(c, family, "text", kWithText, *kind,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    return json::value(json::string(text_of(o)));
+                  });
+}
+
+InvokeResponse set_text(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(text, c.args().required<std::string>("text"), bridge::error_reply);
+  return property(c, family, "set_text", kWithText, *kind,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    text_of(o) = *text;
+                    c.app.menus().item_changed(o);
+                    return json::value(nullptr);
+                  });
+}
+
+InvokeResponse is_enabled(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  return property(
+      c, family, "is_enabled", kWithEnabled, *kind,
+      [&](Call&, shell::MenuObject& o) -> Result<json::value> { return json::value(enabled_of(o)); });
+}
+
+InvokeResponse set_enabled(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(enabled, c.args().required<bool>("enabled"), bridge::error_reply);
+  return property(c, family, "set_enabled", kWithEnabled, *kind,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    enabled_of(o) = *enabled;
+                    c.app.menus().item_changed(o);
+                    return json::value(nullptr);
+                  });
+}
+
+InvokeResponse set_accelerator(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(text, c.args().optional<std::string>("accelerator"), bridge::error_reply);
+  return property(c, family, "set_accelerator", {K::MenuItem, K::Check, K::Icon}, *kind,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    MORVEL_TRY(accelerator, Call::shortcut(*text));
+                    static_cast<shell::MenuItem&>(o).accelerator = std::move(accelerator).value();
+                    c.app.menus().item_changed(o);
+                    return json::value(nullptr);
+                  });
+}
+
+InvokeResponse is_checked(const Invocation& c, const MenuFamily& family) {
+  return property(c, family, "is_checked", {K::Check}, K::Check,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    return json::value(static_cast<shell::MenuItem&>(o).checked);
+                  });
+}
+
+InvokeResponse set_checked(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(checked, c.args().required<bool>("checked"), bridge::error_reply);
+  return property(c, family, "set_checked", {K::Check}, K::Check,
+                  [&](Call&, shell::MenuObject& o) -> Result<json::value> {
+                    static_cast<shell::MenuItem&>(o).checked = *checked;
+                    c.app.menus().item_changed(o);
+                    return json::value(nullptr);
+                  });
+}
+
+InvokeResponse set_icon(const Invocation& c, const MenuFamily& family) {
+  MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(icon_arg, optional_decoded_arg<m::IconSpec>(c, "icon", m::decode_icon), bridge::error_reply);
+  const std::optional<m::IconSpec>& fields = *icon_arg;
+  return property(c, family, "set_icon", {K::Submenu, K::Icon}, *kind,
+                  [&](Call& k, shell::MenuObject& o) -> Result<json::value> {
+                    std::optional<shell::MenuIcon> icon;
+                    if (fields) {
+                      MORVEL_TRY(resolved, k.icon(*fields));
+                      icon = std::move(resolved).value();
+                    }
+                    if (o.kind() == K::Submenu) {
+                      static_cast<shell::Submenu&>(o).icon = std::move(icon);
+                    } else {
+                      static_cast<shell::MenuItem&>(o).icon = std::move(icon);
+                    }
+                    c.app.menus().item_changed(o);
+                    return json::value(nullptr);
+                  });
+}
+
+// Commands that build or change menu objects run on the delivering thread and
+// wait there for the main thread; showing and installing menus run on a worker.
+constexpr CommandRowWith<MenuFamily> kMenuCommands[] = {
+    {"new", menu_new, kAtOnce},
+    {"append", append, kAtOnce},
+    {"prepend", prepend, kAtOnce},
+    {"insert", insert, kAtOnce},
+    {"remove", remove, kAtOnce},
+    {"remove_at", remove_at, kAtOnce},
+    {"items", items, kAtOnce},
+    {"get", get, kAtOnce},
+    {"popup", popup},
+    {"create_default", create_default, kAtOnce},
+    {"set_as_app_menu", set_as_app_menu},
+    {"set_as_window_menu", set_as_window_menu},
+    {"set_as_windows_menu_for_nsapp", set_as_windows_menu_for_nsapp, kAtOnce},
+    {"set_as_help_menu_for_nsapp", set_as_help_menu_for_nsapp, kAtOnce},
+    {"text", text, kAtOnce},
+    {"set_text", set_text, kAtOnce},
+    {"is_enabled", is_enabled, kAtOnce},
+    {"set_enabled", set_enabled, kAtOnce},
+    {"set_accelerator", set_accelerator, kAtOnce},
+    {"is_checked", is_checked, kAtOnce},
+    {"set_checked", set_checked, kAtOnce},
+    {"set_icon", set_icon, kAtOnce},
+};
 
 }  // namespace
 
 void register_menu(bridge::Family& family, bridge::Channels& channels) {
-  auto menu_channels = std::make_shared<MenuChannels>();
+  auto menu = std::make_shared<const MenuFamily>(MenuFamily{std::make_shared<MenuChannels>(), channels});
   shell::App& app = channels.app();
 
   // Choices of page items reach the channel registered under their identifier,
   // as a JSON string.
-  app.hooks().menu_item.add([menu_channels](const std::string& id) {
+  app.hooks().menu_item.add([menu_channels = menu->menu_channels](const std::string& id) {
     if (auto channel = menu_channels->find(id)) (void)channel->send_json(json::string(id));
   });
   // The channels end with the application, before the bridge goes.
-  app.hooks().exit.add([menu_channels] { menu_channels->clear(); });
+  app.hooks().exit.add([menu_channels = menu->menu_channels] { menu_channels->clear(); });
 
-  auto call = [menu_channels, &channels](const Invocation& c) { return Call{c, *menu_channels, channels}; };
-  constexpr auto at_once = bridge::Runs::AtOnce;  // on the delivering thread
-  constexpr auto on_pool = bridge::Runs::OnPool;  // on a worker
-
-  family.command(
-      "new",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(options, c.args().optional<json::value>("options"), bridge::error_reply);
-        m::ItemSpec fields;
-        if (*options) {
-          auto decoded = m::decode_options(**options, is_channel_value);
-          if (!decoded) return bridge::error_reply(c.args().wrap("options", decoded.error().text).text);
-          fields = std::move(decoded).value();
-        }
-        Call k = call(c);
-        MORVEL_TRY_OR(
-            handler,
-            arg<bridge::ChannelPtr>(
-                c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c.webview); }),
-            bridge::error_reply);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(object, k.create(*kind, fields));
-          auto answer = k.stored(*object, false);
-          if (!answer) return answer;
-          k.menu_channels.set((*object)->id(), std::move(handler).value());
-          return answer;
-        });
-      },
-      at_once);
-
-  // append, prepend, insert: the items go in one by one.
-  enum class Where { End, Start, At };
-  auto adder = [call](Where where) {
-    return [call, where](const Invocation& c) -> InvokeResponse {
-      auto args = c.args();
-      MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
-      MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-      MORVEL_TRY_OR(
-          items,
-          arg<std::vector<m::ItemPayload>>(
-              c, "items", [](const json::value& v) { return m::decode_items(v, is_channel_value); }),
-          bridge::error_reply);
-      std::uint64_t position = 0;
-      if (where == Where::At) {
-        MORVEL_TRY_OR(p, args.required<std::uint64_t>("position"), bridge::error_reply);
-        position = *p;
-      }
-      Call k = call(c);
-      return on_main(c, [&]() -> Result<json::value> {
-        MORVEL_TRY(container, k.container(*rid, *kind));
-        auto& target = **container;
-        auto s = k.add_items(target, *items, [&](MenuObjectPtr item, std::size_t n) {
-          if (where == Where::End) return target.append(std::move(item));
-          if (where == Where::Start) return target.prepend(std::move(item));
-          // Past the end is the end: the sum saturates rather than wrapping to the front.
-          const std::uint64_t at = position > UINT64_MAX - n ? UINT64_MAX : position + n;
-          target.insert(std::move(item), static_cast<std::size_t>(std::min<std::uint64_t>(at, SIZE_MAX)));
-        });
-        if (!s) return std::move(s).error();
-        return json::value(nullptr);
-      });
-    };
-  };
-  family.command("append", adder(Where::End), at_once);
-  family.command("prepend", adder(Where::Start), at_once);
-  family.command("insert", adder(Where::At), at_once);
-
-  family.command(
-      "remove",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(item, arg<m::ExistingItem>(c, "item", m::decode_existing), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(container, k.container(*rid, *kind));
-          if (item->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
-          MORVEL_TRY(child, k.lookup(item->rid, item->kind));
-          if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
-          c.app.menus().items_changed(**container);
-          return json::value(nullptr);
-        });
-      },
-      at_once);
-
-  family.command(
-      "remove_at",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(position, c.args().required<std::uint64_t>("position"), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(container, k.container(*rid, *kind));
-          auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
-          if (!removed) return json::value(nullptr);
-          c.app.menus().items_changed(**container);
-          return k.stored(removed, true);
-        });
-      },
-      at_once);
-
-  family.command(
-      "items",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(container, k.container(*rid, *kind));
-          json::array list;
-          for (const auto& child : (*container)->items()) {
-            auto entry = k.stored(child, true);
-            if (!entry) return entry;
-            list.push_back(std::move(entry).value());
-          }
-          return json::value(std::move(list));
-        });
-      },
-      at_once);
-
-  family.command(
-      "get",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(id, c.args().required<std::string>("id"), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(container, k.container(*rid, *kind));
-          auto child = (*container)->find(*id);  // direct children only
-          if (!child) return json::value(nullptr);
-          return k.stored(child, true);
-        });
-      },
-      at_once);
-
-  family.command(
-      "popup",
-      [call](const Invocation& c) -> InvokeResponse {
-        auto args = c.args();
-        MORVEL_TRY_OR(rid, args.required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(window, args.optional<std::string>("window"), bridge::error_reply);
-        std::optional<m::Position> at;
-        if (auto v = args.optional<json::value>("at"); !v) {
-          return bridge::error_reply(v.error().text);
-        } else if (*v) {
-          auto p = m::decode_position(**v);
-          if (!p) return bridge::error_reply(args.wrap("at", p.error().text).text);
-          at = *p;
-        }
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(container, k.container(*rid, *kind));
-          auto target = c.app.window(window->value_or(c.window_label()));
-          if (!target) return json::value(nullptr);  // shows nothing
-          std::optional<platform::LogicalPosition> point;
-          if (at) {
-            point = at->physical ? platform::geometry::to_logical(
-                                       platform::PhysicalPosition{static_cast<std::int32_t>(at->x),
-                                                                  static_cast<std::int32_t>(at->y)},
-                                       target->scale_factor)
-                                 : platform::LogicalPosition{at->x, at->y};
-          }
-          c.app.menus().popup(target->native, std::move(container).value(), point);
-          return json::value(nullptr);
-        });
-      },
-      on_pool);
-
-  family.command(
-      "create_default",
-      [call](const Invocation& c) -> InvokeResponse {
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          return k.stored(shell::standard_menu(c.app.menus().app_name(), c.app.menus().default_about()),
-                          false);
-        });
-      },
-      at_once);
-
-  family.command(
-      "set_as_app_menu",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
-          auto previous =
-              c.app.menus().set_app_menu(std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
-          if (!previous) return json::value(nullptr);
-          return k.stored(previous, false);
-        });
-      },
-      on_pool);
-
-  family.command(
-      "set_as_window_menu",
-      [call](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-        MORVEL_TRY_OR(window, c.args().optional<std::string>("window"), bridge::error_reply);
-        Call k = call(c);
-        return on_main(c, [&]() -> Result<json::value> {
-          MORVEL_TRY(menu, k.lookup(*rid, ItemKind::Menu));
-          auto target = c.app.window(window->value_or(c.window_label()));
-          if (!target) return json::value(nullptr);  // changes nothing
-          auto previous =
-              std::exchange(target->menu, std::static_pointer_cast<shell::Menu>(std::move(menu).value()));
-          if (!previous) return json::value(nullptr);
-          return k.stored(previous, false);
-        });
-      },
-      on_pool);
-
-  for (auto [name, role] : {std::pair{"set_as_windows_menu_for_nsapp", platform::SystemMenu::Windows},
-                            std::pair{"set_as_help_menu_for_nsapp", platform::SystemMenu::Help}}) {
-    family.command(
-        name,
-        [call, role](const Invocation& c) -> InvokeResponse {
-          MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-          Call k = call(c);
-          return on_main(c, [&]() -> Result<json::value> {
-            MORVEL_TRY(submenu, k.lookup(*rid, ItemKind::Submenu));
-            c.app.menus().register_system_menu(role, static_cast<const shell::Submenu&>(**submenu));
-            return json::value(nullptr);
-          });
-        },
-        at_once);
-  }
-
-  // ---- properties of one object
-
-  // Runs `body(object)` for an object of a kind the command serves.
-  auto property = [call](const Invocation& c, std::string_view command, const std::vector<ItemKind>& served,
-                         ItemKind kind, const auto& body) -> InvokeResponse {
-    MORVEL_TRY_OR(rid, c.args().required<std::uint32_t>("rid"), bridge::error_reply);
-    if (std::find(served.begin(), served.end(), kind) == served.end())
-      return bridge::error_reply(unserved(command, kind));
-    Call k = call(c);
-    return on_main(c, [&]() -> Result<json::value> {
-      MORVEL_TRY(object, k.lookup(*rid, kind));
-      return body(k, **object);
-    });
-  };
-  // The `text` of each kind that has one, for reading and writing.
-  auto text_of = [](shell::MenuObject& object) -> std::string& {
-    switch (object.kind()) {
-      case ItemKind::Submenu:
-        return static_cast<shell::Submenu&>(object).text;
-      case ItemKind::Predefined:
-        return static_cast<shell::PredefinedItem&>(object).text;
-      default:
-        return static_cast<shell::MenuItem&>(object).text;
-    }
-  };
-  auto enabled_of = [](shell::MenuObject& object) -> bool& {
-    if (object.kind() == ItemKind::Submenu) return static_cast<shell::Submenu&>(object).enabled;
-    return static_cast<shell::MenuItem&>(object).enabled;
-  };
-  using K = ItemKind;
-  const std::vector<ItemKind> with_text = {K::MenuItem, K::Predefined, K::Submenu, K::Check, K::Icon};
-  const std::vector<ItemKind> with_enabled = {K::MenuItem, K::Submenu, K::Check, K::Icon};
-
-  family.command(
-      "text",
-      [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        return property(c, "text", with_text, *kind, [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-          return json::value(json::string(text_of(o)));
-        });
-      },
-      at_once);
-  family.command(
-      "set_text",
-      [property, text_of, with_text](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(text, c.args().required<std::string>("text"), bridge::error_reply);
-        return property(c, "set_text", with_text, *kind,
-                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                          text_of(o) = *text;
-                          c.app.menus().item_changed(o);
-                          return json::value(nullptr);
-                        });
-      },
-      at_once);
-  family.command(
-      "is_enabled",
-      [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        return property(
-            c, "is_enabled", with_enabled, *kind,
-            [&](Call&, shell::MenuObject& o) -> Result<json::value> { return json::value(enabled_of(o)); });
-      },
-      at_once);
-  family.command(
-      "set_enabled",
-      [property, enabled_of, with_enabled](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(enabled, c.args().required<bool>("enabled"), bridge::error_reply);
-        return property(c, "set_enabled", with_enabled, *kind,
-                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                          enabled_of(o) = *enabled;
-                          c.app.menus().item_changed(o);
-                          return json::value(nullptr);
-                        });
-      },
-      at_once);
-  family.command(
-      "set_accelerator",
-      [property](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        MORVEL_TRY_OR(text, c.args().optional<std::string>("accelerator"), bridge::error_reply);
-        return property(c, "set_accelerator", {K::MenuItem, K::Check, K::Icon}, *kind,
-                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                          MORVEL_TRY(accelerator, Call::shortcut(*text));
-                          static_cast<shell::MenuItem&>(o).accelerator = std::move(accelerator).value();
-                          c.app.menus().item_changed(o);
-                          return json::value(nullptr);
-                        });
-      },
-      at_once);
-  family.command(
-      "is_checked",
-      [property](const Invocation& c) -> InvokeResponse {
-        return property(c, "is_checked", {K::Check}, K::Check,
-                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                          return json::value(static_cast<shell::MenuItem&>(o).checked);
-                        });
-      },
-      at_once);
-  family.command(
-      "set_checked",
-      [property](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(checked, c.args().required<bool>("checked"), bridge::error_reply);
-        return property(c, "set_checked", {K::Check}, K::Check,
-                        [&](Call&, shell::MenuObject& o) -> Result<json::value> {
-                          static_cast<shell::MenuItem&>(o).checked = *checked;
-                          c.app.menus().item_changed(o);
-                          return json::value(nullptr);
-                        });
-      },
-      at_once);
-  family.command(
-      "set_icon",
-      [property](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(kind, kind_arg(c), bridge::error_reply);
-        std::optional<m::IconSpec> fields;
-        if (auto v = c.args().optional<json::value>("icon"); !v) {
-          return bridge::error_reply(v.error().text);
-        } else if (*v) {
-          auto decoded = m::decode_icon(**v);
-          if (!decoded) return bridge::error_reply(c.args().wrap("icon", decoded.error().text).text);
-          fields = std::move(decoded).value();
-        }
-        return property(c, "set_icon", {K::Submenu, K::Icon}, *kind,
-                        [&](Call& k, shell::MenuObject& o) -> Result<json::value> {
-                          std::optional<shell::MenuIcon> icon;
-                          if (fields) {
-                            MORVEL_TRY(resolved, k.icon(*fields));
-                            icon = std::move(resolved).value();
-                          }
-                          if (o.kind() == K::Submenu) {
-                            static_cast<shell::Submenu&>(o).icon = std::move(icon);
-                          } else {
-                            static_cast<shell::MenuItem&>(o).icon = std::move(icon);
-                          }
-                          c.app.menus().item_changed(o);
-                          return json::value(nullptr);
-                        });
-      },
-      at_once);
+  add_commands(family, kMenuCommands, menu);
 }
 
 }  // namespace morvel::commands

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/common/command_table.hpp"
 #include "commands/path/base_directory.hpp"
 #include "commands/path/path_text.hpp"
 
@@ -14,8 +15,8 @@ using bridge::Invocation;
 using bridge::InvokeResponse;
 
 InvokeResponse answer(const Result<std::string>& text) {
-  if (!text) return bridge::error_reply(text.error().text);
-  return bridge::json_reply(json::string(*text));
+  MORVEL_TRY_OR(value, text, bridge::error_reply);
+  return bridge::json_reply(json::string(*value));
 }
 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
@@ -50,82 +51,67 @@ Result<std::string> current_folder() {
   return folder.string();
 }
 
+InvokeResponse resolve_directory(const Invocation& c) {
+  auto args = c.args();
+  MORVEL_TRY_OR(code, directory_code(args), bridge::error_reply);
+  MORVEL_TRY_OR(sub, args.optional<std::string>("path"), bridge::error_reply);
+  const path::FolderSources sources{c.app.platform().user_folders(), c.app.context().config.identifier};
+  return answer(path::resolve_directory(*code, view(*sub), sources));
+}
+
+InvokeResponse resolve(const Invocation& c) {
+  MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
+  MORVEL_TRY_OR(current, current_folder(), bridge::error_reply);
+  return answer(path::resolve(*current, *paths));
+}
+
+InvokeResponse normalize(const Invocation& c) {
+  MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
+  return answer(path::normalize(*p));
+}
+
+InvokeResponse join(const Invocation& c) {
+  MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
+  return answer(path::join(*paths));
+}
+
+InvokeResponse dirname(const Invocation& c) {
+  MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
+  return answer(path::dirname(*p));
+}
+
+InvokeResponse extname(const Invocation& c) {
+  MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
+  return answer(path::extname(*p));
+}
+
+InvokeResponse basename(const Invocation& c) {
+  auto args = c.args();
+  MORVEL_TRY_OR(p, args.required<std::string>("path"), bridge::error_reply);
+  MORVEL_TRY_OR(ext, args.optional<std::string>("ext"), bridge::error_reply);
+  return answer(path::basename(*p, view(*ext)));
+}
+
+InvokeResponse is_absolute(const Invocation& c) {
+  MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
+  return bridge::json_reply(path::is_absolute(*p));
+}
+
+// Pure arithmetic on short texts, and a question to the platform that never
+// blocks: answered at once on the delivering (main) thread.
+constexpr CommandRow kPathCommands[] = {
+    {"resolve_directory", resolve_directory, kAtOnce},
+    {"resolve", resolve, kAtOnce},
+    {"normalize", normalize, kAtOnce},
+    {"join", join, kAtOnce},
+    {"dirname", dirname, kAtOnce},
+    {"extname", extname, kAtOnce},
+    {"basename", basename, kAtOnce},
+    {"is_absolute", is_absolute, kAtOnce},
+};
+
 }  // namespace
 
-void register_path(bridge::Family& family) {
-  // Pure arithmetic on short texts, and a question to the platform that
-  // never blocks: answered at once on the delivering (main) thread.
-  constexpr auto at_once = bridge::Runs::AtOnce;
-
-  family.command(
-      "resolve_directory",
-      [](const Invocation& c) -> InvokeResponse {
-        auto args = c.args();
-        MORVEL_TRY_OR(code, directory_code(args), bridge::error_reply);
-        MORVEL_TRY_OR(sub, args.optional<std::string>("path"), bridge::error_reply);
-        const path::FolderSources sources{c.app.platform().user_folders(), c.app.context().config.identifier};
-        return answer(path::resolve_directory(*code, view(*sub), sources));
-      },
-      at_once);
-
-  family.command(
-      "resolve",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
-        MORVEL_TRY_OR(current, current_folder(), bridge::error_reply);
-        return answer(path::resolve(*current, *paths));
-      },
-      at_once);
-
-  family.command(
-      "normalize",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
-        return answer(path::normalize(*p));
-      },
-      at_once);
-
-  family.command(
-      "join",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(paths, c.args().required<std::vector<std::string>>("paths"), bridge::error_reply);
-        return answer(path::join(*paths));
-      },
-      at_once);
-
-  family.command(
-      "dirname",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
-        return answer(path::dirname(*p));
-      },
-      at_once);
-
-  family.command(
-      "extname",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
-        return answer(path::extname(*p));
-      },
-      at_once);
-
-  family.command(
-      "basename",
-      [](const Invocation& c) -> InvokeResponse {
-        auto args = c.args();
-        MORVEL_TRY_OR(p, args.required<std::string>("path"), bridge::error_reply);
-        MORVEL_TRY_OR(ext, args.optional<std::string>("ext"), bridge::error_reply);
-        return answer(path::basename(*p, view(*ext)));
-      },
-      at_once);
-
-  family.command(
-      "is_absolute",
-      [](const Invocation& c) -> InvokeResponse {
-        MORVEL_TRY_OR(p, c.args().required<std::string>("path"), bridge::error_reply);
-        return bridge::json_reply(path::is_absolute(*p));
-      },
-      at_once);
-}
+void register_path(bridge::Family& family) { add_commands(family, kPathCommands); }
 
 }  // namespace morvel::commands

@@ -1,5 +1,7 @@
 #include "commands/window/window_commands.hpp"
 
+#include "commands/common/command_table.hpp"
+#include "commands/common/decoded_args.hpp"
 #include "commands/common/window_access.hpp"
 #include "commands/window/window_values.hpp"
 #include "context/window_record.hpp"
@@ -11,22 +13,21 @@ namespace {
 using bridge::Invocation;
 using bridge::InvokeResponse;
 using platform::WindowChange;
+using platform::WindowFlag;
+using platform::WindowState;
 namespace wc = platform::window_change;
 
-InvokeResponse fail(const Error& e) { return bridge::error_reply(e.text); }
+// ---------------------------------------------------------------- query helpers
 
 // A query of one window: the label, then `read` on the main thread.
-bridge::Command window_query(WindowRead read) {
-  return [read = std::move(read)](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    return query_window(c, *label, read);
-  };
+InvokeResponse window_query(const Invocation& c, const WindowRead& read) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  return query_window(c, *label, read);
 }
 
 // A flag of the window's state.
-bridge::Command state_query(bool platform::WindowState::*flag) {
-  return window_query([flag](shell::App& app, const shell::Window& w) -> Result<json::value> {
+InvokeResponse state_query(const Invocation& c, bool WindowState::*flag) {
+  return window_query(c, [flag](shell::App& app, const shell::Window& w) -> Result<json::value> {
     return json::value(app.platform().window_state(w.native).*flag);
   });
 }
@@ -42,29 +43,23 @@ Placed placed(shell::App& app, const shell::Window& w, bool outer) {
           app.platform().scale_factor(w.native)};
 }
 
-WindowRead position_read(bool outer);
-
 // Positions need a desktop that tells them (not Wayland).
-bool positions_unknown(const Invocation& c) { return !c.app.platform().knows_positions(); }
-
-bridge::Command position_query(bool outer) {
-  return [read = position_read(outer)](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    if (positions_unknown(c)) return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
-    return query_window(c, *label, read);
-  };
+Status positions_known(const Invocation& c) {
+  if (!c.app.platform().knows_positions()) return err(unsupported(c.command, c.app.platform().name()));
+  return ok_status();
 }
 
-WindowRead position_read(bool outer) {
-  return [outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
+InvokeResponse position_query(const Invocation& c, bool outer) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(known, positions_known(c), bridge::error_reply);
+  return query_window(c, *label, [outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
     const Placed p = placed(app, w, outer);
     return to_json(geometry::to_physical(platform::LogicalPosition{p.rect.x, p.rect.y}, p.scale));
-  };
+  });
 }
 
-bridge::Command size_query(bool outer) {
-  return window_query([outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
+InvokeResponse size_query(const Invocation& c, bool outer) {
+  return window_query(c, [outer](shell::App& app, const shell::Window& w) -> Result<json::value> {
     const double scale = app.platform().scale_factor(w.native);
     // The content size needs no position: the backend answers it without
     // asking the window system.
@@ -83,347 +78,450 @@ Result<geometry::DesktopMap> monitors_of(platform::Platform& platform) {
   return geometry::DesktopMap(std::move(*d));
 }
 
+// ---------------------------------------------------------------- action helpers
+
 // An action taking only the label and one change.
-bridge::Command window_action(WindowChange change) {
-  return [change = std::move(change)](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    return change_window(c, *label, change);
-  };
+InvokeResponse window_action(const Invocation& c, WindowChange change) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  return change_window(c, *label, std::move(change));
 }
 
 // An action taking the label and a "value" made into a change.
 template <class T, class Make>
-bridge::Command value_action(Make make) {
-  return [make](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto value = c.args().required<T>("value");
-    if (!value) return fail(value.error());
-    return change_window(c, *label, make(std::move(value).value()));
-  };
+InvokeResponse value_action(const Invocation& c, Make make) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(value, c.args().required<T>("value"), bridge::error_reply);
+  return change_window(c, *label, make(std::move(value).value()));
 }
 
 // The same with an optional "value" (absent or null: nothing).
 template <class T, class Make>
-bridge::Command optional_value_action(Make make) {
-  return [make](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto value = c.args().optional<T>("value");
-    if (!value) return fail(value.error());
-    return change_window(c, *label, make(std::move(value).value()));
-  };
+InvokeResponse optional_value_action(const Invocation& c, Make make) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(value, c.args().optional<T>("value"), bridge::error_reply);
+  return change_window(c, *label, make(std::move(value).value()));
 }
 
-bridge::Command flag_action(platform::WindowFlag flag) {
-  return value_action<bool>([flag](bool on) -> WindowChange { return wc::SetFlag{flag, on}; });
+InvokeResponse flag_action(const Invocation& c, WindowFlag flag) {
+  return value_action<bool>(c, [flag](bool on) -> WindowChange { return wc::SetFlag{flag, on}; });
 }
+
+// set_min_size and set_max_size: a size, or null for no limit.
+InvokeResponse size_limit(const Invocation& c, bool max) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(size, c.args().optional<SizeArg>("value"), bridge::error_reply);
+  const WindowChange probe = max ? WindowChange{wc::SetMaxSize{}} : WindowChange{wc::SetMinSize{}};
+  return act_on_window(c, *label, probe, [max, size = *size](shell::App& app, const shell::WindowPtr& w) {
+    std::optional<platform::LogicalSize> points;
+    if (size) points = size->points(app.platform().scale_factor(w->native));
+    app.platform().change_window(
+        w->native, max ? WindowChange{wc::SetMaxSize{points}} : WindowChange{wc::SetMinSize{points}});
+  });
+}
+
+// ---------------------------------------------------------------- queries
+
+InvokeResponse get_all_windows(const Invocation& c) {
+  json::array labels;
+  for (const auto& w : c.app.windows()) labels.emplace_back(w->label);
+  return bridge::json_reply(labels);
+}
+
+InvokeResponse scale_factor(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
+    return json::value(app.platform().scale_factor(w.native));
+  });
+}
+
+InvokeResponse inner_position(const Invocation& c) { return position_query(c, false); }
+InvokeResponse outer_position(const Invocation& c) { return position_query(c, true); }
+InvokeResponse inner_size(const Invocation& c) { return size_query(c, false); }
+InvokeResponse outer_size(const Invocation& c) { return size_query(c, true); }
+InvokeResponse is_fullscreen(const Invocation& c) { return state_query(c, &WindowState::fullscreen); }
+InvokeResponse is_minimized(const Invocation& c) { return state_query(c, &WindowState::minimized); }
+InvokeResponse is_maximized(const Invocation& c) { return state_query(c, &WindowState::maximized); }
+InvokeResponse is_focused(const Invocation& c) { return state_query(c, &WindowState::focused); }
+InvokeResponse is_decorated(const Invocation& c) { return state_query(c, &WindowState::decorated); }
+InvokeResponse is_resizable(const Invocation& c) { return state_query(c, &WindowState::resizable); }
+InvokeResponse is_maximizable(const Invocation& c) { return state_query(c, &WindowState::maximizable); }
+InvokeResponse is_minimizable(const Invocation& c) { return state_query(c, &WindowState::minimizable); }
+InvokeResponse is_closable(const Invocation& c) { return state_query(c, &WindowState::closable); }
+InvokeResponse is_visible(const Invocation& c) { return state_query(c, &WindowState::visible); }
+InvokeResponse is_enabled(const Invocation& c) { return state_query(c, &WindowState::enabled); }
+InvokeResponse is_always_on_top(const Invocation& c) { return state_query(c, &WindowState::always_on_top); }
+
+InvokeResponse title(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
+    return json::value(json::string(app.platform().window_title(w.native)));
+  });
+}
+
+InvokeResponse theme(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
+    return json::value(json::string(theme_name(app.platform().theme(w.native))));
+  });
+}
+
+InvokeResponse current_monitor(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
+    MORVEL_TRY(map, monitors_of(app.platform()));
+    return to_json(map->holding(app.platform().window_frame(w.native).outer));
+  });
+}
+
+InvokeResponse primary_monitor(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window&) -> Result<json::value> {
+    MORVEL_TRY(map, monitors_of(app.platform()));
+    return to_json(map->primary());
+  });
+}
+
+InvokeResponse available_monitors(const Invocation& c) {
+  return window_query(c, [](shell::App& app, const shell::Window&) -> Result<json::value> {
+    MORVEL_TRY(map, monitors_of(app.platform()));
+    json::array all;
+    for (const auto& m : map->monitors()) all.push_back(to_json(m));
+    return json::value(std::move(all));
+  });
+}
+
+InvokeResponse monitor_from_point(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(x, c.args().required<double>("x"), bridge::error_reply);
+  MORVEL_TRY_OR(y, c.args().required<double>("y"), bridge::error_reply);
+  return query_window(c, *label,
+                      [x = *x, y = *y](shell::App& app, const shell::Window&) -> Result<json::value> {
+                        MORVEL_TRY(map, monitors_of(app.platform()));
+                        return to_json(map->at_physical_point({x, y}));
+                      });
+}
+
+InvokeResponse cursor_position(const Invocation& c) {
+  MORVEL_TRY_OR(known, positions_known(c), bridge::error_reply);
+  return window_query(c, [](shell::App& app, const shell::Window&) -> Result<json::value> {
+    auto pointer = app.platform().pointer_position();
+    if (!pointer) return err(std::string(kFailedToGetCursorPosition));
+    const auto map = desktop_map(app.platform());
+    const auto p = map.top_down(*pointer);
+    const double scale = map.scale_at(p);
+    return cursor_json(geometry::PhysicalPoint{p.x * scale, p.y * scale});
+  });
+}
+
+InvokeResponse internal_toggle_maximize(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(can, supported(c, WindowChange{wc::SetMaximized{}}), bridge::error_reply);
+  // A query and a change in one turn of the loop: the state read is the
+  // state changed.
+  return query_window(c, *label, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
+    const auto state = app.platform().window_state(w.native);
+    if (state.resizable) app.platform().change_window(w.native, wc::SetMaximized{!state.maximized});
+    return json::value(nullptr);
+  });
+}
+
+// ---------------------------------------------------------------- actions
+
+InvokeResponse center(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  return act_on_window(c, *label, wc::SetOrigin{}, [](shell::App& app, const shell::WindowPtr& w) {
+    auto& p = app.platform();
+    const auto map = desktop_map(p);
+    const auto outer = p.window_frame(w->native).outer;
+    const auto& screens = map.desktop().screens;
+    if (screens.empty()) return;
+    // On the screen that holds most of it (the primary screen when none does).
+    const auto& usable = screens[map.screen_holding(outer).value_or(0)].visible_frame;
+    p.change_window(w->native, wc::SetOrigin{geometry::centred({outer.width, outer.height}, usable)});
+  });
+}
+
+InvokeResponse close(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
+  auto& app = c.app;
+  return posted(app.main_thread().post([&app, label = *label] {
+    if (auto w = app.window(label)) app.request_close(w);
+  }));
+}
+
+InvokeResponse destroy(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
+  auto& app = c.app;
+  return posted(app.main_thread().post([&app, label = *label] {
+    if (auto w = app.window(label)) app.platform().destroy_window(w->native);
+  }));
+}
+
+InvokeResponse hide(const Invocation& c) { return window_action(c, wc::SetVisible{false}); }
+InvokeResponse show(const Invocation& c) { return window_action(c, wc::SetVisible{true}); }
+InvokeResponse maximize(const Invocation& c) { return window_action(c, wc::SetMaximized{true}); }
+InvokeResponse unmaximize(const Invocation& c) { return window_action(c, wc::SetMaximized{false}); }
+
+InvokeResponse toggle_maximize(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  return act_on_window(c, *label, wc::SetMaximized{}, [](shell::App& app, const shell::WindowPtr& w) {
+    app.platform().change_window(w->native,
+                                 wc::SetMaximized{!app.platform().window_state(w->native).maximized});
+  });
+}
+
+InvokeResponse minimize(const Invocation& c) { return window_action(c, wc::SetMinimized{true}); }
+InvokeResponse unminimize(const Invocation& c) { return window_action(c, wc::SetMinimized{false}); }
+InvokeResponse set_focus(const Invocation& c) { return window_action(c, wc::Focus{}); }
+InvokeResponse start_dragging(const Invocation& c) { return window_action(c, wc::StartDrag{}); }
+
+InvokeResponse start_resize_dragging(const Invocation& c) {
+  return value_action<platform::ResizeEdge>(
+      c, [](platform::ResizeEdge e) -> WindowChange { return wc::StartResizeDrag{e}; });
+}
+
+InvokeResponse request_user_attention(const Invocation& c) {
+  return optional_value_action<platform::AttentionKind>(
+      c, [](std::optional<platform::AttentionKind> k) -> WindowChange { return wc::RequestAttention{k}; });
+}
+
+InvokeResponse set_title(const Invocation& c) {
+  return value_action<std::string>(c,
+                                   [](std::string t) -> WindowChange { return wc::SetTitle{std::move(t)}; });
+}
+
+InvokeResponse set_size(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(size, c.args().required<SizeArg>("value"), bridge::error_reply);
+  return act_on_window(
+      c, *label, wc::SetContentSize{}, [size = *size](shell::App& app, const shell::WindowPtr& w) {
+        app.platform().change_window(w->native,
+                                     wc::SetContentSize{size.points(app.platform().scale_factor(w->native))});
+      });
+}
+
+InvokeResponse set_min_size(const Invocation& c) { return size_limit(c, false); }
+InvokeResponse set_max_size(const Invocation& c) { return size_limit(c, true); }
+
+InvokeResponse set_size_constraints(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(limits, c.args().required<SizeConstraints>("value"), bridge::error_reply);
+  // Each dimension on its own, as in the window record: 0 stands for none.
+  auto pair = [](std::optional<double> w, std::optional<double> h) -> std::optional<platform::LogicalSize> {
+    if (!w && !h) return std::nullopt;
+    return platform::LogicalSize{w.value_or(0), h.value_or(0)};
+  };
+  WindowChange min = wc::SetMinSize{pair(limits->min_width, limits->min_height)};
+  WindowChange max = wc::SetMaxSize{pair(limits->max_width, limits->max_height)};
+  MORVEL_TRY_OR(can, supported(c, max), bridge::error_reply);
+  return act_on_window(c, *label, min, [min, max](shell::App& app, const shell::WindowPtr& w) {
+    app.platform().change_window(w->native, min);
+    app.platform().change_window(w->native, max);
+  });
+}
+
+InvokeResponse set_position(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(position, c.args().required<PositionArg>("value"), bridge::error_reply);
+  return act_on_window(c, *label, wc::SetOrigin{},
+                       [position = *position](shell::App& app, const shell::WindowPtr& w) {
+                         auto& p = app.platform();
+                         const auto at = position.points(p.scale_factor(w->native));
+                         const auto outer = p.window_frame(w->native).outer;
+                         const auto native = desktop_map(p).native({at.x, at.y, outer.width, outer.height});
+                         p.change_window(w->native, wc::SetOrigin{{native.x, native.y}});
+                       });
+}
+
+InvokeResponse set_cursor_position(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(position, c.args().required<PositionArg>("value"), bridge::error_reply);
+  MORVEL_TRY_OR(can, supported(c, platform::AppChange{platform::app_change::SetPointerPosition{}}),
+                bridge::error_reply);
+  MORVEL_TRY_OR(open, window_open(c.app, *label), bridge::error_reply);
+  // Into the window's content area: from its top-left corner, on the desktop.
+  auto& app = c.app;
+  return posted(app.main_thread().post([&app, label = *label, position = *position] {
+    auto w = app.window(label);
+    if (!w) return;
+    auto& p = app.platform();
+    const auto at = position.points(p.scale_factor(w->native));
+    const auto content = desktop_map(p).top_down(p.window_frame(w->native).content);
+    p.change_app(platform::app_change::SetPointerPosition{{content.x + at.x, content.y + at.y}});
+  }));
+}
+
+InvokeResponse set_resizable(const Invocation& c) { return flag_action(c, WindowFlag::Resizable); }
+InvokeResponse set_maximizable(const Invocation& c) { return flag_action(c, WindowFlag::Maximizable); }
+InvokeResponse set_minimizable(const Invocation& c) { return flag_action(c, WindowFlag::Minimizable); }
+InvokeResponse set_closable(const Invocation& c) { return flag_action(c, WindowFlag::Closable); }
+InvokeResponse set_decorations(const Invocation& c) { return flag_action(c, WindowFlag::Decorations); }
+InvokeResponse set_always_on_top(const Invocation& c) { return flag_action(c, WindowFlag::AlwaysOnTop); }
+InvokeResponse set_always_on_bottom(const Invocation& c) {
+  return flag_action(c, WindowFlag::AlwaysOnBottom);
+}
+InvokeResponse set_visible_on_all_workspaces(const Invocation& c) {
+  return flag_action(c, WindowFlag::VisibleOnAllWorkspaces);
+}
+InvokeResponse set_content_protected(const Invocation& c) {
+  return flag_action(c, WindowFlag::ContentProtected);
+}
+InvokeResponse set_shadow(const Invocation& c) { return flag_action(c, WindowFlag::Shadow); }
+InvokeResponse set_skip_taskbar(const Invocation& c) { return flag_action(c, WindowFlag::SkipTaskbar); }
+InvokeResponse set_cursor_grab(const Invocation& c) { return flag_action(c, WindowFlag::CursorGrab); }
+InvokeResponse set_cursor_visible(const Invocation& c) { return flag_action(c, WindowFlag::CursorVisible); }
+InvokeResponse set_ignore_cursor_events(const Invocation& c) {
+  return flag_action(c, WindowFlag::IgnoreCursorEvents);
+}
+InvokeResponse set_focusable(const Invocation& c) { return flag_action(c, WindowFlag::Focusable); }
+InvokeResponse set_enabled(const Invocation& c) { return flag_action(c, WindowFlag::Enabled); }
+
+InvokeResponse set_fullscreen(const Invocation& c) {
+  return value_action<bool>(c, [](bool on) -> WindowChange { return wc::SetFullscreen{on}; });
+}
+
+InvokeResponse set_simple_fullscreen(const Invocation& c) {
+  return value_action<bool>(c, [](bool on) -> WindowChange { return wc::SetSimpleFullscreen{on}; });
+}
+
+InvokeResponse set_cursor_icon(const Invocation& c) {
+  return value_action<platform::CursorIcon>(
+      c, [](platform::CursorIcon i) -> WindowChange { return wc::SetCursorIcon{i}; });
+}
+
+InvokeResponse set_theme(const Invocation& c) {
+  return optional_value_action<platform::Theme>(
+      c, [](std::optional<platform::Theme> t) -> WindowChange { return wc::SetTheme{t}; });
+}
+
+InvokeResponse set_background_color(const Invocation& c) {
+  return optional_value_action<platform::Rgba>(
+      c, [](std::optional<platform::Rgba> color) -> WindowChange { return wc::SetBackgroundColor{color}; });
+}
+
+InvokeResponse set_effects(const Invocation& c) {
+  return optional_value_action<platform::Effects>(
+      c, [](std::optional<platform::Effects> e) -> WindowChange { return wc::SetEffects{std::move(e)}; });
+}
+
+InvokeResponse set_icon(const Invocation& c) {
+  MORVEL_TRY_OR(label, window_label_arg(c), bridge::error_reply);
+  MORVEL_TRY_OR(image, c.args().required<ImageArg>("value"), bridge::error_reply);
+  MORVEL_TRY_OR(pixels, image_pixels(*image, *c.webview), bridge::error_reply);
+  return change_window(c, *label, wc::SetIcon{std::move(pixels).value()});
+}
+
+InvokeResponse set_badge_count(const Invocation& c) {
+  return optional_value_action<std::uint64_t>(c, [](std::optional<std::uint64_t> n) -> WindowChange {
+    if (n == 0u) n.reset();  // a count of 0 shows no badge
+    return wc::SetBadgeCount{n};
+  });
+}
+
+InvokeResponse set_badge_label(const Invocation& c) {
+  return optional_value_action<std::string>(
+      c, [](std::optional<std::string> t) -> WindowChange { return wc::SetBadgeLabel{std::move(t)}; });
+}
+
+InvokeResponse set_progress_bar(const Invocation& c) {
+  return value_action<platform::ProgressState>(
+      c, [](platform::ProgressState s) -> WindowChange { return wc::SetProgress{s}; });
+}
+
+InvokeResponse set_title_bar_style(const Invocation& c) {
+  return value_action<platform::TitleBarStyle>(
+      c, [](platform::TitleBarStyle s) -> WindowChange { return wc::SetTitleBarStyle{s}; });
+}
+
+constexpr CommandRow kWindowCommands[] = {
+    // queries
+    {"get_all_windows", get_all_windows},
+    {"scale_factor", scale_factor},
+    {"inner_position", inner_position},
+    {"outer_position", outer_position},
+    {"inner_size", inner_size},
+    {"outer_size", outer_size},
+    {"is_fullscreen", is_fullscreen},
+    {"is_minimized", is_minimized},
+    {"is_maximized", is_maximized},
+    {"is_focused", is_focused},
+    {"is_decorated", is_decorated},
+    {"is_resizable", is_resizable},
+    {"is_maximizable", is_maximizable},
+    {"is_minimizable", is_minimizable},
+    {"is_closable", is_closable},
+    {"is_visible", is_visible},
+    {"is_enabled", is_enabled},
+    {"is_always_on_top", is_always_on_top},
+    {"title", title},
+    {"theme", theme},
+    {"current_monitor", current_monitor},
+    {"primary_monitor", primary_monitor},
+    {"available_monitors", available_monitors},
+    {"monitor_from_point", monitor_from_point},
+    {"cursor_position", cursor_position},
+    {"internal_toggle_maximize", internal_toggle_maximize},
+    // actions
+    {"create", open_window},
+    {"center", center},
+    {"close", close},
+    {"destroy", destroy},
+    {"hide", hide},
+    {"show", show},
+    {"maximize", maximize},
+    {"unmaximize", unmaximize},
+    {"toggle_maximize", toggle_maximize},
+    {"minimize", minimize},
+    {"unminimize", unminimize},
+    {"set_focus", set_focus},
+    {"start_dragging", start_dragging},
+    {"start_resize_dragging", start_resize_dragging},
+    {"request_user_attention", request_user_attention},
+    {"set_title", set_title},
+    {"set_size", set_size},
+    {"set_min_size", set_min_size},
+    {"set_max_size", set_max_size},
+    {"set_size_constraints", set_size_constraints},
+    {"set_position", set_position},
+    {"set_cursor_position", set_cursor_position},
+    {"set_resizable", set_resizable},
+    {"set_maximizable", set_maximizable},
+    {"set_minimizable", set_minimizable},
+    {"set_closable", set_closable},
+    {"set_decorations", set_decorations},
+    {"set_always_on_top", set_always_on_top},
+    {"set_always_on_bottom", set_always_on_bottom},
+    {"set_visible_on_all_workspaces", set_visible_on_all_workspaces},
+    {"set_content_protected", set_content_protected},
+    {"set_shadow", set_shadow},
+    {"set_skip_taskbar", set_skip_taskbar},
+    {"set_cursor_grab", set_cursor_grab},
+    {"set_cursor_visible", set_cursor_visible},
+    {"set_ignore_cursor_events", set_ignore_cursor_events},
+    {"set_focusable", set_focusable},
+    {"set_enabled", set_enabled},
+    {"set_fullscreen", set_fullscreen},
+    {"set_simple_fullscreen", set_simple_fullscreen},
+    {"set_cursor_icon", set_cursor_icon},
+    {"set_theme", set_theme},
+    {"set_background_color", set_background_color},
+    {"set_effects", set_effects},
+    {"set_icon", set_icon},
+    {"set_badge_count", set_badge_count},
+    {"set_badge_label", set_badge_label},
+    {"set_progress_bar", set_progress_bar},
+    {"set_title_bar_style", set_title_bar_style},
+};
 
 }  // namespace
 
 InvokeResponse open_window(const Invocation& c) {
-  auto options = c.args().required<json::value>("options");
-  if (!options) return fail(options.error());
-  auto record = context::read_window_record(*options);
-  if (!record) return fail(c.args().wrap("options", record.error().text));
+  MORVEL_TRY_OR(record, decoded_arg<context::WindowRecord>(c, "options", context::read_window_record),
+                bridge::error_reply);
   auto& app = c.app;
-  auto opened = app.main_thread().run([&]() -> Status {
+  return answer(app.main_thread().run([&]() -> Result<json::value> {
     MORVEL_TRY(w, app.open_window(*record));
-    return ok_status();
-  });
-  if (!opened) return fail(opened.error());
-  if (!*opened) return fail(opened->error());
-  return bridge::json_reply(nullptr);
+    return json::value(nullptr);
+  }));
 }
 
-void register_window(bridge::Family& f) {
-  using platform::WindowFlag;
-  using platform::WindowState;
-
-  // ---------------------------------------------------------------- queries
-  f.command("get_all_windows", [](const Invocation& c) -> InvokeResponse {
-    json::array labels;
-    for (const auto& w : c.app.windows()) labels.emplace_back(w->label);
-    return bridge::json_reply(labels);
-  });
-  f.command("scale_factor", window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
-              return json::value(app.platform().scale_factor(w.native));
-            }));
-  f.command("inner_position", position_query(false));
-  f.command("outer_position", position_query(true));
-  f.command("inner_size", size_query(false));
-  f.command("outer_size", size_query(true));
-  f.command("is_fullscreen", state_query(&WindowState::fullscreen));
-  f.command("is_minimized", state_query(&WindowState::minimized));
-  f.command("is_maximized", state_query(&WindowState::maximized));
-  f.command("is_focused", state_query(&WindowState::focused));
-  f.command("is_decorated", state_query(&WindowState::decorated));
-  f.command("is_resizable", state_query(&WindowState::resizable));
-  f.command("is_maximizable", state_query(&WindowState::maximizable));
-  f.command("is_minimizable", state_query(&WindowState::minimizable));
-  f.command("is_closable", state_query(&WindowState::closable));
-  f.command("is_visible", state_query(&WindowState::visible));
-  f.command("is_enabled", state_query(&WindowState::enabled));
-  f.command("is_always_on_top", state_query(&WindowState::always_on_top));
-  f.command("title", window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
-              return json::value(json::string(app.platform().window_title(w.native)));
-            }));
-  f.command("theme", window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
-              return json::value(json::string(theme_name(app.platform().theme(w.native))));
-            }));
-  f.command("current_monitor",
-            window_query([](shell::App& app, const shell::Window& w) -> Result<json::value> {
-              MORVEL_TRY(map, monitors_of(app.platform()));
-              return to_json(map->holding(app.platform().window_frame(w.native).outer));
-            }));
-  f.command("primary_monitor", window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-              MORVEL_TRY(map, monitors_of(app.platform()));
-              return to_json(map->primary());
-            }));
-  f.command("available_monitors",
-            window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-              MORVEL_TRY(map, monitors_of(app.platform()));
-              json::array all;
-              for (const auto& m : map->monitors()) all.push_back(to_json(m));
-              return json::value(std::move(all));
-            }));
-  f.command("monitor_from_point", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto x = c.args().required<double>("x");
-    if (!x) return fail(x.error());
-    auto y = c.args().required<double>("y");
-    if (!y) return fail(y.error());
-    return query_window(c, *label,
-                        [x = *x, y = *y](shell::App& app, const shell::Window&) -> Result<json::value> {
-                          MORVEL_TRY(map, monitors_of(app.platform()));
-                          return to_json(map->at_physical_point({x, y}));
-                        });
-  });
-  f.command("cursor_position",
-            [read = window_query([](shell::App& app, const shell::Window&) -> Result<json::value> {
-               auto pointer = app.platform().pointer_position();
-               if (!pointer) return err(std::string(kFailedToGetCursorPosition));
-               const auto map = desktop_map(app.platform());
-               const auto p = map.top_down(*pointer);
-               const double scale = map.scale_at(p);
-               return cursor_json(geometry::PhysicalPoint{p.x * scale, p.y * scale});
-             })](const Invocation& c) -> InvokeResponse {
-              if (positions_unknown(c))
-                return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
-              return read(c);
-            });
-  f.command("internal_toggle_maximize", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    if (!c.app.platform().supports(WindowChange{wc::SetMaximized{}}))
-      return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
-    // A query and a change in one turn of the loop: the state read is the
-    // state changed.
-    return query_window(c, *label, [](shell::App& app, const shell::Window& w) -> Result<json::value> {
-      const auto state = app.platform().window_state(w.native);
-      if (state.resizable) app.platform().change_window(w.native, wc::SetMaximized{!state.maximized});
-      return json::value(nullptr);
-    });
-  });
-
-  // ---------------------------------------------------------------- actions
-  f.command("create", open_window);
-  f.command("center", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    return act_on_window(c, *label, wc::SetOrigin{}, [](shell::App& app, const shell::WindowPtr& w) {
-      auto& p = app.platform();
-      const auto map = desktop_map(p);
-      const auto outer = p.window_frame(w->native).outer;
-      const auto& screens = map.desktop().screens;
-      if (screens.empty()) return;
-      // On the screen that holds most of it (the primary screen when none does).
-      const auto& usable = screens[map.screen_holding(outer).value_or(0)].visible_frame;
-      p.change_window(w->native, wc::SetOrigin{geometry::centred({outer.width, outer.height}, usable)});
-    });
-  });
-  f.command("close", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    if (auto w = find_window(c.app, *label); !w) return fail(w.error());
-    auto& app = c.app;
-    return posted(app.main_thread().post([&app, label = *label] {
-      if (auto w = app.window(label)) app.request_close(w);
-    }));
-  });
-  f.command("destroy", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    if (auto w = find_window(c.app, *label); !w) return fail(w.error());
-    auto& app = c.app;
-    return posted(app.main_thread().post([&app, label = *label] {
-      if (auto w = app.window(label)) app.platform().destroy_window(w->native);
-    }));
-  });
-  f.command("hide", window_action(wc::SetVisible{false}));
-  f.command("show", window_action(wc::SetVisible{true}));
-  f.command("maximize", window_action(wc::SetMaximized{true}));
-  f.command("unmaximize", window_action(wc::SetMaximized{false}));
-  f.command("toggle_maximize", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    return act_on_window(c, *label, wc::SetMaximized{}, [](shell::App& app, const shell::WindowPtr& w) {
-      app.platform().change_window(w->native,
-                                   wc::SetMaximized{!app.platform().window_state(w->native).maximized});
-    });
-  });
-  f.command("minimize", window_action(wc::SetMinimized{true}));
-  f.command("unminimize", window_action(wc::SetMinimized{false}));
-  f.command("set_focus", window_action(wc::Focus{}));
-  f.command("start_dragging", window_action(wc::StartDrag{}));
-  f.command("start_resize_dragging",
-            value_action<platform::ResizeEdge>(
-                [](platform::ResizeEdge e) -> WindowChange { return wc::StartResizeDrag{e}; }));
-  f.command("request_user_attention", optional_value_action<platform::AttentionKind>(
-                                          [](std::optional<platform::AttentionKind> k) -> WindowChange {
-                                            return wc::RequestAttention{k};
-                                          }));
-  f.command("set_title", value_action<std::string>(
-                             [](std::string t) -> WindowChange { return wc::SetTitle{std::move(t)}; }));
-  f.command("set_size", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto size = c.args().required<SizeArg>("value");
-    if (!size) return fail(size.error());
-    return act_on_window(
-        c, *label, wc::SetContentSize{}, [size = *size](shell::App& app, const shell::WindowPtr& w) {
-          app.platform().change_window(
-              w->native, wc::SetContentSize{size.points(app.platform().scale_factor(w->native))});
-        });
-  });
-  auto limit = [](bool max) {
-    return [max](const Invocation& c) -> InvokeResponse {
-      auto label = window_label_arg(c);
-      if (!label) return fail(label.error());
-      auto size = c.args().optional<SizeArg>("value");
-      if (!size) return fail(size.error());
-      const WindowChange probe = max ? WindowChange{wc::SetMaxSize{}} : WindowChange{wc::SetMinSize{}};
-      return act_on_window(c, *label, probe, [max, size = *size](shell::App& app, const shell::WindowPtr& w) {
-        std::optional<platform::LogicalSize> points;
-        if (size) points = size->points(app.platform().scale_factor(w->native));
-        app.platform().change_window(
-            w->native, max ? WindowChange{wc::SetMaxSize{points}} : WindowChange{wc::SetMinSize{points}});
-      });
-    };
-  };
-  f.command("set_min_size", limit(false));
-  f.command("set_max_size", limit(true));
-  f.command("set_size_constraints", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto limits = c.args().required<SizeConstraints>("value");
-    if (!limits) return fail(limits.error());
-    // Each dimension on its own, as in the window record: 0 stands for none.
-    auto pair = [](std::optional<double> w, std::optional<double> h) -> std::optional<platform::LogicalSize> {
-      if (!w && !h) return std::nullopt;
-      return platform::LogicalSize{w.value_or(0), h.value_or(0)};
-    };
-    WindowChange min = wc::SetMinSize{pair(limits->min_width, limits->min_height)};
-    WindowChange max = wc::SetMaxSize{pair(limits->max_width, limits->max_height)};
-    if (!c.app.platform().supports(max))
-      return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
-    return act_on_window(c, *label, min, [min, max](shell::App& app, const shell::WindowPtr& w) {
-      app.platform().change_window(w->native, min);
-      app.platform().change_window(w->native, max);
-    });
-  });
-  f.command("set_position", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto position = c.args().required<PositionArg>("value");
-    if (!position) return fail(position.error());
-    return act_on_window(c, *label, wc::SetOrigin{},
-                         [position = *position](shell::App& app, const shell::WindowPtr& w) {
-                           auto& p = app.platform();
-                           const auto at = position.points(p.scale_factor(w->native));
-                           const auto outer = p.window_frame(w->native).outer;
-                           const auto native = desktop_map(p).native({at.x, at.y, outer.width, outer.height});
-                           p.change_window(w->native, wc::SetOrigin{{native.x, native.y}});
-                         });
-  });
-  f.command("set_cursor_position", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto position = c.args().required<PositionArg>("value");
-    if (!position) return fail(position.error());
-    if (!c.app.platform().supports(platform::AppChange{platform::app_change::SetPointerPosition{}}))
-      return bridge::error_reply(unsupported(c.command, c.app.platform().name()));
-    if (auto w = find_window(c.app, *label); !w) return fail(w.error());
-    // Into the window's content area: from its top-left corner, on the desktop.
-    auto& app = c.app;
-    return posted(app.main_thread().post([&app, label = *label, position = *position] {
-      auto w = app.window(label);
-      if (!w) return;
-      auto& p = app.platform();
-      const auto at = position.points(p.scale_factor(w->native));
-      const auto content = desktop_map(p).top_down(p.window_frame(w->native).content);
-      p.change_app(platform::app_change::SetPointerPosition{{content.x + at.x, content.y + at.y}});
-    }));
-  });
-  f.command("set_resizable", flag_action(WindowFlag::Resizable));
-  f.command("set_maximizable", flag_action(WindowFlag::Maximizable));
-  f.command("set_minimizable", flag_action(WindowFlag::Minimizable));
-  f.command("set_closable", flag_action(WindowFlag::Closable));
-  f.command("set_decorations", flag_action(WindowFlag::Decorations));
-  f.command("set_always_on_top", flag_action(WindowFlag::AlwaysOnTop));
-  f.command("set_always_on_bottom", flag_action(WindowFlag::AlwaysOnBottom));
-  f.command("set_visible_on_all_workspaces", flag_action(WindowFlag::VisibleOnAllWorkspaces));
-  f.command("set_content_protected", flag_action(WindowFlag::ContentProtected));
-  f.command("set_shadow", flag_action(WindowFlag::Shadow));
-  f.command("set_skip_taskbar", flag_action(WindowFlag::SkipTaskbar));
-  f.command("set_cursor_grab", flag_action(WindowFlag::CursorGrab));
-  f.command("set_cursor_visible", flag_action(WindowFlag::CursorVisible));
-  f.command("set_ignore_cursor_events", flag_action(WindowFlag::IgnoreCursorEvents));
-  f.command("set_focusable", flag_action(WindowFlag::Focusable));
-  f.command("set_enabled", flag_action(WindowFlag::Enabled));
-  f.command("set_fullscreen",
-            value_action<bool>([](bool on) -> WindowChange { return wc::SetFullscreen{on}; }));
-  f.command("set_simple_fullscreen",
-            value_action<bool>([](bool on) -> WindowChange { return wc::SetSimpleFullscreen{on}; }));
-  f.command("set_cursor_icon", value_action<platform::CursorIcon>([](platform::CursorIcon i) -> WindowChange {
-              return wc::SetCursorIcon{i};
-            }));
-  f.command("set_theme",
-            optional_value_action<platform::Theme>(
-                [](std::optional<platform::Theme> t) -> WindowChange { return wc::SetTheme{t}; }));
-  f.command("set_background_color",
-            optional_value_action<platform::Rgba>(
-                [](std::optional<platform::Rgba> c) -> WindowChange { return wc::SetBackgroundColor{c}; }));
-  f.command("set_effects",
-            optional_value_action<platform::Effects>([](std::optional<platform::Effects> e) -> WindowChange {
-              return wc::SetEffects{std::move(e)};
-            }));
-  f.command("set_icon", [](const Invocation& c) -> InvokeResponse {
-    auto label = window_label_arg(c);
-    if (!label) return fail(label.error());
-    auto image = c.args().required<ImageArg>("value");
-    if (!image) return fail(image.error());
-    auto pixels = image_pixels(*image, *c.webview);
-    if (!pixels) return fail(pixels.error());
-    return change_window(c, *label, wc::SetIcon{std::move(pixels).value()});
-  });
-  f.command("set_badge_count",
-            optional_value_action<std::uint64_t>([](std::optional<std::uint64_t> n) -> WindowChange {
-              if (n == 0u) n.reset();  // a count of 0 shows no badge
-              return wc::SetBadgeCount{n};
-            }));
-  f.command("set_badge_label",
-            optional_value_action<std::string>([](std::optional<std::string> t) -> WindowChange {
-              return wc::SetBadgeLabel{std::move(t)};
-            }));
-  f.command("set_progress_bar",
-            value_action<platform::ProgressState>(
-                [](platform::ProgressState s) -> WindowChange { return wc::SetProgress{s}; }));
-  f.command("set_title_bar_style",
-            value_action<platform::TitleBarStyle>(
-                [](platform::TitleBarStyle s) -> WindowChange { return wc::SetTitleBarStyle{s}; }));
-}
+void register_window(bridge::Family& family) { add_commands(family, kWindowCommands); }
 
 }  // namespace morvel::commands

@@ -3,10 +3,10 @@
 
 namespace morvel::commands {
 
-// The `window` family: 75 commands that query and change the application's
-// windows (`set_overlay_icon` has no handler: it answers "Command
-// set_overlay_icon not found", and so does `internal_toggle_devtools` of the
-// webview family).
+// The `window` family: the commands that query and change the application's
+// windows. Every command of its manifest has a handler but
+// `set_overlay_icon`, which answers "Command set_overlay_icon not found"
+// (tests/commands/catalogue_test.cpp names every such command).
 void register_window(bridge::Family& family);
 
 // Opens a window and its web view from the "options" window record (the

@@ -17,8 +17,7 @@ Result<platform::OwnedImage> image_pixels(const ImageArg& image, const shell::We
     pixels = std::get<platform::OwnedImage>(image.value);
   }
   // Nothing draws pixels that do not fill the size exactly.
-  if (auto checked = shell::checked_pixels(pixels.rgba, pixels.width, pixels.height); !checked)
-    return std::move(checked).error();
+  MORVEL_TRY(checked, shell::checked_pixels(pixels.rgba, pixels.width, pixels.height));
   return pixels;
 }
 
@@ -57,8 +56,7 @@ using commands::fields::optional_field;
 Result<commands::SizeConstraints> FromJson<commands::SizeConstraints>::convert(const json::value& v) {
   if (!v.is_object()) return invalid_type(v, "size constraints (an object)");
   const json::object& o = v.get_object();
-  if (auto s = known_keys(o, {"minWidth", "minHeight", "maxWidth", "maxHeight"}); !s)
-    return std::move(s).error();
+  MORVEL_TRY(known, known_keys(o, {"minWidth", "minHeight", "maxWidth", "maxHeight"}));
   commands::SizeConstraints out;
   std::optional<double>* slots[] = {&out.min_width, &out.min_height, &out.max_width, &out.max_height};
   const char* keys[] = {"minWidth", "minHeight", "maxWidth", "maxHeight"};
@@ -129,7 +127,7 @@ Result<platform::ProgressState> FromJson<platform::ProgressState>::convert(const
                                   {"error", E::Error}};
   if (!v.is_object()) return invalid_type(v, "a progress state (an object)");
   const json::object& o = v.get_object();
-  if (auto s = known_keys(o, {"status", "progress"}); !s) return std::move(s).error();
+  MORVEL_TRY(known, known_keys(o, {"status", "progress"}));
   platform::ProgressState out;
   if (const json::value* status = o.if_contains("status"); status && !status->is_null()) {
     MORVEL_TRY(s, one_of(*status, names, "a progress status"));
@@ -214,7 +212,7 @@ Result<platform::Effects> FromJson<platform::Effects>::convert(const json::value
                                    {"inactive", S::Inactive}};
   if (!v.is_object()) return invalid_type(v, "window effects (an object)");
   const json::object& o = v.get_object();
-  if (auto s = known_keys(o, {"effects", "state", "radius", "color"}); !s) return std::move(s).error();
+  MORVEL_TRY(known, known_keys(o, {"effects", "state", "radius", "color"}));
   platform::Effects out;
   const json::value* list = o.if_contains("effects");
   if (!list) return err("missing field `effects`");
