@@ -76,7 +76,7 @@ MORVEL_SINCE(10.10)
 MORVEL_SINCE(10.10)
 @interface WKNavigationAction : NSObject
 // -[WKNavigationAction shouldPerformDownload]
-@property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(11.3);
+@property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(12.0);
 @end
 
 MORVEL_SINCE(10.10)
