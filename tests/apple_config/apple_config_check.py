@@ -6,7 +6,8 @@ do, stubs/).
 
   apple_config_check.py configure SOURCE BUILD ARCHITECTURES
         configures the project for macOS into BUILD ("arm64", "x86_64" or
-        "x86_64,arm64"; "arm64" is left to the processor, as on a Mac), then
+        "x86_64,arm64"; for "arm64" nothing is asked, on an Intel Mac, and
+        the build must make arm64 by default), then
         stands in for the build: a stub program in the bundle, signed by the
         build's own signing step
   apple_config_check.py plist BUILD     the Info.plist's minimum system version is what
@@ -17,7 +18,7 @@ do, stubs/).
         settings, PROJECT_CONFIG read after them) packages a stripped program
         whose signature still holds, with the hardened runtime and our
         entitlements
-  apple_config_check.py rejects FIXTURE [BUILD WORK]
+  apple_config_check.py rejects FIXTURE [BUILD [WORK]]
         the fixture's planted mistake is rejected with exactly one error, the
         one its "expect: REGEX" line names ("check:" names the check)
 
@@ -116,31 +117,43 @@ def signature_of(data):
 
 # ---------------------------------------------------------------- configure
 
-def configure(source, build, architectures):
-    architectures = architectures.replace(",", ";")
+def configure_command(source, build, architectures):
+    """The configuration as for macOS. "arm64" asks for nothing, on an Intel
+    Mac: the program must be arm64 by default, whatever the processor."""
     compilers = {name: shutil.which(name) for name in ("clang", "clang++")}
     if None in compilers.values():
         sys.exit("apple_config_check: clang and clang++ are needed (scripts/install-deps installs clang)")
+    default = architectures == "arm64"
     command = [
         CMAKE, "-S", source, "-B", build, "-G", "Ninja", "--fresh",
         f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(HERE, 'darwin.toolchain.cmake')}",
-        f"-DMORVEL_APPLE_ARCHITECTURE={architectures.split(';')[-1]}",
+        f"-DMORVEL_APPLE_ARCHITECTURE={'x86_64' if default else architectures.split(';')[-1]}",
         f"-DMORVEL_APPLE_CC={compilers['clang']}", f"-DMORVEL_APPLE_CXX={compilers['clang++']}",
         "-DCMAKE_BUILD_TYPE=Release", "-DMORVEL_BUILD_TESTS=OFF", "-DMORVEL_BUILD_BENCH=OFF",
     ]
-    if ";" in architectures or architectures != "arm64":
+    if not default:
         command.append(f"-DCMAKE_OSX_ARCHITECTURES={architectures}")
     for variable in ("MORVEL_BOOST_DIR", "MORVEL_STB_INCLUDE_DIR"):
         if os.environ.get(variable):
             name = "Boost_DIR" if variable == "MORVEL_BOOST_DIR" else variable
             command.append(f"-D{name}={os.environ[variable]}")
-    result = run(command)
+    return command
+
+
+def configure(source, build, architectures):
+    architectures = architectures.replace(",", ";")
+    result = run(configure_command(source, build, architectures))
     if result.returncode != 0:
         sys.stdout.write(result.stdout + result.stderr)
         print(f"FAILED: the project does not configure for macOS ({architectures})")
         return 1
+    made = cache_value(build, "CMAKE_OSX_ARCHITECTURES") or ""
+    if made != architectures:
+        print(f"FAILED: asked for {architectures if architectures != 'arm64' else 'nothing'}, the build makes "
+              f"{made or "the processor's architecture"}, not {architectures}")
+        return 1
     with open(os.path.join(build, "apple-config.json"), "w") as f:
-        json.dump({"architectures": architectures.split(";")}, f)
+        json.dump({"architectures": made.split(";")}, f)
 
     # The build's products, as far as packaging sees them: the program (a stub
     # holding the packaging marker), the Info.plist, then the build's signing.
@@ -284,6 +297,19 @@ def build_settings(build):
     return architectures, cache_value(build, "CMAKE_OSX_DEPLOYMENT_TARGET")
 
 
+def configure_errors(build, architectures, archive_architectures):
+    """The errors that stop the configuration for these architectures when
+    the static archives hold only `archive_architectures` (the stub lipo
+    reports them)."""
+    environment = dict(os.environ, MORVEL_STUB_ARCHIVE_ARCHITECTURES=archive_architectures)
+    result = run(configure_command(os.path.normpath(os.path.join(HERE, "..", "..")), build, architectures),
+                 env=environment)
+    if result.returncode == 0:
+        return []
+    text = re.sub(r"\s+", " ", result.stdout + result.stderr)
+    return re.findall(r"CMake Error at [^:]+:\d+ \(message\): (.*?) Call Stack", text) or [text.strip()]
+
+
 # ---------------------------------------------------------------- fixtures
 
 def fixture_field(text, name):
@@ -307,6 +333,9 @@ def rejects(fixture, build=None, work=None):
         errors = check_link(variables, fixture)
     elif check == "package" and build and work:
         errors = check_package(build, work, fixture)
+    elif check == "configure" and build:
+        errors = configure_errors(build, fixture_field(text, "architectures"),
+                                  fixture_field(text, "archive architectures"))
     else:
         print(f"FAILED: {fixture}: unknown check {check!r} (or no build for it)")
         return 1
@@ -335,7 +364,7 @@ def main(argv):
                       "the program links only the system's libraries")
     if command == "package" and len(args) in (2, 3):
         return report(check_package(*args), "the packaged program is stripped, then signed")
-    if command == "rejects" and len(args) in (1, 3):
+    if command == "rejects" and len(args) in (1, 2, 3):
         return rejects(*args)
     print(__doc__)
     return 2
