@@ -149,8 +149,9 @@ def configure(source, build, architectures):
         return 1
     made = cache_value(build, "CMAKE_OSX_ARCHITECTURES") or ""
     if made != architectures:
-        print(f"FAILED: asked for {architectures if architectures != 'arm64' else 'nothing'}, the build makes "
-              f"{made or "the processor's architecture"}, not {architectures}")
+        asked = architectures if architectures != "arm64" else "nothing"
+        made = made or "the processor's architecture"
+        print(f"FAILED: asked for {asked}, the build makes {made}, not {architectures}")
         return 1
     with open(os.path.join(build, "apple-config.json"), "w") as f:
         json.dump({"architectures": made.split(";")}, f)
