@@ -63,6 +63,27 @@ function(morvel_codesign_command out identity entitlements path)
   set(${out} "${command}" PARENT_SCOPE)
 endfunction()
 
+# The command that runs before every signing of `path`: extended attributes
+# (Finder information, resource forks, a download's quarantine) are cleared
+# from the whole bundle, since codesign refuses to sign a bundle carrying
+# Finder information or a resource fork.
+function(morvel_clear_attributes_command out path)
+  set(${out} xattr -cr "${path}" PARENT_SCOPE)
+endfunction()
+
+# The commands that notarise `package` (a disk image) with the notary
+# service's credentials saved in the keychain under `profile` (xcrun
+# notarytool store-credentials), then staple the ticket to it, so that the
+# image opens without a network connection, and check the staple. One list
+# entry per command, its arguments separated by "|".
+function(morvel_notarise_commands out profile package)
+  set(commands
+    "xcrun|notarytool|submit|${package}|--keychain-profile|${profile}|--wait"
+    "xcrun|stapler|staple|${package}"
+    "xcrun|stapler|validate|${package}")
+  set(${out} "${commands}" PARENT_SCOPE)
+endfunction()
+
 # The static archives an imported target links, with those of the imported
 # targets it brings along (Boost::json brings Boost::container).
 function(morvel_imported_archives out)

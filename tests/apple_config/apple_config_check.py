@@ -4,7 +4,7 @@ as for macOS (darwin.toolchain.cmake: nothing is compiled; codesign, strip and
 install_name_tool are stubs that change or sign the program as the real ones
 do, stubs/).
 
-  apple_config_check.py configure SOURCE BUILD ARCHITECTURES
+  apple_config_check.py configure SOURCE BUILD ARCHITECTURES [CMAKE_SETTING...]
         configures the project for macOS into BUILD ("arm64", "x86_64" or
         "x86_64,arm64"; for "arm64" nothing is asked, on an Intel Mac, and
         the build must make arm64 by default), then
@@ -17,7 +17,8 @@ do, stubs/).
         the build signs last; CPack (as a .tar.gz, with the project's CPack
         settings, PROJECT_CONFIG read after them) packages a stripped program
         whose signature still holds, with the hardened runtime and our
-        entitlements
+        entitlements; every signing clears extended attributes first; with a
+        notary profile the package is notarised, then stapled
   apple_config_check.py rejects FIXTURE [BUILD [WORK]]
         the fixture's planted mistake is rejected with exactly one error, the
         one its "expect: REGEX" line names ("check:" names the check)
@@ -140,9 +141,9 @@ def configure_command(source, build, architectures):
     return command
 
 
-def configure(source, build, architectures):
+def configure(source, build, architectures, *settings):
     architectures = architectures.replace(",", ";")
-    result = run(configure_command(source, build, architectures))
+    result = run(configure_command(source, build, architectures) + list(settings))
     if result.returncode != 0:
         sys.stdout.write(result.stdout + result.stderr)
         print(f"FAILED: the project does not configure for macOS ({architectures})")
@@ -168,6 +169,12 @@ def configure(source, build, architectures):
     with open(os.path.join(build, PROGRAM), "wb") as f:
         f.write(b"stub program for " + architectures.encode() + b"\0" + marker.encode() + b"\0")
     shutil.copy(os.path.join(build, "macos", "Info.plist"), os.path.join(bundle, "Contents", "Info.plist"))
+    # Finder information, as a copy made in the Finder leaves it: codesign
+    # refuses to sign over it, so the build must clear it first.
+    try:
+        os.setxattr(os.path.join(build, PROGRAM), "user.com.apple.FinderInfo", bytes(32))
+    except OSError:
+        print("note: this file system keeps no extended attributes; the build's clearing of them goes unseen")
     edge = ninja_edge(build, PROGRAM)
     if edge is None or "POST_BUILD" not in edge:
         print(f"FAILED: build.ninja has no link step with a post-build step for {PROGRAM}")
@@ -234,12 +241,42 @@ def check_link(variables, where):
     return errors
 
 
+def signings(lines):
+    """(index, path) of each signing in the stub tools' log, and whether the
+    call before it cleared that path's extended attributes."""
+    found = []
+    for index, line in enumerate(lines):
+        if line.startswith("codesign ") and "--sign" in line.split():
+            path = line.split()[-1]
+            found.append((index, path, index > 0 and lines[index - 1] == f"xattr -cr {path}"))
+    return found
+
+
+def check_notarised(lines, profile, package):
+    """With a notary profile: the package (CPack hands over its own copy,
+    named as the package) is submitted after the last signing, then its
+    ticket stapled and the staple checked, in that order."""
+    expected = [f"xcrun notarytool submit {package} --keychain-profile {profile} --wait",
+                f"xcrun stapler staple {package}", f"xcrun stapler validate {package}"]
+    last_signing = max([i for i, _, _ in signings(lines)], default=-1)
+    after = [re.sub(r" /\S*/" + re.escape(package) + r"\b", " " + package, l)
+             for l in lines[last_signing + 1:] if l.startswith("xcrun ")]
+    if after == expected:
+        return []
+    if expected[0] not in after:
+        return [f"{package}: not submitted for notarisation after its last signing"]
+    return [f"{package}: notarised, but its ticket is not stapled and checked after it "
+            f"(the tools did: {'; '.join(after)})"]
+
+
 def check_package(build, work, project_config=None):
     errors = []
     edge = ninja_edge(build, PROGRAM) or {}
     steps = [s.strip() for s in edge.get("POST_BUILD", "").split("&&")]
     if not steps[-1].startswith("codesign ") or not steps[-1].endswith("Morvel.app"):
         errors.append(f"build.ninja: the build's last step on the program is not its signing: {steps[-1]!r}")
+    elif len(steps) < 2 or steps[-2] != "xattr -cr " + steps[-1].split()[-1]:
+        errors.append("build.ninja: the build signs without clearing the bundle's extended attributes first")
     with open(os.path.join(build, PROGRAM), "rb") as f:
         _, _, valid = signature_of(f.read())
     if not valid:
@@ -250,13 +287,21 @@ def check_package(build, work, project_config=None):
     command = [CPACK, "-G", "TGZ", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work]
     if project_config:
         command += ["-D", f"CPACK_PROJECT_CONFIG_FILE={os.path.abspath(project_config)}"]
-    result = run(command, env=stub_environment())
+    log = os.path.join(work, "tools.log")
+    result = run(command, env=dict(stub_environment(), MORVEL_STUB_LOG=log))
     if result.returncode != 0:
         sys.stdout.write(result.stdout + result.stderr)
         return errors + ["cpack failed"]
     archives = [n for n in os.listdir(work) if n.endswith(".tar.gz")]
     if len(archives) != 1:
         return errors + [f"{work}: cpack made {archives} rather than one archive"]
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    for _, path, cleared in signings(lines):
+        if not cleared:
+            errors.append(f"{os.path.relpath(path, work)}: signed without clearing its extended attributes first")
+    profile = cache_value(build, "MORVEL_NOTARY_PROFILE")
+    if profile:
+        errors += check_notarised(lines, profile, archives[0])
     with tarfile.open(os.path.join(work, archives[0])) as archive:
         members = [m for m in archive.getmembers() if m.name.endswith("Morvel.app/Contents/MacOS/Morvel")]
         if len(members) != 1:
@@ -354,7 +399,7 @@ def rejects(fixture, build=None, work=None):
 
 def main(argv):
     command, args = (argv[1], argv[2:]) if len(argv) > 1 else (None, [])
-    if command == "configure" and len(args) == 3:
+    if command == "configure" and len(args) >= 3:
         return configure(*args)
     if command == "plist" and len(args) == 1:
         architectures, target = build_settings(args[0])
