@@ -28,30 +28,6 @@ MORVEL_SINCE(10.14)
 @protocol NSUserActivityRestoring <NSObject>
 @end
 
-// ---------------------------------------------------------------- CoreGraphics
-
-// CGPoint: a point of CoreGraphics' global display space (top-down).
-struct CGPoint {
-  CGFloat x;
-  CGFloat y;
-};
-typedef struct CGPoint CGPoint MORVEL_SINCE(10.0);
-// CGError
-typedef int32_t CGError MORVEL_SINCE(10.0);
-// boolean_t, as the Mach headers define it on Apple silicon
-typedef int boolean_t MORVEL_SINCE(10.0);
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-// CGWarpMouseCursorPosition
-CGError CGWarpMouseCursorPosition(CGPoint newCursorPosition) MORVEL_SINCE(10.0);
-// CGAssociateMouseAndMouseCursorPosition
-CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected) MORVEL_SINCE(10.0);
-#ifdef __cplusplus
-}
-#endif
-
 // ---------------------------------------------------------------- events
 
 // NSEventType: the names of macOS 10.12, and the gesture types named so from the start.
