@@ -454,13 +454,19 @@ LOCATION = re.compile(r"\bline:(\d+):\d+|\bcol:\d+|([^\s<>,']+?):(\d+):\d+")
 INTERFACE_KINDS = {"ObjCInterfaceDecl", "ObjCCategoryDecl", "ObjCProtocolDecl"}
 
 
-def ast_of(source):
+# What else sdk_check.py reads from the headers: functions, constants, types.
+HEADER_KINDS = {"FunctionDecl", "VarDecl", "TypedefDecl", "EnumDecl"}
+
+
+def ast_of(source, command=None, keep_headers=False):
     """The top-level declarations of clang's AST of `source` (as the type
-    check compiles it) that the AST checks read: every Objective-C interface,
-    category and protocol, and everything declared in the source itself."""
+    check compiles it, or as `command` does) that the AST checks read: every
+    Objective-C interface, category and protocol (with `keep_headers`, every
+    function, constant and type too), and everything declared in the source."""
     main = os.path.realpath(source)
+    kept = INTERFACE_KINDS | (HEADER_KINDS if keep_headers else set())
     with tempfile.TemporaryFile(mode="w+") as out:
-        result = subprocess.run(clang_command(source, ["-Xclang", "-ast-dump"]), stdout=out,
+        result = subprocess.run(command or clang_command(source, ["-Xclang", "-ast-dump"]), stdout=out,
                                 stderr=subprocess.PIPE, text=True)
         if result.returncode != 0:
             sys.stdout.write(result.stderr)
@@ -493,7 +499,7 @@ def ast_of(source):
                     continue
                 if node_file not in real:
                     real[node_file] = os.path.realpath(node_file) if node_file else None
-                if kind not in INTERFACE_KINDS and real[node_file] != main and kind != "LinkageSpecDecl":
+                if kind not in kept and real[node_file] != main and kind != "LinkageSpecDecl":
                     continue
                 node = Node(kind, text, node_file, node_line)
                 top.append(node)
@@ -504,7 +510,7 @@ def ast_of(source):
     found = []
     for node in top:
         found.extend(node.children if node.kind == "LinkageSpecDecl" else [node])
-    return [n for n in found if n.kind in INTERFACE_KINDS or os.path.realpath(n.file or "") == main]
+    return [n for n in found if n.kind in kept or os.path.realpath(n.file or "") == main]
 
 
 METHOD = re.compile(r"\s([-+]) (\S+) '")
