@@ -62,3 +62,99 @@ function(morvel_codesign_command out identity entitlements path)
   list(APPEND command "${path}")
   set(${out} "${command}" PARENT_SCOPE)
 endfunction()
+
+# The command that runs before every signing of `path`: extended attributes
+# (Finder information, resource forks, a download's quarantine) are cleared
+# from the whole bundle, since codesign refuses to sign a bundle carrying
+# Finder information or a resource fork.
+function(morvel_clear_attributes_command out path)
+  set(${out} xattr -cr "${path}" PARENT_SCOPE)
+endfunction()
+
+# The commands that notarise `package` (a disk image) with the notary
+# service's credentials saved in the keychain under `profile` (xcrun
+# notarytool store-credentials), then staple the ticket to it, so that the
+# image opens without a network connection, and check the staple. One list
+# entry per command, its arguments separated by "|".
+function(morvel_notarise_commands out profile package)
+  set(commands
+    "xcrun|notarytool|submit|${package}|--keychain-profile|${profile}|--wait"
+    "xcrun|stapler|staple|${package}"
+    "xcrun|stapler|validate|${package}")
+  set(${out} "${commands}" PARENT_SCOPE)
+endfunction()
+
+# The static archives an imported target links, with those of the imported
+# targets it brings along (Boost::json brings Boost::container).
+function(morvel_imported_archives out)
+  set(archives)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending target)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" target "${target}")
+    if(NOT TARGET "${target}" OR target IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${target}")
+    get_target_property(imported "${target}" IMPORTED)
+    if(NOT imported)
+      continue()
+    endif()
+    set(location "")
+    get_target_property(configurations "${target}" IMPORTED_CONFIGURATIONS)
+    foreach(configuration IN LISTS configurations)
+      get_target_property(location "${target}" IMPORTED_LOCATION_${configuration})
+      if(location)
+        break()
+      endif()
+    endforeach()
+    if(NOT location)
+      get_target_property(location "${target}" IMPORTED_LOCATION)
+    endif()
+    if(location MATCHES "\\.a$")
+      list(APPEND archives "${location}")
+    endif()
+    get_target_property(dependencies "${target}" INTERFACE_LINK_LIBRARIES)
+    if(dependencies)
+      list(APPEND pending ${dependencies})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES archives)
+  set(${out} "${archives}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a static archive that the targets link lacks
+# one of the architectures the program is built for: the link would fail
+# late, with a message that names no cause. `lipo -archs` tells what an
+# archive holds (MORVEL_LIPO, found on the PATH).
+function(morvel_require_archive_architectures architectures)
+  find_program(MORVEL_LIPO lipo)
+  if(NOT MORVEL_LIPO)
+    message(FATAL_ERROR "lipo not found: the Xcode command line tools are needed (xcode-select --install)")
+  endif()
+  morvel_imported_archives(archives ${ARGN})
+  foreach(archive IN LISTS archives)
+    execute_process(COMMAND "${MORVEL_LIPO}" -archs "${archive}" OUTPUT_VARIABLE held
+                    RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "lipo cannot read ${archive} (status ${status})")
+    endif()
+    string(REGEX REPLACE "[ \t\n]+" ";" held "${held}")
+    set(missing)
+    foreach(architecture IN LISTS architectures)
+      if(NOT architecture IN_LIST held)
+        list(APPEND missing "${architecture}")
+      endif()
+    endforeach()
+    if(missing)
+      string(REPLACE ";" ", " missing "${missing}")
+      string(REPLACE ";" ", " held "${held}")
+      string(REPLACE ";" ", " architectures "${architectures}")
+      message(FATAL_ERROR
+        "${archive} holds ${held} only, and the program is built for ${architectures}: its ${missing} "
+        "slice would not link. Build for the archive's architecture (-DCMAKE_OSX_ARCHITECTURES=arm64, "
+        "the default), or give CMake libraries built for every architecture (Boost_DIR).")
+    endif()
+  endforeach()
+endfunction()

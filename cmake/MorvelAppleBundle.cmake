@@ -13,6 +13,12 @@ set(MORVEL_BUNDLE_IDENTIFIER "com.morvel.desktop")
 set(MORVEL_BUNDLE_VERSION "${PROJECT_VERSION}")
 set(MORVEL_MACOS_BUNDLE_MINIMUM "10.13")  # as declared by the bundle settings
 set(MORVEL_CODESIGN_IDENTITY "-" CACHE STRING "Signing identity for Morvel.app ('-': ad hoc)")
+set(MORVEL_NOTARY_PROFILE "" CACHE STRING
+    "Keychain profile of the notary service's credentials (xcrun notarytool store-credentials): the disk image is notarised and stapled")
+if(MORVEL_NOTARY_PROFILE AND MORVEL_CODESIGN_IDENTITY STREQUAL "-")
+  message(FATAL_ERROR "MORVEL_NOTARY_PROFILE is set, but only a Developer ID signature can be notarised: "
+                      "set MORVEL_CODESIGN_IDENTITY to it (\"Developer ID Application: ...\")")
+endif()
 
 # What the bundle declares as its minimum system version: never less than the
 # program needs.
@@ -36,8 +42,10 @@ function(morvel_apple_bundle target)
     MACOSX_BUNDLE TRUE
     OUTPUT_NAME ${MORVEL_BUNDLE_NAME}
     MACOSX_BUNDLE_INFO_PLIST ${MORVEL_INFO_PLIST})
+  morvel_clear_attributes_command(clear "$<TARGET_BUNDLE_DIR:${target}>")
   morvel_codesign_command(sign "${MORVEL_CODESIGN_IDENTITY}" "${MORVEL_ENTITLEMENTS}" "$<TARGET_BUNDLE_DIR:${target}>")
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${clear}
     COMMAND ${sign}
     COMMENT "Signing ${MORVEL_BUNDLE_NAME}.app (hardened runtime; camera and microphone)"
     VERBATIM)

@@ -40,3 +40,8 @@ set(CPACK_MORVEL_CODESIGN_IDENTITY ${MORVEL_CODESIGN_IDENTITY})
 set(CPACK_MORVEL_ENTITLEMENTS ${MORVEL_ENTITLEMENTS})
 set(CPACK_MORVEL_STRIP ${CMAKE_STRIP})
 list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MorvelSignStaged.cmake)
+
+# With a notary profile the finished image is notarised and its ticket
+# stapled (MorvelNotarise).
+set(CPACK_MORVEL_NOTARY_PROFILE ${MORVEL_NOTARY_PROFILE})
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MorvelNotarise.cmake)

@@ -1,7 +1,7 @@
 # Run by CPack after it has staged the files and after the packaging marker
 # step, before it makes the disk image: the staged copy of the bundle is
-# signed again, so that its signature covers the program exactly as packaged,
-# and the signature is checked. Before that the staged program is stripped when
+# signed again, so that its signature covers the program exactly as packaged
+# (its extended attributes cleared first), and the signature is checked. Before that the staged program is stripped when
 # CPACK_STRIP_FILES asks for it (CMake's install leaves a bundle's program as
 # built). The build's own bundle is left as built. Does nothing unless a
 # bundle is packaged (CPACK_MORVEL_BUNDLE, set on macOS).
@@ -37,6 +37,8 @@ endfunction()
 if(CPACK_STRIP_FILES AND CPACK_MORVEL_STRIP)
   run("stripping the program" "${CPACK_MORVEL_STRIP}" -u -r "${program}")  # as CMake strips a program it installs
 endif()
+morvel_clear_attributes_command(clear "${bundles}")
+run("clearing the staged bundle's extended attributes" ${clear})
 morvel_codesign_command(sign "${CPACK_MORVEL_CODESIGN_IDENTITY}" "${CPACK_MORVEL_ENTITLEMENTS}" "${bundles}")
 run("signing the staged bundle" ${sign})
 run("checking the signature" codesign --verify --deep --strict "${bundles}")

@@ -4,9 +4,10 @@ as for macOS (darwin.toolchain.cmake: nothing is compiled; codesign, strip and
 install_name_tool are stubs that change or sign the program as the real ones
 do, stubs/).
 
-  apple_config_check.py configure SOURCE BUILD ARCHITECTURES
+  apple_config_check.py configure SOURCE BUILD ARCHITECTURES [CMAKE_SETTING...]
         configures the project for macOS into BUILD ("arm64", "x86_64" or
-        "x86_64,arm64"; "arm64" is left to the processor, as on a Mac), then
+        "x86_64,arm64"; for "arm64" nothing is asked, on an Intel Mac, and
+        the build must make arm64 by default), then
         stands in for the build: a stub program in the bundle, signed by the
         build's own signing step
   apple_config_check.py plist BUILD     the Info.plist's minimum system version is what
@@ -16,8 +17,9 @@ do, stubs/).
         the build signs last; CPack (as a .tar.gz, with the project's CPack
         settings, PROJECT_CONFIG read after them) packages a stripped program
         whose signature still holds, with the hardened runtime and our
-        entitlements
-  apple_config_check.py rejects FIXTURE [BUILD WORK]
+        entitlements; every signing clears extended attributes first; with a
+        notary profile the package is notarised, then stapled
+  apple_config_check.py rejects FIXTURE [BUILD [WORK]]
         the fixture's planted mistake is rejected with exactly one error, the
         one its "expect: REGEX" line names ("check:" names the check)
 
@@ -116,31 +118,44 @@ def signature_of(data):
 
 # ---------------------------------------------------------------- configure
 
-def configure(source, build, architectures):
-    architectures = architectures.replace(",", ";")
+def configure_command(source, build, architectures):
+    """The configuration as for macOS. "arm64" asks for nothing, on an Intel
+    Mac: the program must be arm64 by default, whatever the processor."""
     compilers = {name: shutil.which(name) for name in ("clang", "clang++")}
     if None in compilers.values():
         sys.exit("apple_config_check: clang and clang++ are needed (scripts/install-deps installs clang)")
+    default = architectures == "arm64"
     command = [
         CMAKE, "-S", source, "-B", build, "-G", "Ninja", "--fresh",
         f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(HERE, 'darwin.toolchain.cmake')}",
-        f"-DMORVEL_APPLE_ARCHITECTURE={architectures.split(';')[-1]}",
+        f"-DMORVEL_APPLE_ARCHITECTURE={'x86_64' if default else architectures.split(';')[-1]}",
         f"-DMORVEL_APPLE_CC={compilers['clang']}", f"-DMORVEL_APPLE_CXX={compilers['clang++']}",
         "-DCMAKE_BUILD_TYPE=Release", "-DMORVEL_BUILD_TESTS=OFF", "-DMORVEL_BUILD_BENCH=OFF",
     ]
-    if ";" in architectures or architectures != "arm64":
+    if not default:
         command.append(f"-DCMAKE_OSX_ARCHITECTURES={architectures}")
     for variable in ("MORVEL_BOOST_DIR", "MORVEL_STB_INCLUDE_DIR"):
         if os.environ.get(variable):
             name = "Boost_DIR" if variable == "MORVEL_BOOST_DIR" else variable
             command.append(f"-D{name}={os.environ[variable]}")
-    result = run(command)
+    return command
+
+
+def configure(source, build, architectures, *settings):
+    architectures = architectures.replace(",", ";")
+    result = run(configure_command(source, build, architectures) + list(settings))
     if result.returncode != 0:
         sys.stdout.write(result.stdout + result.stderr)
         print(f"FAILED: the project does not configure for macOS ({architectures})")
         return 1
+    made = cache_value(build, "CMAKE_OSX_ARCHITECTURES") or ""
+    if made != architectures:
+        asked = architectures if architectures != "arm64" else "nothing"
+        made = made or "the processor's architecture"
+        print(f"FAILED: asked for {asked}, the build makes {made}, not {architectures}")
+        return 1
     with open(os.path.join(build, "apple-config.json"), "w") as f:
-        json.dump({"architectures": architectures.split(";")}, f)
+        json.dump({"architectures": made.split(";")}, f)
 
     # The build's products, as far as packaging sees them: the program (a stub
     # holding the packaging marker), the Info.plist, then the build's signing.
@@ -154,6 +169,12 @@ def configure(source, build, architectures):
     with open(os.path.join(build, PROGRAM), "wb") as f:
         f.write(b"stub program for " + architectures.encode() + b"\0" + marker.encode() + b"\0")
     shutil.copy(os.path.join(build, "macos", "Info.plist"), os.path.join(bundle, "Contents", "Info.plist"))
+    # Finder information, as a copy made in the Finder leaves it: codesign
+    # refuses to sign over it, so the build must clear it first.
+    try:
+        os.setxattr(os.path.join(build, PROGRAM), "user.com.apple.FinderInfo", bytes(32))
+    except OSError:
+        print("note: this file system keeps no extended attributes; the build's clearing of them goes unseen")
     edge = ninja_edge(build, PROGRAM)
     if edge is None or "POST_BUILD" not in edge:
         print(f"FAILED: build.ninja has no link step with a post-build step for {PROGRAM}")
@@ -220,12 +241,42 @@ def check_link(variables, where):
     return errors
 
 
+def signings(lines):
+    """(index, path) of each signing in the stub tools' log, and whether the
+    call before it cleared that path's extended attributes."""
+    found = []
+    for index, line in enumerate(lines):
+        if line.startswith("codesign ") and "--sign" in line.split():
+            path = line.split()[-1]
+            found.append((index, path, index > 0 and lines[index - 1] == f"xattr -cr {path}"))
+    return found
+
+
+def check_notarised(lines, profile, package):
+    """With a notary profile: the package (CPack hands over its own copy,
+    named as the package) is submitted after the last signing, then its
+    ticket stapled and the staple checked, in that order."""
+    expected = [f"xcrun notarytool submit {package} --keychain-profile {profile} --wait",
+                f"xcrun stapler staple {package}", f"xcrun stapler validate {package}"]
+    last_signing = max([i for i, _, _ in signings(lines)], default=-1)
+    after = [re.sub(r" /\S*/" + re.escape(package) + r"\b", " " + package, l)
+             for l in lines[last_signing + 1:] if l.startswith("xcrun ")]
+    if after == expected:
+        return []
+    if expected[0] not in after:
+        return [f"{package}: not submitted for notarisation after its last signing"]
+    return [f"{package}: notarised, but its ticket is not stapled and checked after it "
+            f"(the tools did: {'; '.join(after)})"]
+
+
 def check_package(build, work, project_config=None):
     errors = []
     edge = ninja_edge(build, PROGRAM) or {}
     steps = [s.strip() for s in edge.get("POST_BUILD", "").split("&&")]
     if not steps[-1].startswith("codesign ") or not steps[-1].endswith("Morvel.app"):
         errors.append(f"build.ninja: the build's last step on the program is not its signing: {steps[-1]!r}")
+    elif len(steps) < 2 or steps[-2] != "xattr -cr " + steps[-1].split()[-1]:
+        errors.append("build.ninja: the build signs without clearing the bundle's extended attributes first")
     with open(os.path.join(build, PROGRAM), "rb") as f:
         _, _, valid = signature_of(f.read())
     if not valid:
@@ -236,13 +287,21 @@ def check_package(build, work, project_config=None):
     command = [CPACK, "-G", "TGZ", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work]
     if project_config:
         command += ["-D", f"CPACK_PROJECT_CONFIG_FILE={os.path.abspath(project_config)}"]
-    result = run(command, env=stub_environment())
+    log = os.path.join(work, "tools.log")
+    result = run(command, env=dict(stub_environment(), MORVEL_STUB_LOG=log))
     if result.returncode != 0:
         sys.stdout.write(result.stdout + result.stderr)
         return errors + ["cpack failed"]
     archives = [n for n in os.listdir(work) if n.endswith(".tar.gz")]
     if len(archives) != 1:
         return errors + [f"{work}: cpack made {archives} rather than one archive"]
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    for _, path, cleared in signings(lines):
+        if not cleared:
+            errors.append(f"{os.path.relpath(path, work)}: signed without clearing its extended attributes first")
+    profile = cache_value(build, "MORVEL_NOTARY_PROFILE")
+    if profile:
+        errors += check_notarised(lines, profile, archives[0])
     with tarfile.open(os.path.join(work, archives[0])) as archive:
         members = [m for m in archive.getmembers() if m.name.endswith("Morvel.app/Contents/MacOS/Morvel")]
         if len(members) != 1:
@@ -284,6 +343,19 @@ def build_settings(build):
     return architectures, cache_value(build, "CMAKE_OSX_DEPLOYMENT_TARGET")
 
 
+def configure_errors(build, architectures, archive_architectures):
+    """The errors that stop the configuration for these architectures when
+    the static archives hold only `archive_architectures` (the stub lipo
+    reports them)."""
+    environment = dict(os.environ, MORVEL_STUB_ARCHIVE_ARCHITECTURES=archive_architectures)
+    result = run(configure_command(os.path.normpath(os.path.join(HERE, "..", "..")), build, architectures),
+                 env=environment)
+    if result.returncode == 0:
+        return []
+    text = re.sub(r"\s+", " ", result.stdout + result.stderr)
+    return re.findall(r"CMake Error at [^:]+:\d+ \(message\): (.*?) Call Stack", text) or [text.strip()]
+
+
 # ---------------------------------------------------------------- fixtures
 
 def fixture_field(text, name):
@@ -307,6 +379,9 @@ def rejects(fixture, build=None, work=None):
         errors = check_link(variables, fixture)
     elif check == "package" and build and work:
         errors = check_package(build, work, fixture)
+    elif check == "configure" and build:
+        errors = configure_errors(build, fixture_field(text, "architectures"),
+                                  fixture_field(text, "archive architectures"))
     else:
         print(f"FAILED: {fixture}: unknown check {check!r} (or no build for it)")
         return 1
@@ -324,7 +399,7 @@ def rejects(fixture, build=None, work=None):
 
 def main(argv):
     command, args = (argv[1], argv[2:]) if len(argv) > 1 else (None, [])
-    if command == "configure" and len(args) == 3:
+    if command == "configure" and len(args) >= 3:
         return configure(*args)
     if command == "plist" and len(args) == 1:
         architectures, target = build_settings(args[0])
@@ -335,7 +410,7 @@ def main(argv):
                       "the program links only the system's libraries")
     if command == "package" and len(args) in (2, 3):
         return report(check_package(*args), "the packaged program is stripped, then signed")
-    if command == "rejects" and len(args) in (1, 3):
+    if command == "rejects" and len(args) in (1, 2, 3):
         return rejects(*args)
     print(__doc__)
     return 2

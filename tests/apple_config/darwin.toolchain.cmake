@@ -14,6 +14,7 @@ set(CMAKE_OBJCXX_COMPILER_WORKS ON)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_STRIP ${CMAKE_CURRENT_LIST_DIR}/stubs/strip)
 set(CMAKE_INSTALL_NAME_TOOL ${CMAKE_CURRENT_LIST_DIR}/stubs/install_name_tool)
+set(MORVEL_LIPO ${CMAKE_CURRENT_LIST_DIR}/stubs/lipo CACHE FILEPATH "lipo (a stub)")
 # No SDK here: a universal build is given the root for each architecture's.
 if(NOT DEFINED CMAKE_APPLE_ARCH_SYSROOTS)
   foreach(architecture IN LISTS CMAKE_OSX_ARCHITECTURES)

@@ -30,3 +30,10 @@ expect("ad hoc" "${ad_hoc}" "codesign;--force;--sign;-;--options;runtime;--entit
 morvel_codesign_command(identity "Developer ID Application: Morvel (TEAM)" /e.plist /b/Morvel.app)
 expect("identity" "${identity}"
        "codesign;--force;--sign;Developer ID Application: Morvel (TEAM);--options;runtime;--entitlements;/e.plist;--timestamp;/b/Morvel.app")
+
+# Extended attributes go before every signing; notarising submits, then staples.
+morvel_clear_attributes_command(clear /b/Morvel.app)
+expect("clearing" "${clear}" "xattr;-cr;/b/Morvel.app")
+morvel_notarise_commands(notarise profile /p/Morvel-0.1.0.dmg)
+expect("notarising" "${notarise}"
+       "xcrun|notarytool|submit|/p/Morvel-0.1.0.dmg|--keychain-profile|profile|--wait;xcrun|stapler|staple|/p/Morvel-0.1.0.dmg;xcrun|stapler|validate|/p/Morvel-0.1.0.dmg")

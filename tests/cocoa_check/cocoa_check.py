@@ -10,6 +10,12 @@ clang checks syntax, types, selectors and protocol method signatures.
                                         deprecated at the target; a use of API deprecated later
                                         must lie in the else-branch of the guard of its
                                         replacement (see check_deprecated_uses)
+  cocoa_check.py ast FILE.mm            from clang's AST of the file: every method of an
+                                        @implementation is declared (on the class, a superclass
+                                        or category, or an adopted protocol) or sent to self;
+                                        every completion or decision handler is called once on
+                                        every path; the behaviour lints (behaviour_lints)
+  cocoa_check.py frameworks [CMAKELISTS] every framework the backend calls is linked by name
   cocoa_check.py uses FILE...           every declaration of ours must be used by these
                                         sources (.mm files are compiled, headers read)
   cocoa_check.py rejects FIXTURE.mm     the fixture must fail with exactly one error,
@@ -20,6 +26,7 @@ clang checks syntax, types, selectors and protocol method signatures.
 The slices of the program and their deployment targets come from the
 environment, as CMake computes them: MORVEL_MACOS_SLICES="x86_64=10.15,arm64=11.0".
 """
+import difflib
 import os
 import re
 import shutil
@@ -40,6 +47,9 @@ WARNINGS = [
     "-Wall", "-Wextra", "-Werror", "-Wmethod-signatures", "-Wundeclared-selector",
     "-Wpedantic", "-Wshadow", "-Wconversion", "-Wno-sign-conversion", "-Wnon-virtual-dtor",
     "-Wold-style-cast", "-Woverloaded-virtual", "-Wno-missing-field-initializers",
+    # As the Mac build asks; clang runs this analysis for Objective-C only, so
+    # for these Objective-C++ sources the "ast" check's own one does the work.
+    "-Wcompletion-handler",
 ]
 
 
@@ -415,9 +425,445 @@ def uses(files):
     return 0
 
 
+# ---------------------------------------------------------------- clang's AST
+
+class Node:
+    __slots__ = ("kind", "text", "children", "file", "line")
+
+    def __init__(self, kind, text, file, line):
+        self.kind, self.text, self.children, self.file, self.line = kind, text, [], file, line
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+    def quoted(self):
+        """The first quoted text of the node (a name or a type)."""
+        m = re.search(r"'([^']*)'", self.text)
+        return m.group(1) if m else None
+
+    def address(self):
+        m = re.match(r"\s*(0x[0-9a-f]+)", self.text)
+        return m.group(1) if m else None
+
+
+LOCATION = re.compile(r"\bline:(\d+):\d+|\bcol:\d+|([^\s<>,']+?):(\d+):\d+")
+# Declarations kept whatever file they are in: what the methods of an
+# implementation may be declared by.
+INTERFACE_KINDS = {"ObjCInterfaceDecl", "ObjCCategoryDecl", "ObjCProtocolDecl"}
+
+
+# What else sdk_check.py reads from the headers: functions, constants, types.
+HEADER_KINDS = {"FunctionDecl", "VarDecl", "TypedefDecl", "EnumDecl"}
+
+
+def ast_of(source, command=None, keep_headers=False):
+    """The top-level declarations of clang's AST of `source` (as the type
+    check compiles it, or as `command` does) that the AST checks read: every
+    Objective-C interface, category and protocol (with `keep_headers`, every
+    function, constant and type too), and everything declared in the source."""
+    main = os.path.realpath(source)
+    kept = INTERFACE_KINDS | (HEADER_KINDS if keep_headers else set())
+    with tempfile.TemporaryFile(mode="w+") as out:
+        result = subprocess.run(command or clang_command(source, ["-Xclang", "-ast-dump"]), stdout=out,
+                                stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            sys.stdout.write(result.stderr)
+            sys.exit(f"FAILED: {source} does not compile")
+        out.seek(0)
+        top, stack = [], []
+        current_file, current_line, real = None, 0, {}
+        for raw in out:
+            depth = 0
+            while depth < len(raw) and raw[depth] in "|`- ":
+                depth += 1
+            if depth == 0:
+                continue  # the translation unit
+            level = depth // 2
+            body = raw[depth:].rstrip("\n")
+            kind, _, text = body.partition(" ")
+            node_file, node_line = None, None
+            for m in LOCATION.finditer(text.split("'", 1)[0]):
+                if m.group(2):
+                    current_file, current_line = m.group(2), int(m.group(3))
+                elif m.group(1):
+                    current_line = int(m.group(1))
+                if node_file is None:
+                    node_file, node_line = current_file, current_line
+            while stack and stack[-1][0] >= level:
+                stack.pop()
+            parent = stack[-1][1] if stack else None
+            if parent is None:
+                if level != 1 and not (level == 2 and top and top[-1].kind == "LinkageSpecDecl"):
+                    continue
+                if node_file not in real:
+                    real[node_file] = os.path.realpath(node_file) if node_file else None
+                if kind not in kept and real[node_file] != main and kind != "LinkageSpecDecl":
+                    continue
+                node = Node(kind, text, node_file, node_line)
+                top.append(node)
+            else:
+                node = Node(kind, text, node_file or parent.file, node_line or parent.line)
+                parent.children.append(node)
+            stack.append((level, node))
+    found = []
+    for node in top:
+        found.extend(node.children if node.kind == "LinkageSpecDecl" else [node])
+    return [n for n in found if n.kind in kept or os.path.realpath(n.file or "") == main]
+
+
+METHOD = re.compile(r"\s([-+]) (\S+) '")
+
+
+def method_of(node):
+    """("-" or "+", selector) of an ObjCMethodDecl."""
+    m = METHOD.search(node.text)
+    return (m.group(1), m.group(2)) if m else None
+
+
+def last_name(node):
+    return node.text.split("'", 1)[0].split()[-1] if node.text.split("'", 1)[0].split() else ""
+
+
+class Declarations:
+    """What the interfaces, categories and protocols of a translation unit declare."""
+
+    def __init__(self, nodes):
+        self.methods, self.superclass, self.protocols = {}, {}, {}
+        self.categories = {}
+        self.protocol_methods, self.protocol_parents = {}, {}
+        for node in nodes:
+            methods = {method_of(c) for c in node.children if c.kind == "ObjCMethodDecl"} - {None}
+            adopted = {c.quoted() for c in node.children if c.kind == "ObjCProtocol"}
+            if node.kind == "ObjCInterfaceDecl":
+                name = last_name(node)
+                self.methods.setdefault(name, set()).update(methods)
+                self.protocols.setdefault(name, set()).update(adopted)
+                for c in node.children:
+                    if c.kind == "super":
+                        self.superclass[name] = c.quoted()
+            elif node.kind == "ObjCCategoryDecl":
+                owner = next((c.quoted() for c in node.children if c.kind == "ObjCInterface"), None)
+                self.categories.setdefault(owner, []).append((methods, adopted))
+            elif node.kind == "ObjCProtocolDecl":
+                name = last_name(node)
+                self.protocol_methods.setdefault(name, set()).update(methods)
+                self.protocol_parents.setdefault(name, set()).update(adopted)
+
+    def lineage(self, name):
+        seen = []
+        while name and name not in seen:
+            seen.append(name)
+            name = self.superclass.get(name)
+        return seen
+
+    def is_a(self, name, ancestor):
+        return ancestor in self.lineage(name)
+
+    def declared(self, name):
+        """Every method the class declares: its own and its superclasses', their
+        categories', and those of every protocol they adopt; with the protocols."""
+        methods, protocols = set(), set()
+        for cls in self.lineage(name):
+            methods |= self.methods.get(cls, set())
+            protocols |= self.protocols.get(cls, set())
+            for category_methods, adopted in self.categories.get(cls, []):
+                methods |= category_methods
+                protocols |= adopted
+        pending, seen = list(protocols), set()
+        while pending:
+            protocol = pending.pop()
+            if protocol in seen:
+                continue
+            seen.add(protocol)
+            methods |= self.protocol_methods.get(protocol, set())
+            pending.extend(self.protocol_parents.get(protocol, set()))
+        return methods, seen
+
+
+def receiver_of(message):
+    """The receiver's expression of an ObjCMessageExpr sent to an instance."""
+    if " class='" in message.text or " super " in message.text or not message.children:
+        return None
+    return message.children[0]
+
+
+def innermost(node):
+    while node.kind in ("ImplicitCastExpr", "ParenExpr", "OpaqueValueExpr", "ExprWithCleanups") and node.children:
+        node = node.children[0]
+    return node
+
+
+def is_self(node):
+    node = innermost(node) if node is not None else None
+    return node is not None and node.kind == "DeclRefExpr" and "ImplicitParam" in node.text and "'self'" in node.text
+
+
+def receiver_class(node):
+    """The class of a receiver expression, from its type ('MorvelWindow *')."""
+    if node is None:
+        return None
+    m = re.search(r"'(?:const )?(\w+) \*", node.text)
+    return m.group(1) if m else None
+
+
+def selector_of_message(message):
+    m = re.search(r"selector=(\S+)", message.text)
+    return m.group(1) if m else None
+
+
+def undeclared_methods(source, nodes, declarations):
+    """Every method implemented in an @implementation of the source must be
+    declared: on the class, a superclass or one of their categories, or in a
+    protocol one of them adopts; or be a private helper the source sends to
+    self. Anything else is never called by its caller: a misspelled optional
+    delegate method compiles anywhere and is simply never called."""
+    sent_to_self = set()
+    for node in nodes:
+        for n in node.walk():
+            if n.kind == "ObjCMessageExpr" and is_self(receiver_of(n)):
+                sent_to_self.add(selector_of_message(n))
+    errors = []
+    for node in nodes:
+        if node.kind not in ("ObjCImplementationDecl", "ObjCCategoryImplDecl"):
+            continue
+        name = next((c.quoted() for c in node.children if c.kind == "ObjCInterface"), last_name(node))
+        methods, protocols = declared(declarations, name)
+        for method in (c for c in node.children if c.kind == "ObjCMethodDecl" and " implicit " not in c.text):
+            kind, selector = method_of(method)
+            if (kind, selector) in methods or (kind == "-" and selector in sent_to_self):
+                continue
+            near = difflib.get_close_matches(selector, sorted(s for k, s in methods if k == kind), n=1, cutoff=0.8)
+            hint = f"; did you mean '{near[0]}'?" if near else ""
+            adopted = ", ".join(sorted(protocols)) or "none"
+            errors.append(f"{method.file}:{method.line}: error: '{kind}[{name} {selector}]' is declared nowhere: not "
+                          f"on {name}, its superclasses or their categories, nor in a protocol they adopt ({adopted}), "
+                          f"and the file never sends it to self, so nothing calls it{hint}")
+    return errors
+
+
+def declared(declarations, name):
+    return declarations.declared(name)
+
+
+# Block parameters that must be called exactly once: those of a method marked
+# swift_async (WK_SWIFT_ASYNC, as Apple's headers mark WebKit's decision
+# handlers), those marked called_once, and those named as completion handlers
+# by the convention clang's -Wcompletion-handler knows.
+CONVENTIONAL = re.compile(r"^(with)?[cC]ompletion(Handler|Block)?$|CompletionHandler$")
+
+
+def called_once_parameters(method):
+    parameters = [c for c in method.children if c.kind == "ParmVarDecl"]
+    marked = set()
+    for c in method.children:
+        m = re.search(r"SwiftAsyncAttr .*?(?:NotSwiftPrivate|SwiftPrivate) (\d+)$", c.kind + " " + c.text)
+        if m and 0 < int(m.group(1)) <= len(parameters):
+            marked.add(int(m.group(1)) - 1)
+    found = []
+    for index, p in enumerate(parameters):
+        words = p.text.split("'", 1)[0].split()
+        name = words[-1] if words else ""
+        is_block = "(^" in (p.quoted() or "")
+        if index in marked or any(c.kind == "CalledOnceAttr" for c in p.children) or \
+                (is_block and CONVENTIONAL.search(name)):
+            found.append((p.address(), name))
+    return found
+
+
+ESCAPED = 3  # a count past any: the handler went somewhere else (a block, an argument), which calls it
+
+
+def calls(node, parameter, counts):
+    """The counts of calls of `parameter` (a ParmVarDecl's address) after
+    `node` runs from each count in `counts` (0, 1, 2 for more than one, or
+    ESCAPED), and the counts with which paths return from within it."""
+    kind = node.kind
+    named = lambda n: n.kind == "DeclRefExpr" and f"ParmVar {parameter} " in n.text
+    refers = any(named(n) for n in node.walk())
+    if kind == "ReturnStmt":
+        after, returned = sequence(node.children, parameter, counts)
+        return set(), returned | after
+    if kind == "CompoundStmt":
+        return sequence(node.children, parameter, counts)
+    if kind == "IfStmt":
+        # Children: [an initialiser, a condition variable,] the condition, then, [else].
+        parts = [c for c in node.children if c.kind not in ("DeclStmt", "VarDecl")]
+        before = [c for c in node.children if c.kind in ("DeclStmt", "VarDecl")]
+        after, returned = sequence(before + parts[:1], parameter, counts)
+        then, r1 = calls(parts[1], parameter, after) if len(parts) > 1 else (after, set())
+        otherwise, r2 = calls(parts[2], parameter, after) if len(parts) > 2 else (after, set())
+        return then | otherwise, returned | r1 | r2
+    if kind in ("ForStmt", "WhileStmt", "DoStmt", "ObjCForCollectionStmt", "CXXForRangeStmt"):
+        # The body runs any number of times: none, once, or again.
+        once, r1 = calls(node.children[-1], parameter, counts)
+        twice, r2 = calls(node.children[-1], parameter, once)
+        return counts | once | twice, r1 | r2
+    if any(n.kind == "ReturnStmt" for n in node.walk()) and kind.endswith("Stmt"):
+        # A statement this does not follow (switch, try, goto) that may return.
+        return ({ESCAPED} if refers else counts), (set() if refers else counts)
+    if not refers:
+        return counts, set()
+    if named(node) or kind in ("BlockExpr", "LambdaExpr"):
+        return {ESCAPED}, set()  # handed on: whoever takes it calls it
+    if kind == "ConditionalOperator" and len(node.children) == 3:
+        after, returned = calls(node.children[0], parameter, counts)
+        a, r1 = calls(node.children[1], parameter, after)
+        b, r2 = calls(node.children[2], parameter, after)
+        return a | b, returned | r1 | r2
+    if kind == "BinaryOperator" and node.text.endswith(("'&&'", "'||'")):
+        after, returned = calls(node.children[0], parameter, counts)
+        right, r = calls(node.children[1], parameter, after)
+        return after | right, returned | r
+    if kind == "CallExpr" and node.children and named(innermost(node.children[0])):
+        after, returned = sequence(node.children[1:], parameter, counts)
+        return {c if c == ESCAPED else min(c + 1, 2) for c in after}, returned
+    return sequence(node.children, parameter, counts)
+
+
+def sequence(nodes, parameter, counts):
+    returned = set()
+    for node in nodes:
+        counts, r = calls(node, parameter, counts)
+        returned |= r
+    return counts, returned
+
+
+def uncalled_handlers(source, nodes):
+    """A handler that must be called once is called exactly once on every path
+    through the method. Clang's own analysis (-Wcompletion-handler) runs for
+    Objective-C only, not Objective-C++, so the check follows the method's
+    statements itself: a path that returns without calling the handler, or
+    calls it twice, is an error. A handler handed on (to a block, a function)
+    counts as called by whoever takes it."""
+    errors = []
+    for node in nodes:
+        if node.kind not in ("ObjCImplementationDecl", "ObjCCategoryImplDecl"):
+            continue
+        name = next((c.quoted() for c in node.children if c.kind == "ObjCInterface"), last_name(node))
+        for method in (c for c in node.children if c.kind == "ObjCMethodDecl"):
+            body = next((c for c in method.children if c.kind == "CompoundStmt"), None)
+            if body is None:
+                continue
+            kind, selector = method_of(method)
+            for parameter, parameter_name in called_once_parameters(method):
+                after, returned = calls(body, parameter, {0})
+                ends = after | returned
+                where = f"{method.file}:{method.line}: error: '{parameter_name}' of '{kind}[{name} {selector}]'"
+                if 0 in ends:
+                    errors.append(f"{where} is not called on every path: a path through the method returns "
+                                  "without calling it")
+                elif 2 in ends:
+                    errors.append(f"{where} may be called more than once on a path through the method")
+    return errors
+
+
+# Messages that set a window's frame: AppKit holds none of them to the
+# window's minimum and maximum.
+WINDOW_SIZE_CHANGES = {"setFrame:display:", "setFrame:display:animate:", "setContentSize:"}
+CLAMP_HELPER = "frame_within_limits"
+
+
+def behaviour_lints(source, nodes, declarations):
+    """What a pure function cannot hold: a window's frame is set only in the
+    function that holds it to the window's limits (it calls
+    appkit::frame_within_limits); the application is never activated with
+    -[NSApplication activate], a request that macOS 14 and later may refuse."""
+    errors = []
+    functions = {"FunctionDecl", "CXXMethodDecl", "ObjCMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl"}
+
+    def visit(node, function):
+        if node.kind in functions and any(c.kind == "CompoundStmt" for c in node.children):
+            function = node
+        if node.kind == "ObjCMessageExpr":
+            selector = selector_of_message(node)
+            cls = receiver_class(receiver_of(node))
+            if selector in WINDOW_SIZE_CHANGES and cls and declarations.is_a(cls, "NSWindow"):
+                clamps = function is not None and any(
+                    n.kind == "DeclRefExpr" and f"'{CLAMP_HELPER}'" in n.text for n in function.walk())
+                if not clamps:
+                    errors.append(f"{node.file}:{node.line}: error: '{selector}' sets a window's size outside the "
+                                  f"function that holds it to the window's minimum and maximum (appkit::{CLAMP_HELPER}"
+                                  "): AppKit enforces neither; use set_frame or set_content_size")
+            if selector == "activate" and cls and declarations.is_a(cls, "NSApplication"):
+                errors.append(f"{node.file}:{node.line}: error: '[NSApp activate]' is a request that macOS 14 and "
+                              "later may refuse, leaving the window behind: activate through "
+                              "activate_ignoring_other_apps (activateIgnoringOtherApps: below a macOS 14 target)")
+        for child in node.children:
+            visit(child, function)
+
+    for node in nodes:
+        visit(node, None)
+    return errors
+
+
+def ast_errors(source):
+    nodes = ast_of(source)
+    declarations = Declarations([n for n in nodes if n.kind in INTERFACE_KINDS])
+    mine = [n for n in nodes if n.kind not in INTERFACE_KINDS or os.path.realpath(n.file or "") ==
+            os.path.realpath(source)]
+    return (undeclared_methods(source, mine, declarations) + uncalled_handlers(source, mine)
+            + behaviour_lints(source, mine, declarations))
+
+
+def ast_check(files):
+    failed = False
+    for source in files:
+        errors = ast_errors(source)
+        for error in errors:
+            print(error)
+        if errors:
+            print(f"FAILED: {source}")
+            failed = True
+        else:
+            print(f"ok: {source} (methods declared, handlers called once, behaviour lints)")
+    return 1 if failed else 0
+
+
+# ---------------------------------------------------------------- frameworks
+
+# Folders of our declarations that are parts of the system library (linked
+# by every program), not frameworks.
+NOT_FRAMEWORKS = {"dispatch", "mach-o", "objc"}
+BACKEND_CMAKE = os.path.join(SOURCE_ROOT, "shell", "platform", "cocoa", "CMakeLists.txt")
+
+
+def frameworks_used():
+    """The frameworks whose API the backend calls: AppKit and Foundation (what
+    GNUstep declares and appkit_additions.h adds to), and each folder of our
+    declarations named after a framework (every declaration is in use: the
+    usage check sees to that)."""
+    used = {"AppKit", "Foundation"}
+    for name in os.listdir(DECLARATIONS):
+        if os.path.isdir(os.path.join(DECLARATIONS, name)) and name not in NOT_FRAMEWORKS:
+            used.add(name)
+    return used
+
+
+def framework_errors(cmake_file):
+    with open(cmake_file) as f:
+        text = re.sub(r"#[^\n]*", "", f.read())
+    linked = set(re.findall(r"-framework\s+(\w+)", text))
+    return [f"{cmake_file}: error: the backend calls {name} but does not link it by name (\"-framework {name}\"): "
+            "the program would load it only through another framework, if at all"
+            for name in sorted(frameworks_used() - linked)]
+
+
+def frameworks(cmake_file):
+    errors = framework_errors(cmake_file)
+    for error in errors:
+        print(error)
+    if errors:
+        print(f"FAILED: {cmake_file}")
+        return 1
+    print(f"ok: {cmake_file} links " + ", ".join(sorted(frameworks_used())))
+    return 0
+
+
 # ---------------------------------------------------------------- fixtures
 
-EXPECT = re.compile(r"//\s*expect:\s*(.+)$", re.M)
+EXPECT = re.compile(r"(?://|#)\s*expect:\s*(.+)$", re.M)
 
 
 def rejects(fixture):
@@ -427,10 +873,16 @@ def rejects(fixture):
         print(f"FAILED: {fixture} names no expected error (// expect: REGEX)")
         return 1
     with open(fixture) as f:
-        check = re.search(r"//\s*check:\s*(\S+)", f.read())
+        check = re.search(r"(?://|#)\s*check:\s*(\S+)", f.read())
     if check and check.group(1) == "availability":
         errors, output = availability_errors(fixture)
         failed = bool(errors)
+    elif check and check.group(1) == "frameworks":
+        errors = framework_errors(fixture)
+        output, failed = "\n".join(errors), bool(errors)
+    elif check and check.group(1) == "ast":
+        errors = ast_errors(fixture)
+        output, failed = "\n".join(errors), bool(errors)
     else:
         result = run(clang_command(fixture))
         output = result.stdout + result.stderr
@@ -473,6 +925,10 @@ def main(argv):
         return availability(args)
     if command == "uses" and args:
         return uses(args)
+    if command == "ast" and args:
+        return ast_check(args)
+    if command == "frameworks" and len(args) <= 1:
+        return frameworks(args[0] if args else BACKEND_CMAKE)
     if command == "rejects" and len(args) == 1:
         return rejects(args[0])
     if command == "refuses-apple":

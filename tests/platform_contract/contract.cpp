@@ -252,6 +252,38 @@ TEST_P(PlatformContract, WindowDestructionIsReportedOnALaterTurn) {
   EXPECT_EQ(recorder_.destroyed, (std::vector<pt::WindowId>{window}));
 }
 
+// A window that closes while its page shows a script dialog goes like any
+// other: the dialog is answered (on macOS WebKit raises when a dialog's
+// completion handler is released uncalled, and a sheet whose window closes
+// need not call its own), the window's destruction is reported once, and the
+// loop goes on to its end.
+TEST_P(PlatformContract, AWindowClosedUnderAScriptDialogGoesCleanly) {
+  pt::WindowId window{};
+  auto wait = std::make_shared<std::function<void(int, std::function<void()>)>>();
+  *wait = [this, weak = std::weak_ptr(wait)](int turns, std::function<void()> then) {
+    if (turns == 0) return then();
+    backend().later([weak, turns, then = std::move(then)]() mutable {
+      if (auto again = weak.lock()) (*again)(turns - 1, std::move(then));
+    });
+  };
+  recorder_.on_destroyed = [&](pt::WindowId) { (*wait)(10, [&] { finish(); }); };
+  ASSERT_TRUE(run([&] {
+    window = open_window("Contract dialog");
+    pt::WebviewSpec wanted;
+    wanted.label = "contract";
+    wanted.url = "about:blank";
+    wanted.incognito = true;
+    wanted.policy.silent_script_dialogs = false;  // shown: a sheet on macOS
+    auto webview = p().create_webview(window, wanted);
+    ASSERT_TRUE(webview.ok());
+    (*wait)(20, [&, view = *webview] {
+      p().evaluate_script(view, "setTimeout(function () { confirm('Contract dialog'); }, 0)");
+      (*wait)(20, [&] { p().destroy_window(window); });
+    });
+  }));
+  EXPECT_EQ(recorder_.destroyed, (std::vector<pt::WindowId>{window}));
+}
+
 // A content size that is set is the content size the window reports, in its
 // size query and its frame.
 TEST_P(PlatformContract, AContentSizeSetReadsBackTheSame) {

@@ -1,5 +1,5 @@
 // What AppKit takes, computed without AppKit: key equivalents, the menu bar
-// plan, window styles and levels, cursors, effects, the Dock tile's progress,
+// plan, window sizes, styles and levels, cursors, the Dock tile's progress,
 // the about panel, mouse buttons and modifier keys, response headers.
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "shell/platform/appkit/about.hpp"
 #include "shell/platform/appkit/cursors.hpp"
 #include "shell/platform/appkit/dock.hpp"
-#include "shell/platform/appkit/effects.hpp"
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/appkit/keys.hpp"
 #include "shell/platform/appkit/load_errors.hpp"
 #include "shell/platform/appkit/menu_plan.hpp"
+#include "shell/platform/appkit/window_size.hpp"
 #include "shell/platform/appkit/window_style.hpp"
 
 using namespace morvel::platform;
@@ -321,27 +321,45 @@ TEST(AppKitCursors, EachKeywordHasTheClosestSystemCursor) {
   }
 }
 
-TEST(AppKitEffects, OneMaterialOneStateAndAStretchedCornerMask) {
-  EXPECT_FALSE(plan_effects(std::nullopt));
-  EXPECT_FALSE(plan_effects(Effects{})) << "no material: no effect view";
+TEST(AppKitWindowSize, ContentIsHeldBetweenTheLimitsEachDimensionOnItsOwn) {
+  constexpr double kAppKitNone = 3.4028234663852886e38;  // contentMaxSize's "no maximum" (FLT_MAX)
+  struct Case {
+    LogicalSize wanted, min, max, held;
+  };
+  for (const Case& c : {
+           Case{{300, 200}, {500, 400}, {0, 0}, {500, 400}},  // below the minimum
+           Case{{500, 400}, {500, 400}, {0, 0}, {500, 400}},  // at it
+           Case{{501, 399}, {500, 400}, {0, 0}, {501, 400}},  // each dimension on its own
+           Case{{700, 600}, {0, 0}, {400, 300}, {400, 300}},  // above the maximum
+           Case{{400, 300}, {0, 0}, {400, 300}, {400, 300}},  // at it
+           Case{{700, 200}, {0, 0}, {400, 0}, {400, 200}},    // a maximum of 0: none
+           Case{{700, 600}, {0, 0}, {kAppKitNone, kAppKitNone}, {700, 600}},
+           Case{{100, 100}, {500, 400}, {400, 300}, {500, 400}},  // the minimum wins
+           Case{{480, 360}, {0, 0}, {0, 0}, {480, 360}},
+       }) {
+    EXPECT_EQ(content_within(c.wanted, {c.min, c.max}), c.held)
+        << c.wanted.width << "x" << c.wanted.height << " within " << c.min.width << "x" << c.min.height
+        << " .. " << c.max.width << "x" << c.max.height;
+  }
+}
 
-  Effects effects;
-  effects.materials = {EffectMaterial::HudWindow, EffectMaterial::Sidebar};
-  auto plan = plan_effects(effects);
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->material, EffectMaterial::HudWindow) << "the first material is used";
-  EXPECT_EQ(plan->state, EffectState::FollowsWindowActiveState);
-  EXPECT_FALSE(plan->corners);
-
-  effects.state = EffectState::Inactive;
-  effects.radius = 12;
-  effects.color = Rgba{1, 2, 3, 4};
-  plan = plan_effects(effects);
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->state, EffectState::Inactive);
-  EXPECT_EQ(plan->corners, (CornerMask{25, 12}));
-  effects.radius = 0;
-  EXPECT_FALSE(plan_effects(effects)->corners);
+TEST(AppKitWindowSize, AFrameKeepsItsTopLeftCornerAndItsTitleBar) {
+  const ContentLimits limits{{500, 400}, {800, 600}};
+  // A titled window: its frame is 28 points taller than its content area.
+  const Rect frame{100, 200, 480, 388};
+  const LogicalSize content{480, 360};
+  // Asked for less than the minimum: the content is 500 x 400, the top edge asked for (y + height = 528)
+  // kept.
+  EXPECT_EQ(frame_within_limits(frame, content, {100, 300, 300, 228}, limits), (Rect{100, 100, 500, 428}));
+  // More than the maximum, elsewhere: held at 800 x 600, that frame's top-left corner kept.
+  EXPECT_EQ(frame_within_limits(frame, content, {0, 0, 2000, 1000}, limits), (Rect{0, 372, 800, 628}));
+  // Within the limits: as asked.
+  EXPECT_EQ(frame_within_limits(frame, content, {10, 20, 600, 528}, limits), (Rect{10, 20, 600, 528}));
+  // Content that fills the frame (a title bar over the page), a screen's frame asked for.
+  EXPECT_EQ(frame_within_limits({0, 0, 480, 360}, {480, 360}, {0, 0, 1440, 900}, limits),
+            (Rect{0, 300, 800, 600}));
+  EXPECT_EQ(frame_within_limits({0, 0, 480, 360}, {480, 360}, {0, 0, 1440, 900}, {}),
+            (Rect{0, 0, 1440, 900}));
 }
 
 TEST(AppKitDock, ProgressChangesPartByPart) {

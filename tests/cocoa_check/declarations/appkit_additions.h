@@ -28,30 +28,6 @@ MORVEL_SINCE(10.14)
 @protocol NSUserActivityRestoring <NSObject>
 @end
 
-// ---------------------------------------------------------------- CoreGraphics
-
-// CGPoint: a point of CoreGraphics' global display space (top-down).
-struct CGPoint {
-  CGFloat x;
-  CGFloat y;
-};
-typedef struct CGPoint CGPoint MORVEL_SINCE(10.0);
-// CGError
-typedef int32_t CGError MORVEL_SINCE(10.0);
-// boolean_t, as the Mach headers define it on Apple silicon
-typedef int boolean_t MORVEL_SINCE(10.0);
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-// CGWarpMouseCursorPosition
-CGError CGWarpMouseCursorPosition(CGPoint newCursorPosition) MORVEL_SINCE(10.0);
-// CGAssociateMouseAndMouseCursorPosition
-CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected) MORVEL_SINCE(10.0);
-#ifdef __cplusplus
-}
-#endif
-
 // ---------------------------------------------------------------- events
 
 // NSEventType: the names of macOS 10.12, and the gesture types named so from the start.
@@ -138,22 +114,6 @@ APPKIT_EXPORT NSImageName const NSImageNameUser MORVEL_SINCE(10.5);
 APPKIT_EXPORT NSImageName const NSImageNameUserGroup MORVEL_SINCE(10.5);
 APPKIT_EXPORT NSImageName const NSImageNameUserGuest MORVEL_SINCE(10.5);
 
-// NSImageResizingMode (macOS 10.10)
-typedef NS_ENUM(NSInteger, NSImageResizingMode) {
-  NSImageResizingModeStretch MORVEL_SINCE(10.10) = 1,
-};
-
-@interface NSImage (MorvelDrawnAndStretched)
-// +[NSImage imageWithSize:flipped:drawingHandler:]
-+ (NSImage*)imageWithSize:(NSSize)size
-                  flipped:(BOOL)drawingHandlerShouldBeCalledWithFlippedContext
-           drawingHandler:(BOOL (^)(NSRect dstRect))drawingHandler MORVEL_SINCE(10.8);
-// -[NSImage capInsets]
-@property NSEdgeInsets capInsets MORVEL_SINCE(10.10);
-// -[NSImage resizingMode]
-@property NSImageResizingMode resizingMode MORVEL_SINCE(10.10);
-@end
-
 // NSBitmapFormatAlphaNonpremultiplied (NSBitmapFormat). GNUstep's NSBitmapFormat
 // is a closed enumeration, so this is a constant of that type.
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied MORVEL_SINCE(10.12) =
@@ -175,31 +135,11 @@ static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied MORVEL_SINCE(10.
 @property(class, readonly, strong) NSCursor* IBeamCursorForVerticalLayout MORVEL_SINCE(10.7);
 @end
 
-// ---------------------------------------------------------------- screens and effects
+// ---------------------------------------------------------------- screens
 
 @interface NSScreen (MorvelName)
 // -[NSScreen localizedName]
 @property(readonly, copy) NSString* localizedName MORVEL_SINCE(10.15);
-@end
-
-// NSVisualEffectMaterial: the materials GNUstep does not name.
-enum : NSInteger {
-  NSVisualEffectMaterialSelection MORVEL_SINCE(10.10) = 4,
-  NSVisualEffectMaterialHeaderView MORVEL_SINCE(10.14) = 10,
-  NSVisualEffectMaterialSheet MORVEL_SINCE(10.14) = 11,
-  NSVisualEffectMaterialWindowBackground MORVEL_SINCE(10.14) = 12,
-  NSVisualEffectMaterialHUDWindow MORVEL_SINCE(10.14) = 13,
-  NSVisualEffectMaterialFullScreenUI MORVEL_SINCE(10.14) = 15,
-  NSVisualEffectMaterialToolTip MORVEL_SINCE(10.14) = 17,
-  NSVisualEffectMaterialContentBackground MORVEL_SINCE(10.14) = 18,
-  NSVisualEffectMaterialUnderWindowBackground MORVEL_SINCE(10.14) = 21,
-  NSVisualEffectMaterialUnderPageBackground MORVEL_SINCE(10.14) = 22,
-};
-
-// The first-responder action of Edit > Redo that GNUstep does not declare
-// (the responder chain's redo:, macOS 10.0).
-@protocol MorvelStandardActions
-- (void)redo:(nullable id)sender MORVEL_SINCE(10.0);
 @end
 
 // Optional methods of NSApplicationDelegate. A protocol cannot be extended, so
@@ -235,6 +175,8 @@ typedef NS_ENUM(NSUInteger, NSWindowSharingType) {
 - (void)toggleFullScreen:(nullable id)sender MORVEL_SINCE(10.7);
 // -[NSWindow setStyleMask:]
 - (void)setStyleMask:(NSWindowStyleMask)styleMask MORVEL_SINCE(10.6);
+// -[NSWindow endSheet:returnCode:]
+- (void)endSheet:(NSWindow*)sheetWindow returnCode:(NSModalResponse)returnCode MORVEL_SINCE(10.9);
 // -[NSWindow performWindowDragWithEvent:]
 - (void)performWindowDragWithEvent:(NSEvent*)event MORVEL_SINCE(10.11);
 // -[NSWindow sharingType]

@@ -46,4 +46,5 @@
 #undef NO
 #define NO __objc_no
 
+#import "CoreGraphics/CoreGraphics.h"
 #import "appkit_additions.h"

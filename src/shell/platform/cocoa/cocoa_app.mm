@@ -116,6 +116,39 @@ CocoaPlatform::~CocoaPlatform() {
   if (NSApp.delegate == app_delegate_) NSApp.delegate = nil;
 }
 
+namespace {
+
+// Whether stop() is ending the application's loop: set until run() returns.
+bool loop_ending = false;
+
+// Ends the innermost event loop running. `stop:` takes effect after the next
+// event, so one is sent to wake the loop. While an app-modal panel is up the
+// innermost loop is the panel's, and the application's own would run on once
+// the panel is gone: the loop is ended again, until it is the application's.
+void end_event_loop() {
+  const bool in_panel = NSApp.modalWindow != nil;
+  [NSApp stop:nil];
+  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                     location:NSZeroPoint
+                                modifierFlags:0
+                                    timestamp:0
+                                 windowNumber:0
+                                      context:nil
+                                      subtype:0
+                                        data1:0
+                                        data2:0];
+  [NSApp postEvent:wake atStart:YES];
+  if (in_panel) {
+    // The main dispatch queue is served in the panel's loop and in the
+    // application's alike.
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 10 * 1000000), dispatch_get_main_queue(), ^{
+      if (loop_ending) end_event_loop();
+    });
+  }
+}
+
+}  // namespace
+
 Status CocoaPlatform::run(PlatformDelegate& delegate) {
   if (!on_main_thread()) return err("the event loop must run on the main thread");
   if (running_ || delegate_ != nullptr) return err("the event loop was already run");
@@ -126,6 +159,7 @@ Status CocoaPlatform::run(PlatformDelegate& delegate) {
     NSApp.delegate = app_delegate_;
     [NSApp run];
   }
+  loop_ending = false;
   running_ = false;
   queue_->end();
   return ok_status();
@@ -142,18 +176,8 @@ void CocoaPlatform::did_finish_launching() {
 void CocoaPlatform::stop() {
   // Nothing queued runs any more, even in what is left of this turn.
   queue_->end();
-  [NSApp stop:nil];
-  // `stop:` takes effect after the next event: send one to wake the loop.
-  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
-                                     location:NSZeroPoint
-                                modifierFlags:0
-                                    timestamp:0
-                                 windowNumber:0
-                                      context:nil
-                                      subtype:0
-                                        data1:0
-                                        data2:0];
-  [NSApp postEvent:wake atStart:YES];
+  loop_ending = true;
+  end_event_loop();
 }
 
 bool CocoaPlatform::post(std::function<void()> task) { return queue_->post(std::move(task)); }
@@ -206,12 +230,17 @@ void CocoaPlatform::set_activation_policy_regular() {
   [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
 }
 
+// From macOS 14 -activate is a request that the system may refuse (it does
+// for a launch from a terminal and for a focus change while another
+// application is active), and the window would stay behind. The call that
+// activates is deprecated only for deployment targets of macOS 14 and later,
+// where nothing else is left.
 void CocoaPlatform::activate_ignoring_other_apps() {
-  if (@available(macOS 14.0, *)) {
-    [NSApp activate];
-  } else {
-    [NSApp activateIgnoringOtherApps:YES];
-  }
+#if MORVEL_DEPLOYMENT_TARGET < 140000
+  [NSApp activateIgnoringOtherApps:YES];
+#else
+  [NSApp activate];
+#endif
 }
 
 bool CocoaPlatform::supports(const AppChange& change) const {

@@ -11,7 +11,8 @@
 //
 // Not carried out on macOS (`supports` answers false): resize dragging (no
 // AppKit call starts one), leaving the taskbar (the Dock lists applications,
-// not windows) and window icons (a window has none). Applied only from the
+// not windows), window icons (a window has none) and window effects (the web
+// view paints an opaque background over anything behind it). Applied only from the
 // macOS version that has the API: page zoom and printing (11), a web view's
 // background colour (12), stores named by identifier (14).
 #import <AppKit/AppKit.h>
@@ -86,6 +87,9 @@ class CocoaPlatform;
 - (instancetype)initWithPlatform:(morvel::platform::cocoa::CocoaPlatform*)platform
                          webview:(morvel::platform::WebviewId)webview
                           policy:(const morvel::platform::WebviewPolicy&)policy;
+// Answers every script dialog still up as cancelled and takes its sheet away
+// (the web view is going).
+- (void)dismissDialogs;
 @end
 
 // A user content controller keeps its message handler alive; this proxy holds
@@ -98,6 +102,15 @@ class CocoaPlatform;
 // Serves the shell's schemes for every web view.
 @interface MorvelSchemeHandler : NSObject <WKURLSchemeHandler>
 - (instancetype)initWithPlatform:(morvel::platform::cocoa::CocoaPlatform*)platform;
+@end
+
+// The responder chain's Edit > Undo and Redo actions (NSTextView and WebKit
+// answer them), which no public AppKit header declares: declared here once,
+// so that @selector(undo:) and @selector(redo:) pass -Wundeclared-selector on
+// the Mac as in the Linux check.
+@protocol MorvelEditActions
+- (void)undo:(id)sender;
+- (void)redo:(id)sender;
 @end
 
 // The target of the menu items whose choice the core hears of (the page's
@@ -143,7 +156,6 @@ struct WindowRec {
   bool cursor_grabbed = false;         // the pointer is held while the window is key
   std::optional<NSInteger> attention;  // the pending user-attention request
   std::optional<SimpleFullscreen> simple_fullscreen;
-  NSVisualEffectView* effect = nil;
   bool closing = false;
 };
 
@@ -341,6 +353,9 @@ void stop_observing_appearance(NSWindow* window, NSObject* observer, void* conte
 // and a size set is given to it, so the two agree.
 [[nodiscard]] LogicalSize content_size(NSWindow* window);
 void set_content_size(NSWindow* window, LogicalSize size);
+// Gives the window the frame `wanted` (bottom-up), its content area held
+// within the window's minimum and maximum: the one place that sizes a window.
+void set_frame(NSWindow* window, const Rect& wanted);
 
 // A window's largest content size; a dimension of 0, or no size, is no limit.
 [[nodiscard]] NSSize content_max_size(const std::optional<LogicalSize>& size);

@@ -135,12 +135,53 @@ char title_context;  // tells our title observations from others
 
 @end
 
+// ---------------------------------------------------------------- script dialogs
+
+// A script dialog up as a sheet. It answers exactly once: by its buttons, or
+// as cancelled when its web view goes first (a sheet whose window closes may
+// go without calling its handler, and WebKit's own completion handler must be
+// called once whatever happens).
+@interface MorvelScriptDialog : NSObject
+- (instancetype)initWithAlert:(NSAlert*)alert answer:(void (^)(BOOL confirmed))answer;
+- (void)finish:(BOOL)confirmed;
+- (void)dismiss;
+@end
+
+@implementation MorvelScriptDialog {
+  NSAlert* _alert;
+  void (^_answer)(BOOL confirmed);
+}
+
+- (instancetype)initWithAlert:(NSAlert*)alert answer:(void (^)(BOOL confirmed))answer {
+  if ((self = [super init])) {
+    _alert = alert;
+    _answer = [answer copy];
+  }
+  return self;
+}
+
+- (void)finish:(BOOL)confirmed {
+  void (^answer)(BOOL) = _answer;
+  _answer = nil;
+  if (answer != nil) answer(confirmed);
+}
+
+// The sheet goes if it is still up, and the page hears "cancelled".
+- (void)dismiss {
+  NSWindow* sheet = _alert.window;
+  if (NSWindow* parent = sheet.sheetParent) [parent endSheet:sheet returnCode:NSModalResponseAbort];
+  [self finish:NO];
+}
+
+@end
+
 // ---------------------------------------------------------------- decisions
 
 @implementation MorvelWebviewDelegate {
   CocoaPlatform* _platform;
   WebviewId _webview;
   WebviewPolicy _policy;
+  NSMutableArray<MorvelScriptDialog*>* _dialogs;  // up as sheets
 }
 
 - (instancetype)initWithPlatform:(CocoaPlatform*)platform
@@ -150,8 +191,15 @@ char title_context;  // tells our title observations from others
     _platform = platform;
     _webview = webview;
     _policy = policy;
+    _dialogs = [NSMutableArray array];
   }
   return self;
+}
+
+- (void)dismissDialogs {
+  NSArray<MorvelScriptDialog*>* dialogs = [_dialogs copy];
+  [_dialogs removeAllObjects];
+  for (MorvelScriptDialog* dialog in dialogs) [dialog dismiss];
 }
 
 - (morvel::platform::PlatformDelegate*)core {
@@ -164,7 +212,9 @@ char title_context;  // tells our title observations from others
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   (void)webView;
   bool download = false;
-  if (@available(macOS 11.3, *)) download = navigationAction.shouldPerformDownload == YES;
+  // macOS 12 by the SDK's header (WebKit's own sources say 11.3): before it,
+  // a download is cancelled as the response the view cannot show.
+  if (@available(macOS 12.0, *)) download = navigationAction.shouldPerformDownload == YES;
   decisionHandler(download && !_policy.allow_downloads ? WKNavigationActionPolicyCancel
                                                        : WKNavigationActionPolicyAllow);
 }
@@ -290,9 +340,13 @@ char title_context;  // tells our title observations from others
     answer([alert runModal] == NSAlertFirstButtonReturn);
     return;
   }
+  MorvelScriptDialog* dialog = [[MorvelScriptDialog alloc] initWithAlert:alert answer:answer];
+  [_dialogs addObject:dialog];
+  NSMutableArray<MorvelScriptDialog*>* dialogs = _dialogs;
   [alert beginSheetModalForWindow:window
                 completionHandler:^(NSModalResponse returnCode) {
-                  answer(returnCode == NSAlertFirstButtonReturn);
+                  [dialogs removeObject:dialog];
+                  [dialog finish:returnCode == NSAlertFirstButtonReturn];
                 }];
 }
 
@@ -463,6 +517,7 @@ Result<WebviewId> CocoaPlatform::create_webview(WindowId window, const WebviewSp
 }
 
 void CocoaPlatform::webview_gone(WebviewRec& rec) {
+  [rec.delegate dismissDialogs];
   if (rec.follows_title) [rec.view removeObserver:rec.delegate forKeyPath:@"title" context:&title_context];
   rec.follows_title = false;
   [rec.view.configuration.userContentController

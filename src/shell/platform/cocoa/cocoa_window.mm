@@ -2,6 +2,7 @@
 // geometry and state.
 #include <limits>
 
+#include "shell/platform/appkit/window_size.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
 using morvel::platform::WindowId;
@@ -135,9 +136,18 @@ LogicalSize content_size(NSWindow* window) {
   return {size.width, size.height};
 }
 
-void set_content_size(NSWindow* window, LogicalSize size) {
-  const Rect frame = geometry::frame_for_content_size(to_rect(window.frame), content_size(window), size);
+// setFrame:display: holds the frame to neither contentMinSize nor
+// contentMaxSize: every size the backend gives a window goes through here.
+void set_frame(NSWindow* window, const Rect& wanted) {
+  const NSSize min = window.contentMinSize;
+  const NSSize max = window.contentMaxSize;
+  const Rect frame = appkit::frame_within_limits(to_rect(window.frame), content_size(window), wanted,
+                                                 {{min.width, min.height}, {max.width, max.height}});
   [window setFrame:NSMakeRect(frame.x, frame.y, frame.width, frame.height) display:YES];
+}
+
+void set_content_size(NSWindow* window, LogicalSize size) {
+  set_frame(window, geometry::frame_for_content_size(to_rect(window.frame), content_size(window), size));
 }
 
 NSSize content_max_size(const std::optional<LogicalSize>& size) {

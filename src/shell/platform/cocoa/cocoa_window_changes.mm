@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shell/platform/appkit/cursors.hpp"
-#include "shell/platform/appkit/effects.hpp"
 #include "shell/platform/cocoa/cocoa_internal.hpp"
 
 namespace morvel::platform::cocoa {
@@ -51,104 +50,6 @@ NSCursor* ns_cursor(appkit::SystemCursor cursor) {
   return [NSCursor arrowCursor];
 }
 
-NSVisualEffectMaterial ns_material(EffectMaterial material) {
-  using M = EffectMaterial;
-  switch (material) {
-    // The seam offers the materials that macOS 10.14 deprecated in favour of
-    // the semantic ones; macOS still draws them.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wdeprecated-declarations"
-    case M::AppearanceBased:
-      return NSVisualEffectMaterialAppearanceBased;
-    case M::Light:
-      return NSVisualEffectMaterialLight;
-    case M::Dark:
-      return NSVisualEffectMaterialDark;
-    case M::MediumLight:
-      return NSVisualEffectMaterialMediumLight;
-    case M::UltraDark:
-      return NSVisualEffectMaterialUltraDark;
-#pragma clang diagnostic pop
-    case M::Titlebar:
-      return NSVisualEffectMaterialTitlebar;
-    case M::Selection:
-      return NSVisualEffectMaterialSelection;
-    case M::Menu:
-      return NSVisualEffectMaterialMenu;
-    case M::Popover:
-      return NSVisualEffectMaterialPopover;
-    case M::Sidebar:
-      return NSVisualEffectMaterialSidebar;
-    case M::HeaderView:
-      return NSVisualEffectMaterialHeaderView;
-    case M::Sheet:
-      return NSVisualEffectMaterialSheet;
-    case M::WindowBackground:
-      return NSVisualEffectMaterialWindowBackground;
-    case M::HudWindow:
-      return NSVisualEffectMaterialHUDWindow;
-    case M::FullScreenUI:
-      return NSVisualEffectMaterialFullScreenUI;
-    case M::Tooltip:
-      return NSVisualEffectMaterialToolTip;
-    case M::ContentBackground:
-      return NSVisualEffectMaterialContentBackground;
-    case M::UnderWindowBackground:
-      return NSVisualEffectMaterialUnderWindowBackground;
-    case M::UnderPageBackground:
-      return NSVisualEffectMaterialUnderPageBackground;
-  }
-  return NSVisualEffectMaterialWindowBackground;
-}
-
-NSVisualEffectState ns_effect_state(EffectState state) {
-  switch (state) {
-    case EffectState::FollowsWindowActiveState:
-      return NSVisualEffectStateFollowsWindowActiveState;
-    case EffectState::Active:
-      return NSVisualEffectStateActive;
-    case EffectState::Inactive:
-      return NSVisualEffectStateInactive;
-  }
-  return NSVisualEffectStateFollowsWindowActiveState;
-}
-
-// A rounded rectangle that AppKit stretches over the effect view, its corners
-// kept as drawn.
-NSImage* corner_mask(const appkit::CornerMask& mask) {
-  const CGFloat radius = mask.inset;
-  NSImage* image = [NSImage imageWithSize:NSMakeSize(mask.side, mask.side)
-                                  flipped:NO
-                           drawingHandler:^BOOL(NSRect rect) {
-                             [[NSColor blackColor] setFill];
-                             [[NSBezierPath bezierPathWithRoundedRect:rect xRadius:radius
-                                                              yRadius:radius] fill];
-                             return YES;
-                           }];
-  image.capInsets = NSEdgeInsetsMake(radius, radius, radius, radius);
-  image.resizingMode = NSImageResizingModeStretch;
-  return image;
-}
-
-// The effect view lies behind every web view of the window and fills it.
-void set_effects(WindowRec& rec, const std::optional<appkit::EffectPlan>& plan) {
-  if (!plan) {
-    [rec.effect removeFromSuperview];
-    rec.effect = nil;
-    return;
-  }
-  if (rec.effect == nil) {
-    NSView* content = rec.window.contentView;
-    rec.effect = [[NSVisualEffectView alloc] initWithFrame:content.bounds];
-    rec.effect.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
-    rec.effect.blendingMode = NSVisualEffectBlendingModeBehindWindow;
-    [content addSubview:rec.effect positioned:NSWindowBelow relativeTo:nil];
-  }
-  rec.effect.material = ns_material(plan->material);
-  rec.effect.state = ns_effect_state(plan->state);
-  rec.effect.maskImage = plan->corners ? corner_mask(*plan->corners) : nil;
-}
-
 void request_attention(WindowRec& rec, std::optional<AttentionKind> kind) {
   if (rec.attention) [NSApp cancelUserAttentionRequest:*rec.attention];
   rec.attention.reset();
@@ -168,10 +69,13 @@ bool CocoaPlatform::supports(const WindowChange& change) const {
           Answer<true, c::SetTitle, c::SetVisible, c::SetMaximized, c::SetMinimized, c::SetFullscreen,
                  c::SetSimpleFullscreen, c::Focus, c::SetContentSize, c::SetOrigin, c::SetMinSize,
                  c::SetMaxSize, c::StartDrag, c::RequestAttention, c::SetCursorIcon, c::SetTheme,
-                 c::SetBackgroundColor, c::SetEffects, c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress,
+                 c::SetBackgroundColor, c::SetBadgeCount, c::SetBadgeLabel, c::SetProgress,
                  c::SetTitleBarStyle>{},
-          // No AppKit call starts a resize with the pointer; a window has no icon.
-          Answer<false, c::StartResizeDrag, c::SetIcon>{},
+          // No AppKit call starts a resize with the pointer; a window has no
+          // icon; a material behind the page would never show, since the web
+          // view paints its own opaque background and no public API turns
+          // that off.
+          Answer<false, c::StartResizeDrag, c::SetIcon, c::SetEffects>{},
           // The Dock lists applications, not windows.
           [](const c::SetFlag& f) { return f.flag != WindowFlag::SkipTaskbar; },
       },
@@ -283,14 +187,14 @@ void CocoaPlatform::set_simple_fullscreen(WindowRec& rec, bool on) {
     NSApp.presentationOptions = static_cast<NSApplicationPresentationOptions>(
         NSApplicationPresentationHideDock | NSApplicationPresentationHideMenuBar);
     apply_look(rec);
-    [w setFrame:screen.frame display:YES];
+    set_frame(w, to_rect(screen.frame));  // within the window's limits, as every size
     return;
   }
   const SimpleFullscreen before = *rec.simple_fullscreen;
   rec.simple_fullscreen.reset();
   NSApp.presentationOptions = before.presentation;
   apply_look(rec);
-  [w setFrame:before.frame display:YES];
+  set_frame(w, to_rect(before.frame));
 }
 
 // ---------------------------------------------------------------- the Dock tile
@@ -378,7 +282,6 @@ void CocoaPlatform::change_window(WindowId window, const WindowChange& change) {
           [&](const c::SetBackgroundColor& v) {
             w.backgroundColor = v.color ? ns_color(*v.color) : [NSColor windowBackgroundColor];
           },
-          [&](const c::SetEffects& v) { set_effects(*rec, appkit::plan_effects(v.effects)); },
           // The Dock tile is the application's: every window's badge and progress go there.
           [&](const c::SetBadgeCount& v) {
             NSApp.dockTile.badgeLabel = v.count ? ns_text(std::to_string(*v.count)) : nil;
@@ -389,7 +292,7 @@ void CocoaPlatform::change_window(WindowId window, const WindowChange& change) {
             rec->look.title_bar_style = v.style;
             apply_look(*rec);
           },
-          Ignore<c::StartResizeDrag, c::SetIcon>{},  // not supported
+          Ignore<c::StartResizeDrag, c::SetIcon, c::SetEffects>{},  // not supported
       },
       change);
 }

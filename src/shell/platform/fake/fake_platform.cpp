@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/platform/appkit/window_size.hpp"
 #include "util/overload.hpp"
 
 namespace morvel::platform {
@@ -205,17 +206,6 @@ std::optional<Desktop> FakePlatform::desktop() const {
 
 namespace {
 
-// A dimension of 0 (or none) has no limit.
-LogicalSize within_limits(LogicalSize size, const std::optional<LogicalSize>& min,
-                          const std::optional<LogicalSize>& max) {
-  const auto limit = [](double v, double low, double high) {
-    if (high > 0) v = std::min(v, high);
-    return low > 0 ? std::max(v, low) : v;
-  };
-  return {limit(size.width, min ? min->width : 0, max ? max->width : 0),
-          limit(size.height, min ? min->height : 0, max ? max->height : 0)};
-}
-
 // The fake's own table (every change), then what the test narrowed it to.
 template <class Change, class Table>
 bool allowed(const Change& change, Table table, const std::function<bool(const Change&)>& narrowed) {
@@ -262,7 +252,8 @@ void FakePlatform::change_window(WindowId window, const WindowChange& change) {
                        // Held between the minimum and the maximum, as a toolkit does.
                        [&](const c::SetContentSize& v) {
                          const LogicalSize size =
-                             within_limits(v.size, w.options.min_size, w.options.max_size);
+                             appkit::content_within(v.size, {w.options.min_size.value_or(LogicalSize{}),
+                                                             w.options.max_size.value_or(LogicalSize{})});
                          w.frame.outer.width += size.width - w.frame.content.width;
                          w.frame.outer.height += size.height - w.frame.content.height;
                          w.frame.content.width = size.width;

@@ -10,6 +10,12 @@
 
 #import <AppKit/AppKit.h>
 
+// As WebKit's WKFoundation.h has it (Foundation's NS_SWIFT_ASYNC): the block
+// parameter at that position (counted from 1) is the method's completion,
+// which its implementation calls exactly once. Apple marks WebKit's decision
+// handlers with it; the check's handler analysis (cocoa_check.py ast) reads it.
+#define WK_SWIFT_ASYNC(index) __attribute__((swift_async(not_swift_private, index)))
+
 #pragma clang assume_nonnull begin
 
 @class WKWebView, WKWebViewConfiguration, WKNavigation, WKNavigationAction, WKNavigationResponse;
@@ -76,7 +82,7 @@ MORVEL_SINCE(10.10)
 MORVEL_SINCE(10.10)
 @interface WKNavigationAction : NSObject
 // -[WKNavigationAction shouldPerformDownload]
-@property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(11.3);
+@property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(12.0);
 @end
 
 MORVEL_SINCE(10.10)
@@ -226,12 +232,13 @@ MORVEL_SINCE(10.10)
 // -[WKNavigationDelegate webView:decidePolicyForNavigationAction:decisionHandler:]
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
-                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler MORVEL_SINCE(10.10);
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler WK_SWIFT_ASYNC(3)
+                                        MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:decidePolicyForNavigationResponse:decisionHandler:]
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
-                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler
-    MORVEL_SINCE(10.10);
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler WK_SWIFT_ASYNC(3)
+                                          MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webView:didCommitNavigation:]
 - (void)webView:(WKWebView*)webView
     didCommitNavigation:(null_unspecified WKNavigation*)navigation MORVEL_SINCE(10.10);
@@ -289,7 +296,7 @@ MORVEL_SINCE(10.10)
                           initiatedByFrame:(WKFrameInfo*)frame
                                       type:(WKMediaCaptureType)type
                            decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
-    MORVEL_SINCE(12.0);
+    WK_SWIFT_ASYNC(5)MORVEL_SINCE(12.0);
 @end
 
 // ---------------------------------------------------------------- the view
