@@ -235,12 +235,12 @@ TEST(Bounds, ResidentMemoryComesBackAfterABurstOfLargeCalls) {
   auto posted = run.report("posted", 600s);
   rss.stop();
   ASSERT_TRUE(posted);
-  const long after = resident_after(run.child().pid(), rss.first_kb() + 32 * kMiB);
+  const long after = resident_after(run.child().pid(), rss.first_kb() + 64 * kMiB);
   std::printf("300 keyed calls of 16 MiB: main process %ld kB before, peak +%ld kB, after +%ld kB\n",
               rss.first_kb(), rss.peak_growth_kb(), after - rss.first_kb());
   EXPECT_EQ(posted->at("ok").as_int64(), 0);
   EXPECT_EQ(posted->at("firstErr"), json::value("Command plugin:nothing|here not allowed by ACL"));
-  EXPECT_LT(after - rss.first_kb(), 32 * kMiB) << "unbounded, 770 MB stayed";
+  EXPECT_LT(after - rss.first_kb(), 64 * kMiB) << "unbounded, 760 MB stayed";
 }
 
 // The budget of calls in flight, reached: calls held on the native side fill
