@@ -16,8 +16,9 @@
 //       once the allocator has given what it holds free back to the system
 //       (malloc_trim): memory in use, not what a burst left cached
 //   "__test_records"               -> what the bridge keeps for the calling web
-//       view: {inFlight: its other calls in flight, inFlightBytes: what they
-//       hold, listeners, parked channel data}
+//       view: {inFlight: its other calls in flight, listeners, parked channel data}
+//   "__test_budget"                -> the calling web view's other calls in
+//       flight and the bytes they hold: {inFlight, inFlightBytes}
 //   "__test_channel" {channel, messages}  -> sends each message through the
 //       channel ({"json": value} or {"bytes": n, "fill": b}), then drops it
 //   "__test_park" {json}                  -> parks a channel message for the
@@ -194,13 +195,21 @@ int main(int argc, char** argv) {
           // Calls in flight other than this one.
           auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
           if (!budget) return bridge::error_reply(budget.error().text);
-          const std::size_t own = c.pass ? c.pass->bytes() : 0;
           return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
-                                                 {"inFlightBytes", (*budget)->bytes() - own},
                                                  {"listeners", parts.events->record_count()},
                                                  {"parked", parts.channels->parked()}});
         },
         bridge::Runs::AtOnce);  // not behind the calls it counts on the task pool
+    app_commands.command(
+        "__test_budget",
+        [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+          auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
+          if (!budget) return bridge::error_reply(budget.error().text);
+          const std::size_t own = c.pass ? c.pass->bytes() : 0;
+          return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
+                                                 {"inFlightBytes", (*budget)->bytes() - own}});
+        },
+        bridge::Runs::AtOnce);
     app_commands.command("__test_park", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto message = c.args().required<json::value>("json");
       if (!message) return bridge::error_reply(message.error().text);
