@@ -8,6 +8,7 @@
 #include "bridge/protocol.hpp"
 #include "commands/menu/menu_payload.hpp"
 #include "shell/accelerator.hpp"
+#include "util/page_limits.hpp"
 
 namespace morvel::fuzz {
 namespace {
@@ -38,7 +39,7 @@ bool channel_value(std::string_view s) {
 }
 
 void check_payloads(const std::vector<m::ItemPayload>& items, std::size_t depth) {
-  check(depth < bridge::kMaxJsonDepth);
+  check(depth < limits::kMaxJsonDepth);
   for (const auto& p : items) {
     if (const auto* existing = std::get_if<m::ExistingItem>(&p.form)) {
       check(existing->kind == p.kind);

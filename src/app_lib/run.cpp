@@ -17,6 +17,7 @@
 #include "commands/resources/resources_commands.hpp"
 #include "commands/webview/webview_commands.hpp"
 #include "commands/window/window_commands.hpp"
+#include "shell/allocator.hpp"
 #include "util/fatal.hpp"
 #include "util/names.hpp"
 #include "util/random.hpp"
@@ -136,6 +137,7 @@ std::vector<shell::Plugin> bridge_plugins(const std::shared_ptr<BridgeParts>& pa
 }
 
 void run_with(StartupSeams seams) {
+  shell::give_large_blocks_back_when_freed();
   try {
     auto builder = shell::Builder::create(seams.random);
     if (!builder) fatal("failed to create the invoke key: " + builder.error().text);

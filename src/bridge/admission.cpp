@@ -14,6 +14,15 @@ std::string too_many_calls_text() {
          std::to_string(limits::kMaxBytesInFlight) + " bytes waiting for their answers";
 }
 
+std::string reply_too_large_text() {
+  return "reply too large: a reply may carry at most " + std::to_string(limits::kMaxReplyBytes) + " bytes";
+}
+
+std::string too_many_listeners_text() {
+  return "too many listeners: a web view may have at most " + std::to_string(limits::kMaxListeners) +
+         " listeners holding " + std::to_string(limits::kMaxListenerBytes) + " bytes";
+}
+
 CallBudget::PassPtr CallBudget::enter(std::size_t bytes) {
   {
     std::lock_guard lock(mutex_);
@@ -50,10 +59,34 @@ void CallBudget::give_back(std::size_t calls, std::size_t bytes) {
 bool CallBudget::Pass::hold(std::size_t total) {
   std::lock_guard lock(mutex_);
   if (released_) return false;
-  if (total <= bytes_) return true;
-  if (!budget_->grow(total - bytes_)) return false;
-  bytes_ = total;
+  if (total <= request_) return true;
+  if (!budget_->grow(total - request_)) return false;
+  request_ = total;
   return true;
+}
+
+bool CallBudget::Pass::reserve_reply(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (released_) return false;
+  if (bytes <= reply_) return true;
+  if (!budget_->grow(bytes - reply_)) return false;
+  reply_ = bytes;
+  return true;
+}
+
+bool CallBudget::Pass::hold_reply(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (released_) return false;
+  budget_->give_back(0, std::exchange(request_, 0));
+  if (bytes <= reply_) return true;
+  if (!budget_->grow(bytes - reply_)) return false;
+  reply_ = bytes;
+  return true;
+}
+
+std::size_t CallBudget::Pass::bytes() const {
+  std::lock_guard lock(mutex_);
+  return request_ + reply_;
 }
 
 void CallBudget::Pass::release() {
@@ -62,7 +95,7 @@ void CallBudget::Pass::release() {
     std::lock_guard lock(mutex_);
     if (released_) return;
     released_ = true;
-    bytes = std::exchange(bytes_, 0);
+    bytes = std::exchange(request_, 0) + std::exchange(reply_, 0);
   }
   budget_->give_back(1, bytes);
 }

@@ -1,10 +1,14 @@
 #pragma once
 // What one web view's page may have the bridge hold for it at once (the
-// ceilings are in util/page_limits.hpp). Every call whose key matched is admitted
-// against its web view's budget before its text or body is read, parsed or
-// queued on the task pool, and holds its share until it is answered; a call
-// the budget cannot take is answered at once with an error. So no page, keyed
-// or not, can make the shell queue work or hold memory without a bound.
+// ceilings are in util/page_limits.hpp), and the texts a page gets past them.
+// Every call whose key matched is admitted against its web view's budget
+// before its text or body is read, parsed or queued on the task pool. It
+// holds its share until its reply has been handed to the engine: the bytes
+// of its request while the request is kept, then those of its reply, which
+// the budget must be able to hold before the reply goes (else the call is
+// answered with the error instead). A call the budget cannot take is
+// answered at once with an error. So no page, keyed or not, can make the
+// shell queue work or hold memory without a bound.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,10 @@ namespace morvel::bridge {
 // The answers past those ceilings.
 [[nodiscard]] std::string too_large_text(std::size_t limit);
 [[nodiscard]] std::string too_many_calls_text();
+// A reply longer than limits::kMaxReplyBytes.
+[[nodiscard]] std::string reply_too_large_text();
+// A listen past the web view's ceilings of listeners.
+[[nodiscard]] std::string too_many_listeners_text();
 
 // Calls admitted for one web view and the bytes they hold. Any thread.
 class CallBudget : public std::enable_shared_from_this<CallBudget> {
@@ -31,20 +39,33 @@ class CallBudget : public std::enable_shared_from_this<CallBudget> {
   class Pass {
    public:
     // Made by CallBudget::enter, which has counted it.
-    Pass(std::shared_ptr<CallBudget> budget, std::size_t bytes) : budget_(std::move(budget)), bytes_(bytes) {}
+    Pass(std::shared_ptr<CallBudget> budget, std::size_t bytes)
+        : budget_(std::move(budget)), request_(bytes) {}
     ~Pass() { release(); }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
-    // Raises the bytes this call holds to `total`; false, with nothing
-    // changed, when the budget cannot hold that many more. Any thread.
+    // Raises the bytes of the call's request to `total` (while its body is
+    // read); false, with nothing changed, when the budget cannot hold that
+    // many more. Any thread.
     [[nodiscard]] bool hold(std::size_t total);
+    // Makes room for a reply of `bytes` before it is built, beside the
+    // request; false, with nothing changed, when the budget cannot hold it.
+    [[nodiscard]] bool reserve_reply(std::size_t bytes);
+    // The request has been let go and the reply of `bytes` is on its way:
+    // the call holds the reply's bytes instead (at least what was reserved).
+    // The request's share goes back in any case; false, when the budget
+    // cannot hold the reply.
+    [[nodiscard]] bool hold_reply(std::size_t bytes);
     // Gives the share back; once (later calls do nothing).
     void release();
 
+    [[nodiscard]] std::size_t bytes() const;
+
    private:
     std::shared_ptr<CallBudget> budget_;
-    std::mutex mutex_;
-    std::size_t bytes_ = 0;
+    mutable std::mutex mutex_;
+    std::size_t request_ = 0;
+    std::size_t reply_ = 0;
     bool released_ = false;
   };
   using PassPtr = std::shared_ptr<Pass>;

@@ -1,10 +1,12 @@
 #include "bridge/bridge.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/fallback_message.hpp"
+#include "bridge/page_delivery.hpp"
 #include "bridge/request_reader.hpp"
 #include "util/names.hpp"
 
@@ -27,7 +29,57 @@ Reply once(Reply reply) {
   };
 }
 
+// A reply the page may not have: larger than any reply may be, or more than
+// the call's budget can hold until the engine has it. On either path the
+// reply is measured before anything is built from it: a command's JSON text
+// or raw bytes as they are on the bridge scheme, and raw bytes as the JSON
+// numbers they become on the message handler.
+std::optional<std::string> refusal(CallBudget::Pass& pass, std::size_t bytes) {
+  if (bytes > limits::kMaxReplyBytes) return reply_too_large_text();
+  if (!pass.reserve_reply(bytes)) return too_many_calls_text();
+  return std::nullopt;
+}
+
+std::size_t value_bytes(const InvokeResponse& response, bool bytes_as_json) {
+  if (const auto* ok = std::get_if<JsonReply>(&response)) return ok->json.size();
+  if (const auto* raw = std::get_if<BytesReply>(&response))
+    return bytes_as_json ? bytes_array_length(raw->bytes) : raw->bytes.size();
+  return 0;  // an error is measured as it is written
+}
+
+// The response for a reply on the bridge scheme: the reply itself when the
+// page may have it, else the error that says why not. The call then holds
+// the response's bytes.
+platform::SchemeResponse scheme_reply(CallBudget::Pass& pass, const InvokeResponse& response) {
+  if (auto refused = refusal(pass, value_bytes(response, false))) return response_for(error_reply(*refused));
+  platform::SchemeResponse out = response_for(response);
+  if (out.body.size() > limits::kMaxReplyBytes) return response_for(error_reply(reply_too_large_text()));
+  if (!pass.hold_reply(out.body.size())) return response_for(error_reply(too_many_calls_text()));
+  return out;
+}
+
+// The same for the message handler: the callback pair of the reply script.
+std::string script_reply(CallBudget::Pass& pass, const CallbackIds& ids, const InvokeResponse& response) {
+  if (auto refused = refusal(pass, value_bytes(response, true)))
+    return fallback_reply_pair(ids, error_reply(*refused));
+  std::string pair = fallback_reply_pair(ids, response);
+  if (!pass.hold_reply(pair.size())) return fallback_reply_pair(ids, error_reply(too_many_calls_text()));
+  return pair;
+}
+
+// Lets go of the call's place in its budget when the script that answers it
+// has been handed to the engine, or dropped.
+std::shared_ptr<const void> released_with_script(const CallBudget::PassPtr& pass) {
+  return {pass.get(), [pass](const void*) { pass->release(); }};
+}
+
 }  // namespace
+
+Status Invocation::reserve_reply(std::size_t bytes) const {
+  if (bytes > limits::kMaxReplyBytes) return err(reply_too_large_text());
+  if (pass && !pass->reserve_reply(bytes)) return err(too_many_calls_text());
+  return ok_status();
+}
 
 Family& Family::command(std::string name, Command fn, Runs runs) {
   commands_.insert_or_assign(std::move(name), Entry{std::move(fn), runs});
@@ -128,16 +180,18 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
         pass->release();
         return shared->respond(unreadable_request(read.error().text));
       }
+      // The responder hands the response to the engine on the main thread,
+      // whose tasks run in order: the call keeps its place until then.
       route(
           view, std::move(admitted->request),
-          [shared, pass](InvokeResponse response) {
-            pass->release();
-            shared->respond(response_for(response));
+          [this, shared, pass](InvokeResponse response) {
+            shared->respond(scheme_reply(*pass, response));
+            after_main_thread_tasks([pass] { pass->release(); });
           },
-          on_pool);
+          on_pool, pass);
     };
     // Small bodies are parsed where they arrive; large ones on the task pool.
-    if (body.size() <= kInlineBodyLimit) return finish(std::move(body), false);
+    if (body.size() <= limits::kInlineBodyLimit) return finish(std::move(body), false);
     app_.tasks().spawn([finish, bytes = std::move(body)]() mutable { finish(std::move(bytes), true); });
   });
 }
@@ -166,8 +220,10 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   CallBudget::PassPtr pass = state.budget->enter(text.size());
   if (!pass) return refuse(too_many_calls_text());
 
+  // `kept`: the copy of a text read on the task pool, let go of once read.
   auto handle = [this, view, serial, address = std::move(*address), pass, console = state.console](
-                    std::string_view message_text, bool on_pool) mutable {
+                    std::string_view message_text, bool on_pool,
+                    std::shared_ptr<const std::string> kept = nullptr) mutable {
     auto parsed = parse_fallback_message(message_text);
     if (!parsed) {
       // Only a message the bootstrap could not have written gets here. With
@@ -185,22 +241,28 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
       pass->release();
       return wrong_key();
     }
+    kept.reset();
     // The reply needs only the two ids; the payload moves into the request.
     const CallbackIds ids = parsed->ids();
     InvokeRequest request = invoke_request_from(std::move(parsed).value(), std::move(address));
-    // The answer goes to this web view, never to a later one under the same label.
+    // The answer goes to this web view, never to a later one under the same
+    // label; the call keeps its place until the script is with the engine.
     route(
         view, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
-          pass->release();
-          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(ids, response), serial);
+          (void)app_.scripts().evaluate_callback(view, script_reply(*pass, ids, response), serial,
+                                                 released_with_script(pass));
         },
-        on_pool);
+        on_pool, pass);
   };
   // Small messages are parsed where they arrive; large ones on the task pool.
-  if (text.size() <= kInlineBodyLimit) return handle(text, false);
+  if (text.size() <= limits::kInlineBodyLimit) return handle(text, false);
   app_.tasks().spawn(
-      [handle = std::move(handle), kept = std::string(text)]() mutable { handle(kept, true); });
+      [handle = std::move(handle), kept = std::make_shared<const std::string>(text)]() mutable {
+        auto owned = std::move(kept);
+        const std::string_view message_text = *owned;
+        handle(message_text, true, std::move(owned));
+      });
 }
 
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
@@ -209,7 +271,15 @@ void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Repl
   route(view, std::move(request), std::move(reply), false);
 }
 
-void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool) {
+InvokeResponse Bridge::run_command(const Family::Entry& command, const shell::WebviewPtr& view,
+                                   InvokeRequest request, std::string_view name,
+                                   const permissions::GrantList& grants, CallBudget::Pass* pass) {
+  const Invocation invocation{app_, *this, view, request, name, grants, pass};
+  return command.fn(invocation);
+}
+
+void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool,
+                   CallBudget::PassPtr pass) {
   reply = once(std::move(reply));
   const util::UrlView page = request.page_address;
   const std::string window_label = view->window_label();
@@ -222,18 +292,25 @@ void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply r
                                      : app_commands_.find(route->command);
   if (!command) return reply(error_reply("Command " + std::string(route->command) + " not found"));
 
-  if (command->runs == Runs::AtOnce || on_pool) {
-    Invocation invocation{app_, *this, view, request, route->command, route->grants};
-    return reply(command->fn(invocation));
-  }
   // The route's command name views the request; copy it before the request moves.
   std::string name(route->command);
+  if (command->runs == Runs::AtOnce || on_pool) {
+    InvokeResponse response =
+        run_command(*command, view, std::move(request), name, route->grants, pass.get());
+    return reply(std::move(response));
+  }
   auto shared = std::make_shared<InvokeRequest>(std::move(request));
   app_.tasks().spawn([this, view, shared, grants = route->grants, command, reply = std::move(reply),
-                      name = std::move(name)] {
-    Invocation invocation{app_, *this, view, *shared, name, grants};
-    reply(command->fn(invocation));
+                      name = std::move(name), pass = std::move(pass)] {
+    InvokeResponse response = run_command(*command, view, std::move(*shared), name, grants, pass.get());
+    reply(std::move(response));
   });
+}
+
+void Bridge::after_main_thread_tasks(std::function<void()> task) {
+  if (app_.main_thread().is_current()) return task();
+  // A loop that no longer runs drops the task, and what it holds with it.
+  (void)app_.main_thread().post(std::move(task));
 }
 
 void Bridge::wrong_key() {

@@ -29,9 +29,16 @@ struct Invocation {
   const InvokeRequest& request;
   std::string_view command;       // the command name (after the bar)
   permissions::GrantList grants;  // the grants that admitted the call
+  // The call's place in its web view's budget (none for a call handed to
+  // Bridge::dispatch, which admits nothing).
+  CallBudget::Pass* pass = nullptr;
 
   [[nodiscard]] Args args() const { return Args(command, request.body); }
   [[nodiscard]] std::string window_label() const { return webview->window_label(); }
+  // Room for a reply of `bytes` before the command builds it, so that a
+  // reply the page may not have is never made: fails with the page's text
+  // when it is larger than any reply may be or the budget cannot hold it.
+  [[nodiscard]] Status reserve_reply(std::size_t bytes) const;
 };
 
 // Sends the answer of one call; usable once, from any thread.
@@ -101,7 +108,17 @@ class Bridge {
  private:
   // After a positive key check: authorise, route and run. `on_pool`: the
   // caller already runs on the task pool, so a pool command runs right here.
-  void route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool);
+  void route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool,
+             CallBudget::PassPtr pass = nullptr);
+  // Runs a command on its request. The request goes when this returns,
+  // before the reply is sent: a call holds its request's bytes or its
+  // reply's, never both.
+  InvokeResponse run_command(const Family::Entry& command, const shell::WebviewPtr& view,
+                             InvokeRequest request, std::string_view name,
+                             const permissions::GrantList& grants, CallBudget::Pass* pass);
+  // Runs `task` on the main thread after every task posted there so far: at
+  // once when called there (what was posted from there runs later anyway).
+  void after_main_thread_tasks(std::function<void()> task);
   // Counts a wrong key and writes the diagnostic line, at most once a second.
   void wrong_key();
 
@@ -125,8 +142,5 @@ class Bridge {
   // The diagnostic line of wrong keys.
   RateLimit line_pace_{1};
 };
-
-// Bodies up to this size are parsed where they arrive; larger ones on the task pool.
-inline constexpr std::size_t kInlineBodyLimit = 16 * 1024;
 
 }  // namespace morvel::bridge

@@ -3,6 +3,7 @@
 #include "bridge/numbers.hpp"
 #include "bridge/page_delivery.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 #include "util/random.hpp"
 
 namespace morvel::bridge {
@@ -24,9 +25,9 @@ Status Channel::send_bytes(Bytes bytes) { return send(std::move(bytes)); }
 Status Channel::send(std::variant<std::string, Bytes> message) {
   const std::uint64_t index = counter_.fetch_add(1);
   std::string script;
-  if (auto* text = std::get_if<std::string>(&message); text && text->size() < kDirectJsonLimit) {
+  if (auto* text = std::get_if<std::string>(&message); text && text->size() < limits::kDirectJsonLimit) {
     script = channel_json_script(callback_, index, *text);
-  } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytesLimit) {
+  } else if (auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < limits::kDirectBytesLimit) {
     script = channel_bytes_script(callback_, index, *bytes);
   } else {
     auto view = webview_.lock();

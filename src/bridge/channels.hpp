@@ -19,10 +19,6 @@ namespace morvel::bridge {
 
 class Channels;
 
-// Messages below these sizes go directly into a script.
-inline constexpr std::size_t kDirectJsonLimit = 8192;
-inline constexpr std::size_t kDirectBytesLimit = 1024;
-
 class Channel {
  public:
   Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview);

@@ -4,6 +4,7 @@
 
 #include "bridge/page_delivery.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 #include "util/unicode.hpp"
 
 namespace morvel::bridge {
@@ -24,6 +25,11 @@ bool emit_to_filter(const EventTarget& listener, const EventTarget& emitted) {
 }
 
 json::object size_json(platform::PhysicalSize s) { return {{"width", s.width}, {"height", s.height}}; }
+
+// What one listener's record costs its web view: the texts it keeps.
+std::size_t record_bytes(std::string_view event, const EventTarget& target) {
+  return event.size() + target.label.size();
+}
 
 }  // namespace
 
@@ -118,14 +124,31 @@ Events::Events(Bridge& bridge) : bridge_(bridge) {}
 
 Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
                                      std::uint32_t handler) {
+  const std::size_t bytes = record_bytes(event, target);
+  // Whether the web view's records have room for one more (lock held).
+  auto has_room = [&] {
+    auto it = records_.find(view.get());
+    if (it == records_.end() || it->second.view.lock() != view) return bytes <= limits::kMaxListenerBytes;
+    return it->second.count < limits::kMaxListeners && bytes <= limits::kMaxListenerBytes - it->second.bytes;
+  };
+  // Refused before the page is asked to record anything.
+  {
+    std::lock_guard lock(mutex_);
+    if (!has_room()) return err(too_many_listeners_text());
+  }
   const std::uint32_t id = next_id_.fetch_add(1);
   if (auto s = bridge_.app().scripts().evaluate_script(view, listen_script(event, target, id, handler)); !s)
     return std::move(s).error();
   std::lock_guard lock(mutex_);
+  // Asked again: another listen of the page may have taken the room since.
+  // The page's own record then stays, and no delivery ever names it.
+  if (!has_room()) return err(too_many_listeners_text());
   ViewRecords& records = records_[view.get()];
   // An entry left by a web view that is gone, at an address now reused.
   if (records.view.lock() != view) records = ViewRecords{view, {}};
   records.by_event[std::move(event)].push_back({id, std::move(target)});
+  ++records.count;
+  records.bytes += bytes;
   return id;
 }
 
@@ -139,9 +162,15 @@ shell::WebviewPtr Events::open_view(std::map<const shell::Webview*, ViewRecords>
 void Events::unlisten(std::string_view event, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   for (auto view = records_.begin(); view != records_.end();) {
-    auto& by_event = view->second.by_event;
+    ViewRecords& records = view->second;
+    auto& by_event = records.by_event;
     if (auto it = by_event.find(event); it != by_event.end()) {
-      std::erase_if(it->second, [id](const Record& r) { return r.id == id; });
+      const std::size_t removed = std::erase_if(it->second, [&](const Record& r) {
+        if (r.id != id) return false;
+        records.bytes -= record_bytes(event, r.target);
+        return true;
+      });
+      records.count -= removed;
       if (it->second.empty()) by_event.erase(it);
     }
     view = by_event.empty() ? records_.erase(view) : std::next(view);

@@ -54,6 +54,9 @@ class Events {
   void emit_shell_event(const shell::ShellEvent& event);
   [[nodiscard]] bool close_held(std::string_view window_label) const;
 
+  // Records a listener of the page of `view`; refused, with nothing
+  // recorded, past the web view's ceilings of listeners and their bytes
+  // (limits::kMaxListeners, limits::kMaxListenerBytes).
   Result<std::uint32_t> listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
                                std::uint32_t handler);
   void unlisten(std::string_view event, std::uint32_t id);
@@ -71,10 +74,13 @@ class Events {
                        Filter filter);
 
   // The records of one web view, by event name. Kept for that web view only:
-  // a later web view with the same label starts with none.
+  // a later web view with the same label starts with none. `count` and
+  // `bytes` are what its ceilings measure.
   struct ViewRecords {
     std::weak_ptr<shell::Webview> view;
     std::map<std::string, std::vector<Record>, std::less<>> by_event;
+    std::size_t count = 0;
+    std::size_t bytes = 0;
   };
   // The web view of an entry while it is open; an entry whose web view is
   // closed is dropped (lock held).

@@ -97,6 +97,12 @@ std::string bytes_array(const Bytes& bytes) {
 
 }  // namespace
 
+std::size_t bytes_array_length(const Bytes& bytes) {
+  std::size_t length = bytes.empty() ? 2 : bytes.size() + 1;  // brackets and commas
+  for (std::uint8_t b : bytes) length += b >= 100 ? 3 : b >= 10 ? 2 : 1;
+  return length;
+}
+
 std::size_t parse_literal_length(std::string_view json_text) {
   std::size_t length = json_text.size() + 2;
   for (std::size_t i = 0; i < json_text.size(); ++i) length += literal_growth(json_text, i);

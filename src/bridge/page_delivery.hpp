@@ -79,6 +79,9 @@ struct CallbackIds {
 [[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, const InvokeResponse& response);
 // The same as a script of its own.
 [[nodiscard]] std::string fallback_reply(const CallbackIds& ids, const InvokeResponse& response);
+// The length of the JSON array of byte values that raw bytes become in a
+// script, measured without writing it.
+[[nodiscard]] std::size_t bytes_array_length(const Bytes& bytes);
 
 // console.error(<the text as a JSON string>), for messages that cannot be
 // answered. Ill-formed UTF-8 in the text is replaced by U+FFFD.

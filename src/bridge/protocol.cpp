@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "util/page_limits.hpp"
 #include "util/url.hpp"
 
 namespace morvel::bridge {
@@ -130,7 +131,7 @@ bool has_proto_key(std::string_view json_text) {
 
 Result<json::value> parse_json(std::string_view text) {
   json::parse_options options;
-  options.max_depth = kMaxJsonDepth;
+  options.max_depth = limits::kMaxJsonDepth;
   json::parser parser({}, options);
   json::error_code ec;
   // On failure the count is the offset of the byte the reader stopped at.

@@ -57,16 +57,10 @@ using util::keys_equal;
 
 // ------------------------------------------------------------ JSON texts on the wire
 
-// Deepest nesting of arrays and objects read into a value from a page. Deep
-// enough for any argument object; shallow enough that recursive walks over the
-// value (destruction, conversion) stay well within a thread's stack.
-inline constexpr std::size_t kMaxJsonDepth = 512;
-
-// Reads one JSON text (strict: no comments, no trailing commas, valid UTF-8,
-// nothing after the value). A failure reads "<reader's message> at line L
-// column C": L and C count from 1, lines end at "\n", C counts bytes and points
-// at the byte where reading stopped (one past the last byte when the text ends
-// early, so an empty text fails at line 1 column 1).
+// Reads one JSON text, at most limits::kMaxJsonDepth deep (strict: no comments, no trailing commas, valid
+// UTF-8, nothing after the value). A failure reads "<reader's message> at line L column C": L and C count
+// from 1, lines end at "\n", C counts bytes and points at the byte where reading stopped (one past the last
+// byte when the text ends early, so an empty text fails at line 1 column 1).
 [[nodiscard]] Result<json::value> parse_json(std::string_view text);
 
 // The same check without building the value and without a depth limit: for

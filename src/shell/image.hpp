@@ -31,6 +31,8 @@ class Image final : public Resource {
   [[nodiscard]] const std::vector<std::uint8_t>& rgba() const { return rgba_; }
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
+  // The pixels are what an image costs its table.
+  [[nodiscard]] std::size_t bytes() const override { return rgba_.size(); }
 
   // What anything that draws the image must use (menu icons, the about panel,
   // window icons): the checked view above. Keep the image alive while the view

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "shell/platform/platform.hpp"
+#include "util/page_limits.hpp"
 #include "util/result.hpp"
 
 namespace morvel::shell {
@@ -57,7 +58,7 @@ class MainThread {
  private:
   platform::Platform& platform_;
   std::function<bool()> ending_;
-  std::atomic<std::chrono::milliseconds> wait_{std::chrono::seconds(10)};
+  std::atomic<std::chrono::milliseconds> wait_{limits::kMainThreadWait};
 };
 
 template <class F>

@@ -13,9 +13,10 @@ Status ScriptDelivery::evaluate_script(const WebviewPtr& view, std::string scrip
 }
 
 Status ScriptDelivery::evaluate_callback(const WebviewPtr& view, std::string pair,
-                                         std::optional<std::uint64_t> page) {
+                                         std::optional<std::uint64_t> page,
+                                         std::shared_ptr<const void> held) {
   if (!hooks_.callbacks_script) return err("no script runs the page's callbacks");
-  return evaluate(view, PageScript{std::move(pair), true, page});
+  return evaluate(view, PageScript{std::move(pair), true, page, std::move(held)});
 }
 
 Status ScriptDelivery::evaluate(const WebviewPtr& view, PageScript script) {
@@ -86,7 +87,7 @@ void ScriptDelivery::send(const WebviewPtr& view, PageScript script) {
   q.turn_bytes_ += script.text.size();
   q.turn_.push_back(std::move(script));
   // A turn with much to say says it in parts rather than as one huge script.
-  if (q.turn_bytes_ >= kMaxJoinedScriptBytes) send_turn(*view);
+  if (q.turn_bytes_ >= limits::kMaxJoinedScriptBytes) send_turn(*view);
 }
 
 void ScriptDelivery::end_turn(const WebviewPtr& view) {

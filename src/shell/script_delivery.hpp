@@ -13,6 +13,7 @@
 #include "shell/hooks.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/platform/platform.hpp"
+#include "util/page_limits.hpp"
 #include "util/result.hpp"
 
 namespace morvel::shell {
@@ -26,11 +27,11 @@ struct PageScript {
   // Meant for this page of the web view only (ScriptQueue::page()); nothing:
   // for whatever page it shows when the script goes.
   std::optional<std::uint64_t> page;
+  // What the script keeps in the shell while it is on its way (a call's
+  // place in its budget): let go of when the script has been handed to the
+  // engine, or dropped.
+  std::shared_ptr<const void> held;
 };
-
-// The size at which the scripts waiting for the end of a main-loop turn go at
-// once, so that one evaluation stays of a modest size.
-inline constexpr std::size_t kMaxJoinedScriptBytes = 256 * 1024;
 
 // One web view's scripts on their way (each Webview holds one); only
 // ScriptDelivery changes it.
@@ -70,7 +71,8 @@ class ScriptDelivery {
   // Runs a callback of the page with a value: `pair` is the JSON array text
   // [identifier, value expression]. The pairs of one main-loop turn reach the
   // page as one script (the callbacks_script hook makes it).
-  Status evaluate_callback(const WebviewPtr& view, std::string pair, std::optional<std::uint64_t> page = {});
+  Status evaluate_callback(const WebviewPtr& view, std::string pair, std::optional<std::uint64_t> page = {},
+                           std::shared_ptr<const void> held = {});
 
   // Main thread only.
   // The web view's page committed: on the first commit, what waited for it goes.

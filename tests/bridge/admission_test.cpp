@@ -36,6 +36,38 @@ TEST(CallBudget, CountsCallsAndBytesUntilEachIsReleased) {
   EXPECT_EQ(budget->bytes(), 0u);
 }
 
+// A call holds its request's bytes, room reserved for its reply beside them,
+// then its reply's bytes alone once the request is let go.
+TEST(CallBudget, AReplyTakesTheRequestsPlaceAndMustFitTheBudget) {
+  auto budget = std::make_shared<CallBudget>(4, 100);
+  auto a = budget->enter(30);
+  auto b = budget->enter(20);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->reserve_reply(50)) << "to the byte: 30 + 50 + 20";
+  EXPECT_EQ(budget->bytes(), 100u);
+  EXPECT_FALSE(b->reserve_reply(1)) << "one byte past";
+  EXPECT_EQ(b->bytes(), 20u) << "a refused reservation changes nothing";
+
+  EXPECT_TRUE(a->hold_reply(40)) << "no more than reserved";
+  EXPECT_EQ(a->bytes(), 50u) << "the request's 30 went back; the reservation stays";
+  EXPECT_EQ(budget->bytes(), 70u);
+  EXPECT_FALSE(b->hold_reply(51)) << "one byte past, even with the request's 20 given back";
+  EXPECT_EQ(budget->bytes(), 50u);
+  EXPECT_TRUE(b->hold_reply(50)) << "to the byte";
+  EXPECT_EQ(budget->bytes(), 100u);
+  auto c = budget->enter(0);
+  ASSERT_TRUE(c) << "calls are counted apart from bytes";
+  EXPECT_TRUE(c->hold_reply(0));
+  EXPECT_FALSE(c->hold_reply(1)) << "the budget is full to the byte";
+  EXPECT_EQ(c->bytes(), 0u);
+
+  b->release();
+  EXPECT_FALSE(b->reserve_reply(1)) << "a released pass holds nothing more";
+  EXPECT_FALSE(b->hold_reply(1));
+  EXPECT_EQ(budget->bytes(), 50u);
+  EXPECT_EQ(budget->calls(), 2u);
+}
+
 TEST(CallBudget, PassesMayOutliveTheirOwnerAndComeBackFromAnyThread) {
   CallBudget::PassPtr kept;
   {

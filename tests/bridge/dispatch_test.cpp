@@ -189,7 +189,7 @@ TEST(Dispatch, LargeAndLaterBodiesAreAnswered) {
       return bridge::json_reply(std::get<json::value>(c.request.body));
     });
   });
-  const std::string large = "{\"a\":\"" + std::string(bridge::kInlineBodyLimit * 4, 'x') + "\"}";
+  const std::string large = "{\"a\":\"" + std::string(limits::kInlineBodyLimit * 4, 'x') + "\"}";
   auto r = h.invoke("echo", large)->wait();
   ASSERT_TRUE(r);
   EXPECT_EQ(body_of(*r), large);
@@ -208,7 +208,7 @@ TEST(Dispatch, LargeAndLaterBodiesAreAnswered) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(body_of(*answer), "[1]");
 
-  auto bad = h.invoke("echo", "{" + std::string(bridge::kInlineBodyLimit * 2, ' '))->wait();
+  auto bad = h.invoke("echo", "{" + std::string(limits::kInlineBodyLimit * 2, ' '))->wait();
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 500);
 }
@@ -400,4 +400,100 @@ TEST(Keys, ComparedWholly) {
   EXPECT_FALSE(bridge::keys_equal("0123456789abcdefghij", "1123456789abcdefghij"));
   EXPECT_FALSE(bridge::keys_equal("abc", "abcd"));
   EXPECT_FALSE(bridge::keys_equal("", "a"));
+}
+
+// A reply counts in its web view's budget until it has been handed to the
+// engine, and a reply larger than any may be is refused with its text, on
+// both paths. On the message handler raw bytes are measured as the JSON
+// numbers they become, before that text is written.
+TEST(Dispatch, RepliesAreMeasuredAndHeldInTheBudget) {
+  BridgeHarness h([](app_lib::BridgeParts& p) {
+    // Answers {"n": bytes} with that many bytes, raw or as a JSON string.
+    p.bridge->app_commands().command("reply", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      const auto& args = std::get<json::value>(c.request.body).as_object();
+      const auto n = static_cast<std::size_t>(args.at("n").to_number<double>());
+      if (args.contains("raw")) return bridge::BytesReply{bridge::Bytes(n, 200)};
+      return bridge::JsonReply{"\"" + std::string(n - 2, 'r') + "\""};
+    });
+  });
+  auto view = h.app->webview("main");
+  auto budget = [&] { return h.on_loop([&] { return h.parts->bridge->budget(view); }); };
+  auto scheme = [&](std::size_t n, bool raw) {
+    const std::string body = "{\"n\":" + std::to_string(n) + (raw ? ",\"raw\":1}" : "}");
+    return h.invoke("reply", body)->wait();
+  };
+  const std::size_t limit = limits::kMaxReplyBytes;
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw bytes" : "JSON");
+    auto at_limit = scheme(limit, raw);
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->body.size(), limit);
+    EXPECT_EQ(header(*at_limit, kStatus), "ok");
+    auto past = scheme(limit + 1, raw);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(header(*past, kStatus), "error");
+    EXPECT_EQ(body_of(*past), "\"" + bridge::reply_too_large_text() + "\"");
+  }
+  h.on_loop([] { return 0; });  // the turn in which the engine had them
+  EXPECT_EQ(budget()->calls(), 0u);
+  EXPECT_EQ(budget()->bytes(), 0u);
+
+  // On the message handler: 200 is written "200,", so 1 + 4 × bytes of text.
+  const std::string key_member =
+      ",\"" + std::string(names::kInvokeKeyField) + "\":\"" + h.app->invoke_key() + "\"}";
+  auto post = [&](std::uint32_t error, std::size_t n) {
+    h.on_loop([&] {
+      h.fake->post_message(h.main_webview(), "morvel://localhost/",
+                           R"({"cmd":"reply","callback":1,"error":)" + std::to_string(error) +
+                               R"(,"options":{},"payload":{"raw":1,"n":)" + std::to_string(n) + "}" +
+                               key_member);
+      return 0;
+    });
+  };
+  post(31, (limit - 1) / 4);
+  post(32, (limit - 1) / 4 + 1);
+  auto refused = h.wait_script("[[32,");
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("[[32,\"" + bridge::reply_too_large_text() + "\"]]"), std::string::npos)
+      << refused->substr(0, 200);
+  EXPECT_TRUE(h.wait_script("[[1,JSON.parse('[200,200")) << "the reply at the limit is written";
+  h.on_loop([] { return 0; });
+  EXPECT_EQ(budget()->calls(), 0u) << "handed to the engine";
+  EXPECT_EQ(budget()->bytes(), 0u);
+}
+
+// A reply the budget cannot hold beside the calls in flight is answered with
+// the budget's text instead, and the room it reserved comes back.
+TEST(Dispatch, AReplyTheBudgetCannotHoldIsAnsweredWithItsText) {
+  BridgeHarness h([](app_lib::BridgeParts& p) {
+    p.bridge->app_commands().command("big", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      if (auto room = c.reserve_reply(std::size_t{20} << 20); !room) return bridge::error_reply(room.error());
+      return bridge::BytesReply{bridge::Bytes(std::size_t{20} << 20, 1)};
+    });
+  });
+  auto view = h.app->webview("main");
+  auto budget = [&] { return h.on_loop([&] { return h.parts->bridge->budget(view); }); };
+  // Three bodies of 15 MiB still being read hold 45 MiB: 19 MiB are left.
+  std::vector<platform::SchemeBody::Done> reading;
+  for (int i = 0; i < 3; ++i) {
+    platform::SchemeRequest r = h.post("plugin:app|version");
+    r.body = platform::SchemeBody([&](platform::SchemeBody::Fits fits, platform::SchemeBody::Done done) {
+      ASSERT_TRUE(fits(std::size_t{15} << 20));
+      reading.push_back(std::move(done));
+    });
+    ASSERT_FALSE(h.request(std::move(r))->wait(std::chrono::milliseconds(0)));
+  }
+  auto refused = h.invoke("big", "{}")->wait();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(header(*refused, kStatus), "error");
+  EXPECT_EQ(body_of(*refused), "\"" + bridge::too_many_calls_text() + "\"");
+  h.on_loop([&] {
+    reading.clear();
+    return 0;
+  });
+  auto answered = h.invoke("big", "{}")->wait();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->body.size(), std::size_t{20} << 20);
+  h.on_loop([] { return 0; });
+  EXPECT_EQ(budget()->bytes(), 0u);
 }

@@ -420,3 +420,42 @@ TEST(Events, RecordsAndChannelsBelongToTheirWebViewNotItsLabel) {
   const auto scripts = h.on_loop([&] { return h.fake->webviews.at(new_view->native).scripts; });
   EXPECT_EQ(scripts, std::vector<std::string>{}) << "the new page got none of the old one's deliveries";
 }
+
+// A web view holds listeners up to its ceilings of count and of the bytes of
+// their names and labels; past either the listen is refused with a clear
+// text before the page is asked to record anything, and an unlisten gives
+// the room back.
+TEST(Events, AWebViewsListenersHaveCeilings) {
+  BridgeHarness h;
+  auto view = h.app->webview("main");
+  h.on_loop([&] {
+    for (std::size_t i = 0; i + 1 < limits::kMaxListeners; ++i)
+      EXPECT_TRUE(h.parts->events->listen(view, "e", EventTarget{K::Any, ""}, 1).ok());
+    return 0;
+  });
+  const std::string listen = R"({"event":"e","target":{"kind":"Any"},"handler":1})";
+  const std::string last = invoke_ok(h, "plugin:event|listen", listen);
+  h.clear_scripts();
+  EXPECT_EQ(invoke_error(h, "plugin:event|listen", listen), bridge::too_many_listeners_text());
+  EXPECT_EQ(h.parts->events->record_count(), limits::kMaxListeners);
+  for (const auto& s : h.scripts()) EXPECT_EQ(s.find("handlerId"), std::string::npos) << "nothing recorded";
+  invoke_ok(h, "plugin:event|unlisten", R"({"event":"e","eventId":)" + last + "}");
+  invoke_ok(h, "plugin:event|listen", listen);
+  EXPECT_EQ(bridge::too_many_listeners_text(),
+            "too many listeners: a web view may have at most 16384 listeners holding 4194304 bytes");
+}
+
+TEST(Events, AWebViewsListenersHaveACeilingOfBytes) {
+  BridgeHarness h;
+  // The name and the target's label together, to the byte.
+  const std::string name(limits::kMaxListenerBytes - 4, 'n');
+  const std::string at_limit =
+      R"({"event":")" + name + R"(","target":{"kind":"Window","label":"main"},"handler":1})";
+  EXPECT_NE(invoke_ok(h, "plugin:event|listen", at_limit), "");
+  EXPECT_EQ(invoke_error(h, "plugin:event|listen",
+                         R"({"event":"","target":{"kind":"Window","label":"m"},"handler":1})"),
+            bridge::too_many_listeners_text())
+      << "one byte past";
+  EXPECT_NE(invoke_ok(h, "plugin:event|listen", R"({"event":"","target":{"kind":"Any"},"handler":1})"), "")
+      << "a listener without texts of its own";
+}

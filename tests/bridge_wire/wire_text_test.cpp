@@ -6,6 +6,7 @@
 
 #include "bridge/numbers.hpp"
 #include "bridge/protocol.hpp"
+#include "util/page_limits.hpp"
 
 using namespace morvel;
 using namespace morvel::bridge;
@@ -63,8 +64,9 @@ TEST(ParseJson, FailuresNameLineAndColumn) {
 }
 
 TEST(ParseJson, DepthLimitAppliesToValuesOnly) {
-  const std::string deep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
-  const std::string fits = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  const std::string deep =
+      std::string(limits::kMaxJsonDepth + 1, '[') + std::string(limits::kMaxJsonDepth + 1, ']');
+  const std::string fits = std::string(limits::kMaxJsonDepth, '[') + std::string(limits::kMaxJsonDepth, ']');
   EXPECT_TRUE(parse_json(fits).ok());
   ASSERT_FALSE(parse_json(deep).ok());
   EXPECT_TRUE(parse_json(deep).error().text.starts_with("too deep at line 1 column"));

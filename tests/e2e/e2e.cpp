@@ -89,6 +89,17 @@ long status_kb(pid_t pid, const std::string& field) {
   return -1;
 }
 
+long resident_after(pid_t pid, long bound_kb, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  long least = status_kb(pid, "VmRSS");
+  while (least > bound_kb && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    const long now = status_kb(pid, "VmRSS");
+    if (now > 0 && now < least) least = now;
+  }
+  return least;
+}
+
 RssSampler::RssSampler(pid_t pid) : pid_(pid), first_kb_(status_kb(pid, "VmRSS")) {
   peak_kb_ = first_kb_;
   last_kb_ = first_kb_;

@@ -124,6 +124,13 @@ class RssSampler {
   std::thread thread_;
 };
 
+// The resident size of a process once a burst is over, as a user sees it
+// (nothing asks its allocator to give anything back): sampled every 100 ms
+// until it is at most `bound_kb` or `timeout` has passed; the least sample.
+// A bound reached, not a time: under load the engine may hold what it queued
+// a while longer, and the wait only ends early.
+long resident_after(pid_t pid, long bound_kb, std::chrono::milliseconds timeout = 30s);
+
 // Polls `done` until it holds; a guard against a hang, not a timing check.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
 

@@ -7,11 +7,18 @@
 //   "__test_key"                   -> the run's invoke key (for raw-fetch tests)
 //   "__test_count" / "__test_count_get" -> bumps / reads a counter
 //   "__test_sleep" {ms}            -> answers after sleeping on the task pool
+//   "__test_hold"                  -> answers (its body's size) only once a call
+//       of "__test_release" has arrived: it holds a task-pool thread, and the
+//       calls behind it wait in the pool's queue, all of them in flight.
+//       "__test_release" opens the gate as it arrives, before the bridge
+//       admits it, so that it gets through when the page's budget is full
 //   "__test_memory"                -> the program's resident size in kB, taken
 //       once the allocator has given what it holds free back to the system
 //       (malloc_trim): memory in use, not what a burst left cached
 //   "__test_records"               -> what the bridge keeps for the calling web
 //       view: {inFlight: its other calls in flight, listeners, parked channel data}
+//   "__test_budget"                -> the calling web view's other calls in
+//       flight and the bytes they hold: {inFlight, inFlightBytes}
 //   "__test_channel" {channel, messages}  -> sends each message through the
 //       channel ({"json": value} or {"bytes": n, "fill": b}), then drops it
 //   "__test_park" {json}                  -> parks a channel message for the
@@ -32,12 +39,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "app_lib/run.hpp"
 #include "bridge/channels.hpp"
@@ -136,6 +147,37 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
       return bridge::json_reply(*ms);
     });
+    struct Gate {
+      std::mutex mutex;
+      std::condition_variable opened;
+      bool open = false;
+      void release() {
+        {
+          std::lock_guard lock(mutex);
+          open = true;
+        }
+        opened.notify_all();
+      }
+    };
+    static Gate gate;
+    app_commands.command("__test_hold", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+      std::unique_lock lock(gate.mutex);
+      // Never for ever: a test that fails leaves no program behind.
+      gate.opened.wait_for(lock, std::chrono::seconds(120), [] { return gate.open; });
+      const std::size_t size = std::visit(
+          [](const auto& body) -> std::size_t {
+            if constexpr (std::is_same_v<std::decay_t<decltype(body)>, bridge::Bytes>)
+              return body.size();
+            else
+              return json::serialize(body).size();
+          },
+          c.request.body);
+      return bridge::json_reply(size);
+    });
+    app_commands.command(
+        "__test_release",
+        [](const bridge::Invocation&) -> bridge::InvokeResponse { return bridge::json_reply(nullptr); },
+        bridge::Runs::AtOnce);
     app_commands.command(
         "__test_memory",
         [](const bridge::Invocation&) -> bridge::InvokeResponse {
@@ -158,6 +200,16 @@ int main(int argc, char** argv) {
                                                  {"parked", parts.channels->parked()}});
         },
         bridge::Runs::AtOnce);  // not behind the calls it counts on the task pool
+    app_commands.command(
+        "__test_budget",
+        [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
+          auto budget = c.app.main_thread().run([&] { return parts.bridge->budget(c.webview); });
+          if (!budget) return bridge::error_reply(budget.error().text);
+          const std::size_t own = c.pass ? c.pass->bytes() : 0;
+          return bridge::json_reply(json::object{{"inFlight", (*budget)->calls() - 1},
+                                                 {"inFlightBytes", (*budget)->bytes() - own}});
+        },
+        bridge::Runs::AtOnce);
     app_commands.command("__test_park", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto message = c.args().required<json::value>("json");
       if (!message) return bridge::error_reply(message.error().text);
@@ -191,9 +243,16 @@ int main(int argc, char** argv) {
       return bridge::json_reply(nullptr);
     });
     auto& hooks = parts.bridge->app().hooks();
+    hooks.bridge_request.set([inner = hooks.bridge_request.handler()](
+                                 const shell::WebviewPtr& view, platform::SchemeRequest request,
+                                 platform::SchemeResponderPtr responder) {
+      if (request.uri.ends_with("/__test_release")) gate.release();
+      inner(view, std::move(request), std::move(responder));
+    });
     hooks.script_message.set([inner = hooks.script_message.handler()](const shell::WebviewPtr& view,
                                                                       std::string page_address,
                                                                       std::string_view text) {
+      if (text.find("\"cmd\":\"__test_release\"") != std::string_view::npos) gate.release();
       if (text.find("\"forged\"") != std::string_view::npos) {
         const std::string line = "POSTED " + page_address + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);

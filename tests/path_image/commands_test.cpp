@@ -17,16 +17,19 @@ using morvel::test::header;
 
 namespace {
 
+// A call's answer; raw bytes as the array of their values.
 struct Answer {
   bool ok = false;
   json::value value;
+  bool raw = false;
   friend bool operator==(const Answer&, const Answer&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Answer& a) {
-    return os << (a.ok ? "ok " : "error ") << json::serialize(a.value);
+    return os << (a.ok ? "ok " : "error ") << (a.raw ? "bytes " : "") << json::serialize(a.value);
   }
 };
 
 Answer ok(json::value v) { return {true, std::move(v)}; }
+Answer ok_bytes(json::array bytes) { return {true, std::move(bytes), true}; }
 Answer error(std::string_view text) { return {false, json::string(text)}; }
 
 // A call from the main web view on the bridge scheme.
@@ -34,6 +37,11 @@ Answer call(BridgeHarness& h, const std::string& command, const std::string& bod
   auto r = h.invoke(command, body)->wait();
   if (!r) return error("no answer");
   const std::string state = header(*r, std::string(names::kResponseStatusHeader));
+  if (r->content_type == "application/octet-stream") {
+    json::array bytes;
+    for (std::uint8_t b : r->body) bytes.emplace_back(b);
+    return {state == "ok", std::move(bytes), true};
+  }
   return {state == "ok", json::parse(body_of(*r))};
 }
 
@@ -188,7 +196,7 @@ TEST(ImageCommands, NewSizeRgbaCloseAndASecondCloseIsInvalid) {
   const auto rid = made.value.to_number<std::uint32_t>();
   const json::object by_rid{{"rid", rid}};
   EXPECT_EQ(call(h, "plugin:image|size", by_rid), ok(json::object{{"width", 2}, {"height", 1}}));
-  EXPECT_EQ(call(h, "plugin:image|rgba", by_rid), ok(pixels));
+  EXPECT_EQ(call(h, "plugin:image|rgba", by_rid), ok_bytes(pixels)) << "raw bytes, not a JSON value per byte";
   EXPECT_EQ(call(h, "plugin:resources|close", by_rid), ok(nullptr));
   const Answer invalid = error("The resource id " + std::to_string(rid) + " is invalid.");
   EXPECT_EQ(call(h, "plugin:resources|close", by_rid), invalid);
@@ -203,7 +211,7 @@ TEST(ImageCommands, BytesAreKeptAsGivenAndBadArgumentsStoreNothing) {
   auto made = call(h, "plugin:image|new", R"({"rgba": [1, 2, 3], "width": 2, "height": 2})");
   ASSERT_TRUE(made.ok) << made;
   const json::object by_rid{{"rid", made.value}};
-  EXPECT_EQ(call(h, "plugin:image|rgba", by_rid), ok(json::array{1, 2, 3}));
+  EXPECT_EQ(call(h, "plugin:image|rgba", by_rid), ok_bytes(json::array{1, 2, 3}));
   EXPECT_EQ(call(h, "plugin:image|size", by_rid), ok(json::object{{"width", 2}, {"height", 2}}));
   auto image = h.app->webview("main")->resources.lookup<shell::Image>(made.value.to_number<std::uint32_t>());
   ASSERT_TRUE(image.ok());

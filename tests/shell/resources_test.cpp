@@ -166,3 +166,34 @@ TEST(Image, KeepsWhatItWasGivenAndDrawsOnlyPixelsThatFitItsSize) {
       "invalid image: 4294967295x4294967295 pixels need 18446744065119617025 x 4 bytes of RGBA data, but 0 "
       "were given");
 }
+
+// A table holds objects up to its ceilings of count and bytes; past either it
+// refuses with a clear text and stores nothing, and what leaves it gives its
+// room back.
+TEST(ResourceTable, CountAndBytesHaveCeilings) {
+  std::uint32_t next = 1;
+  ResourceTable table([&next]() -> Result<std::uint32_t> { return next++; }, {.objects = 3, .bytes = 10});
+  auto image = [](std::size_t bytes) {
+    return std::make_shared<shell::Image>(std::vector<std::uint8_t>(bytes), 1, 1);
+  };
+  auto a = table.add(image(6));
+  auto b = table.add(image(4));
+  ASSERT_TRUE(a.ok() && b.ok()) << "to the byte";
+  EXPECT_EQ(table.bytes(), 10u);
+  EXPECT_EQ(table.add(image(1)).error().text, shell::too_many_resources().text) << "one byte past";
+  auto c = table.add(std::make_shared<Thing>());
+  ASSERT_TRUE(c.ok()) << "an object without bytes of its own";
+  EXPECT_EQ(table.add(std::make_shared<Thing>()).error().text, shell::too_many_resources().text)
+      << "one object past";
+  EXPECT_EQ(table.size(), 3u);
+
+  ASSERT_TRUE(table.take(*a));
+  EXPECT_EQ(table.bytes(), 4u);
+  EXPECT_TRUE(table.add(image(6)).ok()) << "the room came back";
+  table.clear();
+  EXPECT_EQ(table.bytes(), 0u);
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_TRUE(table.add(image(10)).ok());
+  EXPECT_EQ(shell::too_many_resources().text,
+            "too many resources: a web view may hold at most 16384 resources holding 67108864 bytes");
+}

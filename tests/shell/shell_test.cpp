@@ -15,6 +15,7 @@
 #include "shell/platform/fake/fake_platform.hpp"
 #include "shell/window_spec.hpp"
 #include "util/names.hpp"
+#include "util/page_limits.hpp"
 
 using namespace morvel;
 using platform::FakePlatform;
@@ -471,13 +472,13 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                    ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "d()").ok());
                    EXPECT_EQ(scripts.back(), "d()") << "a new turn's first script goes at once";
                    // A turn with much to say says it in parts.
-                   const std::string big(shell::kMaxJoinedScriptBytes / 2, ' ');
+                   const std::string big(limits::kMaxJoinedScriptBytes / 2, ' ');
                    for (int i = 0; i < 5; ++i)
                      ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), big).ok());
                    EXPECT_EQ(scripts.size(), 5u) << "two parts of two while the turn is still open";
                    f.post([&] {
                      EXPECT_EQ(scripts.size(), 6u);
-                     EXPECT_EQ(scripts.back().size(), shell::kMaxJoinedScriptBytes / 2)
+                     EXPECT_EQ(scripts.back().size(), limits::kMaxJoinedScriptBytes / 2)
                          << "a part of one script goes as it is";
                      f.stop();
                    });

@@ -29,13 +29,11 @@ InvokeResponse image_new(const Invocation& c) {
   return bridge::json_reply(*rid);
 }
 
+// Raw bytes, copied only once the call's budget has room for them.
 InvokeResponse rgba(const Invocation& c) {
   MORVEL_TRY_OR(image, caller_image(c), bridge::error_reply);
-  const auto& bytes = (*image)->rgba();
-  json::array out;
-  out.reserve(bytes.size());
-  for (std::uint8_t b : bytes) out.emplace_back(b);
-  return bridge::json_reply(out);
+  MORVEL_TRY_OR(room, c.reserve_reply((*image)->rgba().size()), bridge::error_reply);
+  return bridge::BytesReply{(*image)->rgba()};
 }
 
 InvokeResponse size(const Invocation& c) {
