@@ -49,9 +49,12 @@ Result<std::variant<FolderLock, FolderLock::HeldElsewhere>> FolderLock::take(
     return err(os_error("cannot lock " + file.string(), code));
   }
   // Only for the words of another process that finds the lock taken: the
-  // lock itself is the kernel's, whatever the file says.
+  // lock itself is the kernel's, whatever the file says. Written over what
+  // is there, then cut to its length: emptying the file first would cost
+  // the file system a block freed and one taken again at every start.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) >= 0;
+  const bool written = ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size()) &&
+                       ::ftruncate(fd, static_cast<off_t>(pid.size())) == 0;
   (void)written;
   return std::variant<FolderLock, HeldElsewhere>(FolderLock(fd));
 }

@@ -131,6 +131,8 @@ TEST(OneProcessPerUser, AFirstProcessThatCrashedBlocksNoLaterLaunch) {
 // status 0. One process per user, not per folder: a launch with a data
 // folder of its own hands over too, and never opens that folder.
 TEST(OneProcessPerUser, OnASessionBusASecondLaunchBringsTheFirstToTheFrontAndEnds) {
+  ASSERT_EQ(run("command -v dbus-daemon >/dev/null"), 0)
+      << "dbus-daemon is needed (scripts/install-deps installs it)";
   WindowManager window_manager;
   ASSERT_TRUE(window_manager.ready()) << "no window manager: " << window_manager.err();
   SessionBus bus;

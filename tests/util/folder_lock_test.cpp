@@ -115,9 +115,10 @@ TEST_F(FolderLockTest, ProgramsTheHolderStartsDoNotHoldIt) {
 
 // What the file says plays no part in the lock, and a pid that is not one is
 // not reported: the lock is free whatever the file holds, and once taken the
-// file names its holder.
+// file names its holder and nothing more (a longer text left by an earlier
+// holder is cut).
 TEST_F(FolderLockTest, TheFileNamesTheHolderButDecidesNothing) {
-  std::ofstream(root_ / FolderLock::kFileName) << "4242\n";
+  std::ofstream(root_ / FolderLock::kFileName) << "4242424242424242\n";
   auto lock = FolderLock::take(root_);
   ASSERT_TRUE(taken(lock));
   std::ifstream in(root_ / FolderLock::kFileName);
