@@ -4,6 +4,8 @@
 // session bus, a process of another session), the lock of the data folder
 // keeps a second process from opening the store.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "shell/app.hpp"
@@ -35,7 +37,7 @@ std::string not_locked(const std::string& name, const std::filesystem::path& fol
 
 std::string not_registered(const std::string& name, const std::string& why) {
   return name + " could not register with the system (" + why +
-         "); the lock of its data folder still keeps " + "a second " + name + " out.";
+         "); the lock of its data folder still keeps a second " + name + " out.";
 }
 
 std::string lines(const std::string& first, const std::string& second) {

@@ -14,7 +14,7 @@ inline constexpr int kNotStartedStatus = 1;
 struct LaunchDecision {
   bool run = true;      // false: the process ends now, with `status`
   int status = 0;       // when it does not run
-  std::string message;  // a line for standard error; empty: nothing to say
+  std::string message;  // for standard error, a line or two; empty: nothing to say
 };
 
 }  // namespace morvel::shell
