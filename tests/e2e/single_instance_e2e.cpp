@@ -129,7 +129,8 @@ TEST(OneProcessPerUser, AFirstProcessThatCrashedBlocksNoLaterLaunch) {
 // On a session bus a second launch hands over: the first's window comes to
 // the front (from behind another program's window), the second ends with
 // status 0. One process per user, not per folder: a launch with a data
-// folder of its own hands over too, and never opens that folder.
+// folder of its own hands over too, and never opens that folder. A minimized
+// window stays minimized.
 TEST(OneProcessPerUser, OnASessionBusASecondLaunchBringsTheFirstToTheFrontAndEnds) {
   ASSERT_EQ(run("command -v dbus-daemon >/dev/null"), 0)
       << "dbus-daemon is needed (scripts/install-deps installs it)";
@@ -169,8 +170,20 @@ TEST(OneProcessPerUser, OnASessionBusASecondLaunchBringsTheFirstToTheFrontAndEnd
   EXPECT_FALSE(std::filesystem::exists(elsewhere.data_dir() / "com.morvel.desktop"))
       << "a launch that handed over opened its data folder";
 
+  // A minimized window is left as it is, as a Dock click leaves it on macOS.
+  auto minimized = [&] {
+    return capture("xprop -id " + first_window + " _NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") !=
+           std::string::npos;
+  };
+  run("xdotool windowminimize --sync " + first_window + " >/dev/null 2>&1");
+  ASSERT_TRUE(eventually(minimized)) << "the window manager did not minimize the window";
+  HostRun while_minimized(kPage, first.data_dir(), on_bus);
+  expect_exit(while_minimized, 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(minimized()) << "a launch restored the minimized window";
+
   expect_page_untouched(first);
-  first.key("ctrl+w");
+  first.key("ctrl+w");  // activates the window first
   expect_exit(first, 0);
   other.key("ctrl+w");  // its window is the only one left
   expect_exit(other, 0);

@@ -768,8 +768,9 @@ class PlatformDelegate {
   // The user opened the application again while it runs: a Dock click, the
   // application opened again from the Finder, or (GTK) a later launch handed
   // over to this process (`Platform::hand_over`). The answer is passed back to the system:
-  // true lets it do its usual activation (AppKit's; GTK brings the window the
-  // user was last in to the front), false does nothing more.
+  // true lets it do its usual activation (AppKit's; GTK brings the shown
+  // window the user was in last to the front, else restores a minimized
+  // one), false does nothing more.
   virtual bool reopen(bool has_visible_windows) = 0;
 
   // The user or the system asked the window to close (close button, the Close

@@ -194,15 +194,22 @@ Status GtkPlatform::hand_over() {
 
 void GtkPlatform::reopened() {
   if (delegate_ == nullptr) return;
-  // GTK lists the application's windows with the one the user was in last first.
-  WindowRec* front = nullptr;
-  for (GList* l = gtk_application_get_windows(app_); l != nullptr && front == nullptr; l = l->next) {
+  // GTK lists the application's windows with the one the user was in last
+  // first. A hidden window stays hidden whatever the answer.
+  WindowRec* shown = nullptr;
+  WindowRec* minimized = nullptr;
+  for (GList* l = gtk_application_get_windows(app_); l != nullptr; l = l->next) {
     WindowRec* rec = find_window(GTK_WINDOW(l->data));
     if (rec == nullptr || rec->destroying) continue;
     const WindowState state = window_state(rec->id);
-    if (state.visible && !state.minimized) front = rec;
+    if (!state.visible) continue;
+    WindowRec*& slot = state.minimized ? minimized : shown;
+    if (slot == nullptr) slot = rec;
   }
-  if (delegate_->reopen(front != nullptr) && front != nullptr) gtk_window_present(front->window);
+  // Yes is AppKit's usual activation: the window in front, else a minimized
+  // one restored.
+  WindowRec* front = shown != nullptr ? shown : minimized;
+  if (delegate_->reopen(shown != nullptr) && front != nullptr) gtk_window_present(front->window);
 }
 
 // ---------------------------------------------------------------- timers and the network

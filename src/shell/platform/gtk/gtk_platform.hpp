@@ -10,7 +10,8 @@
 // - The application is unique only once `register_instance` made it so: it
 //   then owns its id on the session bus (when there is one), and a later
 //   launch's activation there is reported as `reopen`; the answer true
-//   presents the window the user was in last. The system hands GTK
+//   presents the shown window the user was in last, or else restores a
+//   minimized one (AppKit's usual activation). The system hands GTK
 //   applications no URLs (the application takes no command line):
 //   `urls_opened` is never reported.
 // - Standard actions without a GTK counterpart (Hide others, Show all,
