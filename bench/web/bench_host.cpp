@@ -33,8 +33,8 @@
 //                                           __benchFloorReply(<id>) in the page
 //
 // With --timeline, "MARK <step> <CLOCK_MONOTONIC ns>" lines trace start-up:
-// main, context_built, platform_made, loop, launched, create_window,
-// create_webview, webview_created, ready, committed.
+// main, context_built, platform_made, register_instance, registered, loop,
+// launched, create_window, create_webview, webview_created, ready, committed.
 //
 //   morvel_bench_host [--exit-on-load] [--timeline] <page>
 //   page: a path inside the bench pages, or a URL
@@ -256,6 +256,13 @@ class WatchedPlatform final : public platform::Platform {
   void stop() override { inner_->stop(); }
   bool post(std::function<void()> task) override { return inner_->post(std::move(task)); }
   [[nodiscard]] bool on_main_thread() const override { return inner_->on_main_thread(); }
+  [[nodiscard]] Result<platform::InstanceRole> register_instance() override {
+    mark("register_instance");
+    auto role = inner_->register_instance();
+    mark("registered");
+    return role;
+  }
+  [[nodiscard]] Status hand_over() override { return inner_->hand_over(); }
   void set_activation_policy_regular() override { inner_->set_activation_policy_regular(); }
   void activate_ignoring_other_apps() override { inner_->activate_ignoring_other_apps(); }
   void set_application_menu(const platform::MenuSnapshot* menu) override {

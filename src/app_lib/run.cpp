@@ -35,7 +35,7 @@ namespace {
 
 std::unique_ptr<platform::Platform> default_platform() {
 #if defined(MORVEL_HAVE_GTK)
-  return platform::make_gtk_platform({.application_id = "com.morvel.desktop"});
+  return platform::make_gtk_platform({.application_id = std::string(context::identity::kIdentifier)});
 #elif defined(MORVEL_HAVE_COCOA)
   return platform::make_cocoa_platform();
 #else
@@ -151,6 +151,14 @@ void run_with(StartupSeams seams) {
 
     auto app = std::move(*builder).build(std::move(context), seams.platform());
     if (!app) fatal("error while running the application: " + app.error().text);
+    // Before the loop, and so before any web view opens the data store.
+    const shell::LaunchDecision launch = (*app)->claim_instance();
+    if (!launch.message.empty()) {
+      const std::string line = launch.message + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+    }
+    if (!launch.run) std::exit(launch.status);
     if (auto s = (*app)->run(); !s) fatal("error while running the application: " + s.error().text);
     // The exit event has run and every resource table is released; the shell
     // itself is not torn down.

@@ -17,7 +17,11 @@ namespace morvel::app_lib {
 
 // Starts the application on the main thread; never returns. A normal quit ends
 // the process with status 0, a start-up failure with status 101, a failure
-// while the main window is opened or the setup hook runs with an abort.
+// while the main window is opened or the setup hook runs with an abort. A
+// launch while the application already runs for the user ends before the loop
+// starts, with a line on standard error (App::claim_instance): status 0 when
+// the running process took it over, shell::kNotStartedStatus when it did not
+// or another process holds the data folder.
 [[noreturn]] void run();
 
 // The setup hook: installs the application menu (Edit, Window).

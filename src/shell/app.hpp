@@ -27,7 +27,9 @@
 #include "shell/platform/platform.hpp"
 #include "shell/resources.hpp"
 #include "shell/script_delivery.hpp"
+#include "shell/single_instance.hpp"
 #include "shell/task_pool.hpp"
+#include "util/folder_lock.hpp"
 #include "util/result.hpp"
 
 namespace morvel::shell {
@@ -117,6 +119,16 @@ class App final : public platform::PlatformDelegate {
   // Building: installs the standard menu as a placeholder, then runs every
   // plugin's init in order. The first failure is returned.
   Status build(const std::vector<Plugin>& plugins);
+  // One process per user (shell/single_instance.cpp), asked once, before
+  // `run`: registers the process with the system as the user's instance of
+  // the application. When another already runs, the launch is handed over to
+  // it and does not run (status 0; kNotStartedStatus when that process did
+  // not take it). Otherwise the process takes the lock of its data folder
+  // (the platform's user data folder, then the identifier) and keeps it for
+  // its life; when another process holds it, the launch does not run either
+  // (kNotStartedStatus). A folder that cannot be locked at all is said, and the
+  // launch runs.
+  [[nodiscard]] LaunchDecision claim_instance();
   // Runs the event loop until the exit request stops it, then sends the exit
   // event and releases every resource table.
   Status run();
@@ -216,7 +228,9 @@ class App final : public platform::PlatformDelegate {
   // last, so it goes first: commands still running use the tables, the
   // menus, the hooks and the platform, which all outlive it. The destructor
   // also drains and joins it explicitly before anything else, and whatever
-  // the hooks call into (the bridge) must outlive the App.
+  // the hooks call into (the bridge) must outlive the App. The data folder's
+  // lock comes first, so it goes last: nothing that writes the store outlives it.
+  util::FolderLock instance_lock_;
   context::AppContext context_;
   std::unique_ptr<platform::Platform> platform_;
   std::string invoke_key_;

@@ -142,16 +142,16 @@ HttpServer& http_server() {
 }
 
 HostRun::HostRun(const std::string& page, std::filesystem::path data_dir)
-    : data_dir_(data_dir.empty() ? temp_dir("morvel-e2e") : std::move(data_dir)) {
-  child_ = std::make_unique<Child>(std::vector<std::string>{MORVEL_E2E_HOST, page},
-                                   std::map<std::string, std::string>{{"XDG_DATA_HOME", data_dir_.string()}});
-}
+    : HostRun(page, std::move(data_dir), {}) {}
 
 HostRun::HostRun(const std::string& page, std::filesystem::path data_dir,
                  const std::map<std::string, std::string>& env)
     : data_dir_(data_dir.empty() ? temp_dir("morvel-e2e") : std::move(data_dir)) {
   auto all = env;
   all["XDG_DATA_HOME"] = data_dir_.string();
+  // No session bus unless the test gives one: on a bus the program would hand
+  // itself over to a Morvel that already runs there (the user's own, say).
+  all.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (data_dir_ / "no-session-bus").string());
   child_ = std::make_unique<Child>(std::vector<std::string>{MORVEL_E2E_HOST, page}, all);
 }
 

@@ -45,9 +45,12 @@ HttpServer& http_server();
 // A run of the test host on one page.
 class HostRun {
  public:
-  // `page`: a path inside the test pages ("bridge.html"), or a URL.
+  // `page`: a path inside the test pages ("bridge.html"), or a URL. The
+  // program gets `data_dir` (default: a fresh folder) as its XDG_DATA_HOME,
+  // and no session bus.
   explicit HostRun(const std::string& page, std::filesystem::path data_dir = {});
-  // As above, with more environment entries for the program (HOME, ...).
+  // As above, with more environment entries for the program (HOME, a session
+  // bus's DBUS_SESSION_BUS_ADDRESS, ...).
   HostRun(const std::string& page, std::filesystem::path data_dir,
           const std::map<std::string, std::string>& env);
 

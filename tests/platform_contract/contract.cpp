@@ -226,6 +226,28 @@ TEST_P(PlatformContract, NothingQueuedRunsAfterStop) {
   EXPECT_TRUE(late_alive.expired());
 }
 
+// ---------------------------------------------------------------- one process per user
+
+// The first process of the application registers before its loop runs (as
+// start-up does, before any web view), then launches as if it had not: tasks
+// queued before `run` wait for launch, a window and its web view open. It has
+// nobody to hand over to.
+TEST_P(PlatformContract, RegisteringAsTheFirstInstanceLeavesLaunchAsItWas) {
+  auto role = p().register_instance();
+  ASSERT_TRUE(role.ok()) << role.error().text;
+  if (*role == pt::InstanceRole::Second)
+    GTEST_SKIP() << "another process of the application runs for this user";
+  EXPECT_FALSE(p().hand_over().ok()) << "the first process handed over to nobody";
+  std::vector<std::string> order;
+  ASSERT_TRUE(p().post([&] { order.emplace_back("queued before run"); }));
+  ASSERT_TRUE(run([&] {
+    order.emplace_back("launched");
+    open_webview(open_window("Contract first instance"));
+    (void)p().post([&] { finish(); });
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"launched", "queued before run"}));
+}
+
 // ---------------------------------------------------------------- windows
 
 // A window's destruction is reported once, on a later turn than the call

@@ -743,6 +743,18 @@ struct AboutPanel {
 
 enum class SystemMenu : std::uint8_t { Windows, Help };
 
+// ---------------------------------------------------------------- one process per user
+
+// Whether another process of the application already runs for the user, as
+// the system knows it.
+enum class InstanceRole : std::uint8_t {
+  First,   // none does (or the system cannot tell): later launches hand over to this one
+  Second,  // one does: this launch hands over to it
+};
+
+// How long a launch that hands over waits for the running process to take it.
+inline constexpr std::chrono::seconds kHandOverTimeout{10};
+
 // ---------------------------------------------------------------- interfaces
 
 class PlatformDelegate {
@@ -753,7 +765,12 @@ class PlatformDelegate {
   virtual void launched() = 0;
   // The system is about to end the process (log-out, Dock quit, SIGTERM).
   virtual void will_terminate() = 0;
-  // A Dock click while running; the answer is passed back to the system.
+  // The user opened the application again while it runs: a Dock click, the
+  // application opened again from the Finder, or (GTK) a later launch handed
+  // over to this process (`Platform::hand_over`). The answer is passed back to the system:
+  // true lets it do its usual activation (AppKit's; GTK brings the shown
+  // window the user was in last to the front, else restores a minimized
+  // one), false does nothing more.
   virtual bool reopen(bool has_visible_windows) = 0;
 
   // The user or the system asked the window to close (close button, the Close
@@ -831,6 +848,22 @@ class Platform {
   // shell/platform/main_queue.hpp, and adds only how its loop is woken.
   virtual bool post(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool on_main_thread() const = 0;
+
+  // One process per user. Registers this process with the system as the
+  // user's instance of the application, once, before `run` and before any web
+  // view opens its data store: GTK claims the application's id on the session
+  // bus, AppKit looks for another process of the bundle's identifier that has
+  // finished launching. `First` when the system cannot tell (no session bus, no
+  // bundle identifier); an error, in the system's words, when it failed to
+  // register (the backend then runs as if it could not tell). After `Second`,
+  // `run` is never called.
+  [[nodiscard]] virtual Result<InstanceRole> register_instance() = 0;
+  // Hands this launch over to the process that `register_instance` found. GTK
+  // activates the application on the session bus, with the launch's startup
+  // notification, and that process hears it as a `reopen`; AppKit activates
+  // that process with all its windows brought forward. Waits at most
+  // kHandOverTimeout for it to take the launch; the error says why it did not.
+  [[nodiscard]] virtual Status hand_over() = 0;
 
   // Application.
   virtual void set_activation_policy_regular() = 0;

@@ -1,6 +1,8 @@
 // The application: its delegate, the event loop and the main queue's wake-up,
-// activation, the application's own facts and its changes (hidden, theme,
-// Dock icon, the pointer).
+// one process per user, activation, the application's own facts and its
+// changes (hidden, theme, Dock icon, the pointer).
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "shell/platform/cocoa/cocoa_internal.hpp"
@@ -223,6 +225,44 @@ void CocoaPlatform::watch_network() {
 }
 
 bool CocoaPlatform::on_main_thread() const { return [NSThread isMainThread] == YES; }
+
+// ---------------------------------------------------------------- one process per user
+
+Result<InstanceRole> CocoaPlatform::register_instance() {
+  // LaunchServices hands a bundle opened again to the process it runs; only a
+  // program started on its own (the bundle's executable, from a terminal)
+  // gets here while another runs. A process still launching is left to the
+  // data folder's lock: two that start together would each hand over to the
+  // other.
+  NSString* bundle = NSBundle.mainBundle.bundleIdentifier;
+  if (bundle == nil) return InstanceRole::First;
+  const pid_t self = getpid();
+  for (NSRunningApplication* other in [NSRunningApplication runningApplicationsWithBundleIdentifier:bundle]) {
+    if (other.processIdentifier == self || other.terminated || !other.finishedLaunching) continue;
+    other_instance_ = other;
+    return InstanceRole::Second;
+  }
+  return InstanceRole::First;
+}
+
+Status CocoaPlatform::hand_over() {
+  NSRunningApplication* other = other_instance_;
+  if (other == nil || other.terminated) return err("the other process of the application has ended");
+  // All its windows forward, as a click on its Dock icon brings them.
+  BOOL asked = NO;
+  if (@available(macOS 14.0, *)) {
+    // Activation is cooperative from macOS 14: the system may decline it.
+    asked = [other activateWithOptions:NSApplicationActivateAllWindows];
+  } else {
+#if MORVEL_DEPLOYMENT_TARGET < 140000
+    // The terminal this launch came from is the active application.
+    asked =
+        [other activateWithOptions:NSApplicationActivateAllWindows | NSApplicationActivateIgnoringOtherApps];
+#endif
+  }
+  if (asked == NO) return err("it could not be activated");
+  return ok_status();
+}
 
 // ---------------------------------------------------------------- the application
 

@@ -185,6 +185,10 @@ class CocoaPlatform final : public Platform {
   bool post(std::function<void()> task) override;
   [[nodiscard]] bool on_main_thread() const override;
 
+  // One process per user (cocoa_app.mm).
+  [[nodiscard]] Result<InstanceRole> register_instance() override;
+  [[nodiscard]] Status hand_over() override;
+
   void set_activation_policy_regular() override;
   void activate_ignoring_other_apps() override;
   void set_application_menu(const MenuSnapshot* menu) override;
@@ -305,6 +309,8 @@ class CocoaPlatform final : public Platform {
   NSMutableArray<NSString*>* schemes_ = nil;
   bool running_ = false;
   bool launched_ = false;
+  // The process of the same bundle that this launch hands over to.
+  NSRunningApplication* other_instance_ = nil;
 
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<WindowRec>> windows_;

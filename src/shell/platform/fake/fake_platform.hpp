@@ -82,6 +82,13 @@ class FakePlatform final : public Platform {
   std::function<bool(const AppChange&)> app_support;
   bool identified_data_stores = true;
   std::vector<DataStoreId> data_stores;
+  // One process per user: what `register_instance` answers, and what
+  // `hand_over` does after `Second` (before, it finds nobody).
+  Result<InstanceRole> instance_role = InstanceRole::First;
+  Status hand_over_status = ok_status();
+  // What `user_data_dir` reports. Start-up takes a lock in a folder under it:
+  // a test that runs start-up gives it a folder of its own.
+  std::filesystem::path data_dir = "/fake/data";
   // Runs right after `launched()` returns, inside the loop.
   std::function<void(FakePlatform&)> on_launched;
 
@@ -90,6 +97,16 @@ class FakePlatform final : public Platform {
   void stop() override;
   bool post(std::function<void()> task) override;
   [[nodiscard]] bool on_main_thread() const override;
+  [[nodiscard]] Result<InstanceRole> register_instance() override {
+    calls.push_back("register_instance");
+    return instance_role;
+  }
+  [[nodiscard]] Status hand_over() override {
+    calls.push_back("hand_over");
+    if (!instance_role.ok() || *instance_role != InstanceRole::Second)
+      return err("no other process of the application was found");
+    return hand_over_status;
+  }
   void set_activation_policy_regular() override { calls.push_back("set_activation_policy_regular"); }
   void activate_ignoring_other_apps() override { calls.push_back("activate_ignoring_other_apps"); }
   void set_application_menu(const MenuSnapshot* menu) override;
@@ -110,7 +127,7 @@ class FakePlatform final : public Platform {
   TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override;
   void cancel_timer(TimerId timer) override;
   [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return now_; }
-  [[nodiscard]] std::filesystem::path user_data_dir() const override { return "/fake/data"; }
+  [[nodiscard]] std::filesystem::path user_data_dir() const override { return data_dir; }
   [[nodiscard]] UserFolders user_folders() const override { return folders; }
   [[nodiscard]] std::string_view name() const override { return "Fake"; }
   [[nodiscard]] bool knows_positions() const override { return positions_known; }

@@ -115,6 +115,10 @@ class GtkPlatform final : public Platform {
   bool post(std::function<void()> task) override;
   [[nodiscard]] bool on_main_thread() const override;
 
+  // One process per user (gtk_platform.cpp).
+  [[nodiscard]] Result<InstanceRole> register_instance() override;
+  [[nodiscard]] Status hand_over() override;
+
   void set_activation_policy_regular() override {}
   void activate_ignoring_other_apps() override {}
   void set_application_menu(const MenuSnapshot* menu) override;
@@ -219,6 +223,9 @@ class GtkPlatform final : public Platform {
   void ensure_web_context();
   // Reports the network's return to the core (GNetworkMonitor).
   void watch_network();
+  // A later launch handed over: reports it as a reopen and, when the core
+  // answers yes, brings the window the user was last in to the front.
+  void reopened();
   // Menus (gtk_menu.cpp).
   void fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes);
   void sync_menu_actions();

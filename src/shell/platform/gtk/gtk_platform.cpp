@@ -41,6 +41,9 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       queue_source_(g_source_new(&queue_source_funcs, sizeof(GSource))),
       shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)),
       text_shortcuts_(g_list_store_new(GTK_TYPE_SHORTCUT)) {
+  // Not unique until the core registers the process as the user's instance
+  // (register_instance): a platform that is only run shares nothing with
+  // other processes of the same id.
   app_ = gtk_application_new(options_.application_id.empty() ? nullptr : options_.application_id.c_str(),
                              G_APPLICATION_NON_UNIQUE);
   queue_->set_wake([source = queue_source_] { g_source_set_ready_time(source, 0); });
@@ -71,7 +74,8 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options)
       app_, "activate",
       +[](GApplication*, gpointer self) {
         auto* p = static_cast<GtkPlatform*>(self);
-        if (p->launched_) return;
+        // After launch, each activation is a later launch that handed over.
+        if (p->launched_) return p->reopened();
         p->launched_ = true;
         if (p->delegate_ != nullptr) p->delegate_->launched();
         // Tasks posted before the loop ran wait until launch has been reported.
@@ -138,6 +142,74 @@ Status GtkPlatform::run(PlatformDelegate& delegate) {
   sigterm_source_ = 0;
   if (status != 0) return err("the application loop ended with status " + std::to_string(status));
   return ok_status();
+}
+
+// ---------------------------------------------------------------- one process per user
+
+Result<InstanceRole> GtkPlatform::register_instance() {
+  GApplication* app = G_APPLICATION(app_);
+  if (g_application_get_is_registered(app) != FALSE) return err("the application is registered already");
+  // Unique from here on: the process owns the application's id on the
+  // session bus, where a later launch finds it. Without a session bus GLib
+  // registers the application as a non-unique one, and this process is first.
+  g_application_set_flags(app, G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (g_application_register(app, nullptr, &error) == FALSE) {
+    std::string text = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    // As before: `run` registers the application without claiming its id.
+    g_application_set_flags(app, G_APPLICATION_NON_UNIQUE);
+    return err("the session bus refused the application's id: " + text);
+  }
+  return g_application_get_is_remote(app) != FALSE ? InstanceRole::Second : InstanceRole::First;
+}
+
+Status GtkPlatform::hand_over() {
+  GApplication* app = G_APPLICATION(app_);
+  if (g_application_get_is_registered(app) == FALSE || g_application_get_is_remote(app) == FALSE)
+    return err("no other process of the application was found");
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  const char* path = g_application_get_dbus_object_path(app);
+  if (bus == nullptr || path == nullptr) return err("the session bus is gone");
+  // The activation as GApplication sends it, but waited for: the running
+  // process answers once its handler has run. GtkApplication adds the
+  // launch's startup notification, which lets that process raise its window.
+  GVariantBuilder data;
+  g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
+  G_APPLICATION_GET_CLASS(app)->add_platform_data(app, &data);
+  GError* error = nullptr;
+  const int timeout_ms = static_cast<int>(std::chrono::milliseconds(kHandOverTimeout).count());
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, options_.application_id.c_str(), path, "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &data), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &error);
+  if (reply == nullptr) {
+    if (error != nullptr) g_dbus_error_strip_remote_error(error);
+    std::string text = error != nullptr ? error->message : "no answer";
+    g_clear_error(&error);
+    return err(text);
+  }
+  g_variant_unref(reply);
+  return ok_status();
+}
+
+void GtkPlatform::reopened() {
+  if (delegate_ == nullptr) return;
+  // GTK lists the application's windows with the one the user was in last
+  // first. A hidden window stays hidden whatever the answer.
+  WindowRec* shown = nullptr;
+  WindowRec* minimized = nullptr;
+  for (GList* l = gtk_application_get_windows(app_); l != nullptr; l = l->next) {
+    WindowRec* rec = find_window(GTK_WINDOW(l->data));
+    if (rec == nullptr || rec->destroying) continue;
+    const WindowState state = window_state(rec->id);
+    if (!state.visible) continue;
+    WindowRec*& slot = state.minimized ? minimized : shown;
+    if (slot == nullptr) slot = rec;
+  }
+  // Yes is AppKit's usual activation: the window in front, else a minimized
+  // one restored.
+  WindowRec* front = shown != nullptr ? shown : minimized;
+  if (delegate_->reopen(shown != nullptr) && front != nullptr) gtk_window_present(front->window);
 }
 
 // ---------------------------------------------------------------- timers and the network

@@ -7,9 +7,13 @@
 // - Data stores are folders: the default one is the user's data folder plus
 //   the application identifier; a store named by an identifier is the folder
 //   "stores/<32 hex digits>" inside it.
-// - The system hands GTK applications no URLs and no reopen request here (the
-//   application is not unique and takes no command line): `urls_opened` and
-//   `reopen` are never reported.
+// - The application is unique only once `register_instance` made it so: it
+//   then owns its id on the session bus (when there is one), and a later
+//   launch's activation there is reported as `reopen`; the answer true
+//   presents the shown window the user was in last, or else restores a
+//   minimized one (AppKit's usual activation). The system hands GTK
+//   applications no URLs (the application takes no command line):
+//   `urls_opened` is never reported.
 // - Standard actions without a GTK counterpart (Hide others, Show all,
 //   Services) do nothing; Hide minimizes every window; Quit reports
 //   `will_terminate` and stops the loop.
