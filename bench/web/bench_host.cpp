@@ -10,6 +10,11 @@
 //   __bench_report {name, value}   prints a REPORT line
 //   __bench_done                   closes the main window; the program ends with 0
 //   __bench_echo                   answers its body unchanged (JSON or raw bytes)
+//   __bench_key_member             the invoke key's member as the bootstrap
+//                                  ends every posted envelope with it,
+//                                  `,"<field>":"<key>"}`: the floor posts end
+//                                  with it too, as the web-process extension
+//                                  drops every post that does not
 //   __bench_native_times           native time per call so far, by kind
 //                                  (bridge or floor, scheme or posted text):
 //                                  {kind: {count, median_us, p90_us}}; resets
@@ -29,7 +34,8 @@
 //                                           content type), straight from the
 //                                           scheme callback
 //   POST ipc://localhost/__bench_blob?<n>   n bytes, straight from the callback
-//   a posted text "__bench_floor:<id>"      answered by evaluating
+//   a posted text "__bench_floor:<id>" followed by the key member
+//                                           answered by evaluating
 //                                           __benchFloorReply(<id>) in the page
 //
 // With --timeline, "MARK <step> <CLOCK_MONOTONIC ns>" lines trace start-up:
@@ -53,6 +59,7 @@
 #include "app_lib/run.hpp"
 #include "context/assets.hpp"
 #include "util/embedded_file.hpp"
+#include "util/invoke_key.hpp"
 #include "util/names.hpp"
 
 namespace morvel::bench_pages {
@@ -422,6 +429,11 @@ json::value json_message(std::size_t size) {
   return json::object{{"kind", "tick"}, {"text", std::string(size > kFrame ? size - kFrame : 0, 'x')}};
 }
 
+// The envelope's last member as the bootstrap writes it.
+std::string key_member(std::string_view key) {
+  return ",\"" + std::string(names::kInvokeKeyField) + "\":\"" + std::string(key) + "\"}";
+}
+
 void register_bench_commands(app_lib::BridgeParts& parts) {
   auto& app = parts.bridge->app();
   auto& commands = parts.bridge->app_commands();
@@ -438,6 +450,9 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
       if (auto w = a.window("main")) a.platform().destroy_window(w->native);
     });
     return bridge::json_reply(nullptr);
+  });
+  commands.command("__bench_key_member", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    return bridge::json_reply(json::string(key_member(c.app.invoke_key())));
   });
   commands.command("__bench_native_times", [](const bridge::Invocation&) -> bridge::InvokeResponse {
     return bridge::json_reply(native_times.take_summary());
@@ -500,10 +515,13 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   hooks.script_message.set([&app, inner = hooks.script_message.handler()](const shell::WebviewPtr& view,
                                                                           std::string page_address,
                                                                           std::string_view text) {
+    // The floor's text passed the web-process extension's key check as a
+    // call does; the key member comes off, the rest is the reply's argument.
     constexpr std::string_view kFloor = "__bench_floor:";
-    if (view && text.starts_with(kFloor)) {
-      app.platform().evaluate_script(view->native,
-                                     "__benchFloorReply(" + std::string(text.substr(kFloor.size())) + ");");
+    if (view && text.starts_with(kFloor) && util::envelope_key_matches(text, app.invoke_key())) {
+      const std::size_t member = key_member(app.invoke_key()).size();
+      const std::string_view rest = text.substr(kFloor.size(), text.size() - kFloor.size() - member);
+      app.platform().evaluate_script(view->native, "__benchFloorReply(" + std::string(rest) + ");");
       return;
     }
     inner(view, std::move(page_address), text);
