@@ -181,7 +181,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
         view, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
           pass->release();
-          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(ids, response), serial);
+          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(ids, std::move(response)), serial);
         },
         on_pool);
   };

@@ -76,9 +76,9 @@ struct CallbackIds {
   std::uint32_t error = 0;
   friend bool operator==(const CallbackIds&, const CallbackIds&) = default;
 };
-[[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, const InvokeResponse& response);
+[[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, InvokeResponse response);
 // The same as a script of its own.
-[[nodiscard]] std::string fallback_reply(const CallbackIds& ids, const InvokeResponse& response);
+[[nodiscard]] std::string fallback_reply(const CallbackIds& ids, InvokeResponse response);
 
 // console.error(<the text as a JSON string>), for messages that cannot be
 // answered. Ill-formed UTF-8 in the text is replaced by U+FFFD.
