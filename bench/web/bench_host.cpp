@@ -347,6 +347,13 @@ class WatchedPlatform final : public platform::Platform {
   void set_menu_children(std::uint64_t key, const std::vector<platform::MenuNode>& children) override {
     inner_->set_menu_children(key, children);
   }
+  void insert_menu_children(std::uint64_t key, std::size_t position,
+                            const std::vector<platform::MenuNode>& nodes) override {
+    inner_->insert_menu_children(key, position, nodes);
+  }
+  void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) override {
+    inner_->remove_menu_children(key, position, count);
+  }
   void popup_menu(platform::WindowId w, const platform::MenuNode& menu,
                   std::optional<platform::LogicalPosition> at) override {
     inner_->popup_menu(w, menu, at);
