@@ -15,6 +15,9 @@
 //                                  `,"<field>":"<key>"}`: the floor posts end
 //                                  with it too, as the web-process extension
 //                                  drops every post that does not
+//   __bench_at_once                answers null where the call arrives (no pool)
+//   __bench_hop                    on the pool, runs an empty task on the main
+//                                  thread and waits for it, then answers null
 //   __bench_native_times           native time per call so far, by kind
 //                                  (bridge or floor, scheme or posted text):
 //                                  {kind: {count, median_us, p90_us}}; resets
@@ -149,7 +152,12 @@ std::string kind_of_request(const platform::SchemeRequest& r) {
   const std::string_view uri = r.uri;
   const bool floor =
       uri == "ipc://localhost/__bench_floor" || uri.starts_with("ipc://localhost/__bench_blob?");
-  return floor ? "scheme_floor" : "scheme_bridge";
+  if (floor) return "scheme_floor";
+  // The hop's diagnostics tell its calls apart.
+  constexpr std::string_view kBench = "ipc://localhost/__bench_";
+  if (uri == "ipc://localhost/__bench_hop" || uri == "ipc://localhost/__bench_at_once")
+    return "scheme_" + std::string(uri.substr(kBench.size() - 6));
+  return "scheme_bridge";
 }
 
 class TimingResponder final : public platform::SchemeResponder {
@@ -461,12 +469,34 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   commands.command("__bench_key_member", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     return bridge::json_reply(json::string(key_member(c.app.invoke_key())));
   });
+  // The hop to the main thread taken apart (hop_breakdown.html): a call
+  // answered where it arrives, and one that waits on the pool for an empty
+  // task on the main thread.
+  commands.command(
+      "__bench_at_once",
+      [](const bridge::Invocation&) -> bridge::InvokeResponse { return bridge::json_reply(nullptr); },
+      bridge::Runs::AtOnce);
+  commands.command("__bench_hop", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    // Each leg timed: until the task starts on the main thread, and from its
+    // end until the waiting thread has its result.
+    const std::uint64_t posted = monotonic_ns();
+    std::uint64_t ran = 0;
+    auto done = c.app.main_thread().run([&ran] {
+      ran = monotonic_ns();
+      return 0;
+    });
+    const std::uint64_t back = monotonic_ns();
+    if (!done) return bridge::error_reply(done.error().text);
+    native_times.add("hop_to_main", static_cast<double>(ran - posted) / 1e3);
+    native_times.add("hop_back", static_cast<double>(back - ran) / 1e3);
+    return bridge::json_reply(nullptr);
+  });
   commands.command("__bench_native_times", [](const bridge::Invocation&) -> bridge::InvokeResponse {
     return bridge::json_reply(native_times.take_summary());
   });
   commands.command("__bench_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
-    return bridge::JsonReply{json::serialize(std::get<json::value>(c.request.body))};
+    return bridge::json_reply(std::get<json::value>(c.request.body));  // as a command answers
   });
   commands.command("__bench_stream", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
     auto args = c.args();

@@ -226,7 +226,12 @@ std::string reply_pair(std::uint32_t id, std::string_view json_text) {
 }
 
 std::string callbacks_script(const std::vector<std::string>& pairs) {
-  std::string script = "window.";
+  // Sized once: a reply can be most of a gigabyte.
+  std::size_t size = 40 + names::kBridgeGlobal.size();
+  for (const auto& pair : pairs) size += pair.size() + 1;
+  std::string script;
+  script.reserve(size);
+  script += "window.";
   script += names::kBridgeGlobal;
   script += ".runCallbacks([";
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -248,17 +253,21 @@ std::string fallback_reply(const CallbackIds& ids, InvokeResponse response) {
 std::string fallback_reply_pair(const CallbackIds& ids, InvokeResponse response) {
   std::uint32_t id = ids.callback;
   std::string text;
+  bool valid = false;  // known to be valid JSON without a check
   if (auto* ok = std::get_if<JsonReply>(&response)) {
     text = std::move(ok->json);
+    valid = ok->serialised;
   } else if (const auto* bytes = std::get_if<BytesReply>(&response)) {
     text = bytes_array(bytes->bytes);
+    valid = true;
   } else {
     id = ids.error;
     text = json_text(std::get<ErrorReply>(response).value);
+    valid = true;
   }
-  if (auto valid = check_json(text); !valid) {
+  if (auto checked = valid ? ok_status() : check_json(text); !checked) {
     id = ids.error;
-    text = json::serialize(json::string(valid.error().text));
+    text = json::serialize(json::string(checked.error().text));
   }
   return reply_pair(id, text);
 }

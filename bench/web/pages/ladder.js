@@ -11,7 +11,9 @@
     var rungs = [['1KiB', KiB, 200], ['64KiB', 64 * KiB, 40], ['1MiB', MiB, 8], ['16MiB', 16 * MiB, 2],
                  ['32MiB-1', 32 * MiB - 1, 1]];
     if (smoke) rungs.forEach(function (r) { r[2] = 1; });
-    return rungs;
+    // For a closer look at one rung: ?rung=16MiB
+    var only = new URLSearchParams(location.search).get('rung');
+    return only === null ? rungs : rungs.filter(function (r) { return r[0] === only; });
   };
 
   var frame = '{"data":""}'.length;
