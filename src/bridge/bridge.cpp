@@ -120,7 +120,7 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
           view, std::move(admitted->request),
           [shared, pass](InvokeResponse response) {
             pass->release();
-            shared->respond(response_for(response));
+            shared->respond(response_for(std::move(response)));
           },
           on_pool);
     };
