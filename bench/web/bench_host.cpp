@@ -10,6 +10,14 @@
 //   __bench_report {name, value}   prints a REPORT line
 //   __bench_done                   closes the main window; the program ends with 0
 //   __bench_echo                   answers its body unchanged (JSON or raw bytes)
+//   __bench_key_member             the invoke key's member as the bootstrap
+//                                  ends every posted envelope with it,
+//                                  `,"<field>":"<key>"}`: the floor posts end
+//                                  with it too, as the web-process extension
+//                                  drops every post that does not
+//   __bench_at_once                answers null where the call arrives (no pool)
+//   __bench_hop                    on the pool, runs an empty task on the main
+//                                  thread and waits for it, then answers null
 //   __bench_native_times           native time per call so far, by kind
 //                                  (bridge or floor, scheme or posted text):
 //                                  {kind: {count, median_us, p90_us}}; resets
@@ -29,7 +37,8 @@
 //                                           content type), straight from the
 //                                           scheme callback
 //   POST ipc://localhost/__bench_blob?<n>   n bytes, straight from the callback
-//   a posted text "__bench_floor:<id>"      answered by evaluating
+//   a posted text "__bench_floor:<id>" followed by the key member
+//                                           answered by evaluating
 //                                           __benchFloorReply(<id>) in the page
 //
 // With --timeline, "MARK <step> <CLOCK_MONOTONIC ns>" lines trace start-up:
@@ -53,6 +62,7 @@
 #include "app_lib/run.hpp"
 #include "context/assets.hpp"
 #include "util/embedded_file.hpp"
+#include "util/invoke_key.hpp"
 #include "util/names.hpp"
 
 namespace morvel::bench_pages {
@@ -142,7 +152,12 @@ std::string kind_of_request(const platform::SchemeRequest& r) {
   const std::string_view uri = r.uri;
   const bool floor =
       uri == "ipc://localhost/__bench_floor" || uri.starts_with("ipc://localhost/__bench_blob?");
-  return floor ? "scheme_floor" : "scheme_bridge";
+  if (floor) return "scheme_floor";
+  // The hop's diagnostics tell its calls apart.
+  constexpr std::string_view kBench = "ipc://localhost/__bench_";
+  if (uri == "ipc://localhost/__bench_hop" || uri == "ipc://localhost/__bench_at_once")
+    return "scheme_" + std::string(uri.substr(kBench.size() - 6));
+  return "scheme_bridge";
 }
 
 class TimingResponder final : public platform::SchemeResponder {
@@ -347,6 +362,13 @@ class WatchedPlatform final : public platform::Platform {
   void set_menu_children(std::uint64_t key, const std::vector<platform::MenuNode>& children) override {
     inner_->set_menu_children(key, children);
   }
+  void insert_menu_children(std::uint64_t key, std::size_t position,
+                            const std::vector<platform::MenuNode>& nodes) override {
+    inner_->insert_menu_children(key, position, nodes);
+  }
+  void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) override {
+    inner_->remove_menu_children(key, position, count);
+  }
   void popup_menu(platform::WindowId w, const platform::MenuNode& menu,
                   std::optional<platform::LogicalPosition> at) override {
     inner_->popup_menu(w, menu, at);
@@ -429,6 +451,11 @@ json::value json_message(std::size_t size) {
   return json::object{{"kind", "tick"}, {"text", std::string(size > kFrame ? size - kFrame : 0, 'x')}};
 }
 
+// The envelope's last member as the bootstrap writes it.
+std::string key_member(std::string_view key) {
+  return ",\"" + std::string(names::kInvokeKeyField) + "\":\"" + std::string(key) + "\"}";
+}
+
 void register_bench_commands(app_lib::BridgeParts& parts) {
   auto& app = parts.bridge->app();
   auto& commands = parts.bridge->app_commands();
@@ -446,12 +473,37 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     });
     return bridge::json_reply(nullptr);
   });
+  commands.command("__bench_key_member", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    return bridge::json_reply(json::string(key_member(c.app.invoke_key())));
+  });
+  // The hop to the main thread taken apart (hop_breakdown.html): a call
+  // answered where it arrives, and one that waits on the pool for an empty
+  // task on the main thread.
+  commands.command(
+      "__bench_at_once",
+      [](const bridge::Invocation&) -> bridge::InvokeResponse { return bridge::json_reply(nullptr); },
+      bridge::Runs::AtOnce);
+  commands.command("__bench_hop", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
+    // Each leg timed: until the task starts on the main thread, and from its
+    // end until the waiting thread has its result.
+    const std::uint64_t posted = monotonic_ns();
+    std::uint64_t ran = 0;
+    auto done = c.app.main_thread().run([&ran] {
+      ran = monotonic_ns();
+      return 0;
+    });
+    const std::uint64_t back = monotonic_ns();
+    if (!done) return bridge::error_reply(done.error().text);
+    native_times.add("hop_to_main", static_cast<double>(ran - posted) / 1e3);
+    native_times.add("hop_back", static_cast<double>(back - ran) / 1e3);
+    return bridge::json_reply(nullptr);
+  });
   commands.command("__bench_native_times", [](const bridge::Invocation&) -> bridge::InvokeResponse {
     return bridge::json_reply(native_times.take_summary());
   });
   commands.command("__bench_echo", [](const bridge::Invocation& c) -> bridge::InvokeResponse {
     if (const auto* bytes = std::get_if<bridge::Bytes>(&c.request.body)) return bridge::BytesReply{*bytes};
-    return bridge::JsonReply{json::serialize(std::get<json::value>(c.request.body))};
+    return bridge::json_reply(std::get<json::value>(c.request.body));  // as a command answers
   });
   commands.command("__bench_stream", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
     auto args = c.args();
@@ -507,10 +559,13 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
   hooks.script_message.set([&app, inner = hooks.script_message.handler()](const shell::WebviewPtr& view,
                                                                           std::string page_address,
                                                                           std::string_view text) {
+    // The floor's text passed the web-process extension's key check as a
+    // call does; the key member comes off, the rest is the reply's argument.
     constexpr std::string_view kFloor = "__bench_floor:";
-    if (view && text.starts_with(kFloor)) {
-      app.platform().evaluate_script(view->native,
-                                     "__benchFloorReply(" + std::string(text.substr(kFloor.size())) + ");");
+    if (view && text.starts_with(kFloor) && util::envelope_key_matches(text, app.invoke_key())) {
+      const std::size_t member = key_member(app.invoke_key()).size();
+      const std::string_view rest = text.substr(kFloor.size(), text.size() - kFloor.size() - member);
+      app.platform().evaluate_script(view->native, "__benchFloorReply(" + std::string(rest) + ");");
       return;
     }
     inner(view, std::move(page_address), text);

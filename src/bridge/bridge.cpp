@@ -50,19 +50,19 @@ std::size_t value_bytes(const InvokeResponse& response, bool bytes_as_json) {
 // The response for a reply on the bridge scheme: the reply itself when the
 // page may have it, else the error that says why not. The call then holds
 // the response's bytes.
-platform::SchemeResponse scheme_reply(CallBudget::Pass& pass, const InvokeResponse& response) {
+platform::SchemeResponse scheme_reply(CallBudget::Pass& pass, InvokeResponse response) {
   if (auto refused = refusal(pass, value_bytes(response, false))) return response_for(error_reply(*refused));
-  platform::SchemeResponse out = response_for(response);
+  platform::SchemeResponse out = response_for(std::move(response));
   if (out.body.size() > limits::kMaxReplyBytes) return response_for(error_reply(reply_too_large_text()));
   if (!pass.hold_reply(out.body.size())) return response_for(error_reply(too_many_calls_text()));
   return out;
 }
 
 // The same for the message handler: the callback pair of the reply script.
-std::string script_reply(CallBudget::Pass& pass, const CallbackIds& ids, const InvokeResponse& response) {
+std::string script_reply(CallBudget::Pass& pass, const CallbackIds& ids, InvokeResponse response) {
   if (auto refused = refusal(pass, value_bytes(response, true)))
     return fallback_reply_pair(ids, error_reply(*refused));
-  std::string pair = fallback_reply_pair(ids, response);
+  std::string pair = fallback_reply_pair(ids, std::move(response));
   if (!pass.hold_reply(pair.size())) return fallback_reply_pair(ids, error_reply(too_many_calls_text()));
   return pair;
 }
@@ -185,7 +185,7 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
       route(
           view, std::move(admitted->request),
           [this, shared, pass](InvokeResponse response) {
-            shared->respond(scheme_reply(*pass, response));
+            shared->respond(scheme_reply(*pass, std::move(response)));
             after_main_thread_tasks([pass] { pass->release(); });
           },
           on_pool, pass);
@@ -250,7 +250,7 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
     route(
         view, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
-          (void)app_.scripts().evaluate_callback(view, script_reply(*pass, ids, response), serial,
+          (void)app_.scripts().evaluate_callback(view, script_reply(*pass, ids, std::move(response)), serial,
                                                  released_with_script(pass));
         },
         on_pool, pass);

@@ -102,7 +102,7 @@ Status read_options(const json::value* options, FallbackMessage& out) {
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   MORVEL_TRY(parsed, parse_json(text));
-  const json::object* o = parsed->if_object();
+  json::object* o = parsed->if_object();
   if (!o) return err("message must be a JSON object");
 
   FallbackMessage out;
@@ -112,7 +112,8 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   out.callback = *callback;
   MORVEL_TRY(error, required_u32(*o, "error"));
   out.error = *error;
-  if (const json::value* payload = o->if_contains("payload")) out.payload = *payload;
+  // The payload moves out of the parsed message: it can be most of it.
+  if (json::value* payload = o->if_contains("payload")) out.payload = std::move(*payload);
   if (auto options = read_options(o->if_contains("options"), out); !options)
     return std::move(options).error();
   MORVEL_TRY(key, required_string(*o, names::kInvokeKeyField));

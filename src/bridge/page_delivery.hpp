@@ -76,9 +76,9 @@ struct CallbackIds {
   std::uint32_t error = 0;
   friend bool operator==(const CallbackIds&, const CallbackIds&) = default;
 };
-[[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, const InvokeResponse& response);
+[[nodiscard]] std::string fallback_reply_pair(const CallbackIds& ids, InvokeResponse response);
 // The same as a script of its own.
-[[nodiscard]] std::string fallback_reply(const CallbackIds& ids, const InvokeResponse& response);
+[[nodiscard]] std::string fallback_reply(const CallbackIds& ids, InvokeResponse response);
 // The length of the JSON array of byte values that raw bytes become in a
 // script, measured without writing it.
 [[nodiscard]] std::size_t bytes_array_length(const Bytes& bytes);

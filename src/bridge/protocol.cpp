@@ -161,12 +161,13 @@ std::string to_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   while (i < n) {
+    // A run of ASCII goes as it is.
+    std::size_t run = i;
+    while (run < n && at(run) < 0x80) ++run;
+    out.append(bytes.substr(i, run - i));
+    i = run;
+    if (i == n) break;
     const unsigned char lead = at(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
     // Length of the sequence and the range its second byte must fall in; the
     // narrower second ranges exclude overlong forms, surrogates and values
     // above U+10FFFF.

@@ -35,6 +35,9 @@ struct InvokeRequest {
 // What a command produces: a JSON text, raw bytes, or an error value.
 struct JsonReply {
   std::string json;  // serialised JSON
+  // Written by our own serialiser (json_reply), so valid JSON as it stands;
+  // a text from anywhere else is checked before it goes into a script.
+  bool serialised = false;
 };
 struct BytesReply {
   Bytes bytes;
@@ -51,7 +54,7 @@ using InvokeResponse = std::variant<JsonReply, BytesReply, ErrorReply>;
 
 [[nodiscard]] inline InvokeResponse error_reply(std::string text) { return ErrorReply{json::string(text)}; }
 [[nodiscard]] inline InvokeResponse error_reply(Error error) { return error_reply(std::move(error.text)); }
-[[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v)}; }
+[[nodiscard]] inline InvokeResponse json_reply(const json::value& v) { return JsonReply{json_text(v), true}; }
 
 using util::keys_equal;
 

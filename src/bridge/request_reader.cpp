@@ -130,17 +130,24 @@ platform::SchemeResponse base_response(int status, std::string_view content_type
   return r;
 }
 
+// The text's bytes as a body: copied as bytes (a range of char converted one
+// by one into bytes is not a block copy).
+std::vector<std::uint8_t> body_of(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return std::vector<std::uint8_t>(bytes, bytes + text.size());
+}
+
 platform::SchemeResponse plain_text(int status, std::string_view text) {
   platform::SchemeResponse r = base_response(status, kTextPlain);
-  r.body.assign(text.begin(), text.end());
+  r.body = body_of(text);
   return r;
 }
 
 platform::SchemeResponse with_status(std::string_view content_type, std::string_view status_word,
-                                     std::string_view body) {
+                                     std::vector<std::uint8_t> body) {
   platform::SchemeResponse r = base_response(200, content_type);
   r.headers.emplace_back(std::string(names::kResponseStatusHeader), std::string(status_word));
-  r.body.assign(body.begin(), body.end());
+  r.body = std::move(body);
   return r;
 }
 
@@ -236,15 +243,17 @@ Result<InvokeRequest> read_bridge_request(const platform::SchemeRequest& request
   return std::move(head->request);
 }
 
-platform::SchemeResponse response_for(const InvokeResponse& response) {
+platform::SchemeResponse response_for(InvokeResponse response) {
   struct Visitor {
-    platform::SchemeResponse operator()(const JsonReply& r) const { return with_status(kJson, "ok", r.json); }
-    platform::SchemeResponse operator()(const BytesReply& r) const {
-      const std::string_view bytes(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-      return with_status(kOctetStream, "ok", bytes);
+    platform::SchemeResponse operator()(JsonReply& r) const {
+      return with_status(kJson, "ok", body_of(r.json));
     }
-    platform::SchemeResponse operator()(const ErrorReply& r) const {
-      return with_status(kJson, "error", json_text(r.value));
+    // Raw bytes are the body as they are: moved, not copied.
+    platform::SchemeResponse operator()(BytesReply& r) const {
+      return with_status(kOctetStream, "ok", std::move(r.bytes));
+    }
+    platform::SchemeResponse operator()(ErrorReply& r) const {
+      return with_status(kJson, "error", body_of(json_text(r.value)));
     }
   };
   return std::visit(Visitor{}, response);

@@ -67,7 +67,7 @@ struct BridgeHead {
 
 // 200 with the response-status header "ok" (JSON text or raw bytes) or "error"
 // (the error value's JSON text).
-[[nodiscard]] platform::SchemeResponse response_for(const InvokeResponse& response);
+[[nodiscard]] platform::SchemeResponse response_for(InvokeResponse response);
 // 500 text/plain with the reading failure's text.
 [[nodiscard]] platform::SchemeResponse unreadable_request(std::string_view text);
 // text/plain with the status: a call refused before its body was taken (413

@@ -68,6 +68,7 @@ auto MainThread::run(F&& f) -> Result<std::invoke_result_t<F&>> {
   if (is_current()) return f();
   enum class Stage : std::uint8_t { Queued, Running, Done, Dropped, Abandoned };
   struct Call {
+    std::remove_reference_t<F>* fn = nullptr;
     std::mutex mutex;
     std::condition_variable changed;
     Stage stage = Stage::Queued;
@@ -86,20 +87,26 @@ auto MainThread::run(F&& f) -> Result<std::invoke_result_t<F&>> {
     }
   };
   auto call = std::make_shared<Call>();
+  call->fn = &f;
   auto ticket = std::make_shared<Ticket>();
   ticket->call = call;
-  auto* fn = &f;
-  const bool posted = platform_.post([ticket, fn] {
+  // The task holds the ticket alone: small enough for the function wrapper
+  // to keep in place, without an allocation of its own.
+  const bool posted = platform_.post([ticket] {
     Call& c = *ticket->call;
     {
       std::lock_guard lock(c.mutex);
       if (c.stage != Stage::Queued) return;  // the caller gave up waiting
       c.stage = Stage::Running;
     }
-    R r = (*fn)();
-    std::lock_guard lock(c.mutex);
-    c.value.emplace(std::move(r));
-    c.stage = Stage::Done;
+    R r = (*c.fn)();
+    {
+      std::lock_guard lock(c.mutex);
+      c.value.emplace(std::move(r));
+      c.stage = Stage::Done;
+    }
+    // Told once the lock is let go, so that the waiting thread does not wake
+    // only to wait for it; the task's ticket keeps the call alive meanwhile.
     c.changed.notify_all();
   });
   ticket.reset();

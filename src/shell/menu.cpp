@@ -180,6 +180,19 @@ struct Renderer {
   }
 };
 
+// The nodes that the Renderer makes for the children of `container` at
+// `depth` when no budget stops it, counted until there are more than `limit`.
+std::size_t rendered_children(const MenuContainer& container, std::size_t depth, std::size_t limit) {
+  if (depth >= kMaxMenuDepth) return 0;
+  std::size_t n = 0;
+  for (const auto& child : container.items()) {
+    if (++n > limit) break;
+    if (child->kind() == ItemKind::Menu || child->kind() == ItemKind::Submenu)
+      n += rendered_children(static_cast<const MenuContainer&>(*child), depth + 1, limit - n);
+  }
+  return n;
+}
+
 bool walk(const MenuObjectPtr& object, std::size_t depth, std::size_t& budget,
           std::unordered_set<const MenuObject*>& seen,
           const std::function<bool(const MenuObjectPtr&)>& visit) {
@@ -234,12 +247,13 @@ void MenuContainer::insert(MenuObjectPtr item, std::size_t position) {
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
 }
 
-bool MenuContainer::remove(const MenuObject& item) {
+std::optional<std::size_t> MenuContainer::remove(const MenuObject& item) {
   auto it =
       std::find_if(items_.begin(), items_.end(), [&](const MenuObjectPtr& p) { return p.get() == &item; });
-  if (it == items_.end()) return false;
+  if (it == items_.end()) return std::nullopt;
+  const auto position = static_cast<std::size_t>(it - items_.begin());
   items_.erase(it);
-  return true;
+  return position;
 }
 
 MenuObjectPtr MenuContainer::remove_at(std::size_t position) {
@@ -347,6 +361,27 @@ MenuNode container_node(const MenuContainer& container) {
 std::vector<MenuNode> child_nodes(const MenuContainer& container) {
   Renderer r;
   return r.children(container, 0);
+}
+
+std::vector<MenuNode> child_nodes(const MenuContainer& container, std::size_t position, std::size_t count) {
+  Renderer r;
+  std::vector<MenuNode> nodes;
+  const auto& items = container.items();
+  for (std::size_t i = position; i < items.size() && i - position < count && r.budget > 0; ++i) {
+    --r.budget;
+    nodes.push_back(r.node(*items[i], 1, true));
+  }
+  return nodes;
+}
+
+bool children_fully_shown(const MenuContainer& container, std::size_t more) {
+  if (more > kMaxShownNodes) return false;
+  return rendered_children(container, 0, kMaxShownNodes - more) + more <= kMaxShownNodes;
+}
+
+std::size_t rendered_size(const MenuObject& child) {
+  if (child.kind() != ItemKind::Menu && child.kind() != ItemKind::Submenu) return 1;
+  return 1 + rendered_children(static_cast<const MenuContainer&>(child), 1, kMaxShownNodes);
 }
 
 MenuNode item_node(const MenuObject& object) {

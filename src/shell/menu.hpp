@@ -102,8 +102,9 @@ class MenuContainer : public MenuObject {
   void prepend(MenuObjectPtr item) { items_.insert(items_.begin(), std::move(item)); }
   // Inserts at `position`, clamped to the end.
   void insert(MenuObjectPtr item, std::size_t position);
-  // Removes `item`; false when it is not a direct child.
-  bool remove(const MenuObject& item);
+  // Removes `item` (its first place); the position it had, or nothing when
+  // it is not a direct child.
+  std::optional<std::size_t> remove(const MenuObject& item);
   MenuObjectPtr remove_at(std::size_t position);
   // The first direct child with that identifier.
   [[nodiscard]] MenuObjectPtr find(std::string_view id) const;
@@ -192,6 +193,19 @@ inline constexpr std::size_t kMaxShownNodes = 10000;
 [[nodiscard]] platform::MenuNode container_node(const MenuContainer& container);
 // The children of a container, as `set_menu_children` takes them.
 [[nodiscard]] std::vector<platform::MenuNode> child_nodes(const MenuContainer& container);
+// The children from `position` on, `count` of them at most, each as
+// `child_nodes` renders it: what `insert_menu_children` takes after they
+// were inserted there.
+[[nodiscard]] std::vector<platform::MenuNode> child_nodes(const MenuContainer& container,
+                                                          std::size_t position, std::size_t count);
+// Whether `child_nodes` shows every child of the container, with all it
+// shows under each, and would with `more` nodes besides: then a change of a
+// few children changes only those in what is shown, and otherwise the budget
+// cuts the rendering short somewhere that the change may move.
+[[nodiscard]] bool children_fully_shown(const MenuContainer& container, std::size_t more = 0);
+// The nodes one child makes in `child_nodes` (itself and what it shows under it),
+// counted as far as the budget.
+[[nodiscard]] std::size_t rendered_size(const MenuObject& child);
 // One object without its children, as `update_menu_node` takes it.
 [[nodiscard]] platform::MenuNode item_node(const MenuObject& object);
 

@@ -59,9 +59,21 @@ void MenuHost::item_changed(const MenuObject& object) {
   platform_.update_menu_node(item_node(object));
 }
 
-void MenuHost::items_changed(const MenuContainer& container) {
+// What is shown of a container shows all of its children unless it is very
+// large (kMaxShownNodes); then the whole of it is sent again, so that what is
+// shown is always what its rendering says.
+void MenuHost::items_inserted(const MenuContainer& container, std::size_t position, std::size_t count) {
+  if (count == 0 || !platform_.on_main_thread() || !shown(container)) return;
+  if (!children_fully_shown(container))
+    return platform_.set_menu_children(container.key(), child_nodes(container));
+  platform_.insert_menu_children(container.key(), position, child_nodes(container, position, count));
+}
+
+void MenuHost::item_removed(const MenuContainer& container, std::size_t position, const MenuObject& removed) {
   if (!platform_.on_main_thread() || !shown(container)) return;
-  platform_.set_menu_children(container.key(), child_nodes(container));
+  if (!children_fully_shown(container, rendered_size(removed)))
+    return platform_.set_menu_children(container.key(), child_nodes(container));
+  platform_.remove_menu_children(container.key(), position, 1);
 }
 
 void MenuHost::popup(platform::WindowId window, std::shared_ptr<MenuContainer> menu,

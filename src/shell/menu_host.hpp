@@ -34,7 +34,12 @@ class MenuHost {
   // After a change of a page's menu model, what is shown of it (the
   // installed bar, the open context menu) changes in place.
   void item_changed(const MenuObject& object);
-  void items_changed(const MenuContainer& container);
+  // The container got `count` children at `position` on: only those are
+  // added to what is shown of it.
+  void items_inserted(const MenuContainer& container, std::size_t position, std::size_t count);
+  // The container lost `removed`, its child at `position`: only that goes
+  // from what is shown of it.
+  void item_removed(const MenuContainer& container, std::size_t position, const MenuObject& removed);
   // Shows `menu` as a context menu over the window (see Platform::popup_menu).
   void popup(platform::WindowId window, std::shared_ptr<MenuContainer> menu,
              std::optional<platform::LogicalPosition> at);

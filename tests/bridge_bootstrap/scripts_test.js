@@ -53,6 +53,7 @@ function page(args = [], { before, nativeHandler = true } = {}) {
   // prototypes stays in that page.
   const PageHeaders = class Headers extends globalThis.Headers {};
   const PageResponse = class Response extends globalThis.Response {};
+  const PageTextEncoder = class TextEncoder extends globalThis.TextEncoder {};
   const sandbox = {
     console: {
       warn: (...a) => console_.warn.push(a.join(' ')),
@@ -70,6 +71,7 @@ function page(args = [], { before, nativeHandler = true } = {}) {
     },
     Headers: PageHeaders,
     Response: PageResponse,
+    TextEncoder: PageTextEncoder,
     setInterval(fn, ms) {
       const id = nextTimer++;
       intervals.set(id, { fn, ms });
@@ -230,7 +232,8 @@ const hostilePage = String.raw`
   ['forEach', 'get', 'set', 'append', 'has', 'entries'].forEach(function (m) { Headers.prototype[m] = record('Headers ' + m); });
   ['json', 'text', 'arrayBuffer'].forEach(function (m) { Response.prototype[m] = record('Response ' + m); });
   ['get', 'set', 'has', 'delete', 'forEach'].forEach(function (m) { Map.prototype[m] = record('Map ' + m); });
-  ['indexOf', 'slice', 'toLowerCase', 'split'].forEach(function (m) { String.prototype[m] = record('String ' + m); });
+  ['indexOf', 'slice', 'toLowerCase', 'split', 'charCodeAt'].forEach(function (m) { String.prototype[m] = record('String ' + m); });
+  ['encode', 'encodeInto'].forEach(function (m) { TextEncoder.prototype[m] = record('TextEncoder ' + m); });
   // Function.prototype.call and apply stay: this realm's Headers is written in
   // JavaScript and calls through them (an engine's is not; the end-to-end
   // test replaces them too).
@@ -248,11 +251,13 @@ const hostilePage = String.raw`
   window.fetch = record('fetch');
   window.Headers = record('Headers');
   window.Uint8Array = record('Uint8Array');
+  window.TextEncoder = record('TextEncoder');
+  define(Object.getPrototypeOf(Uint8Array.prototype), 'length', { __proto__: null, configurable: true, get: record('get typed array length') });
   // Accessors last: the test realm's global object dislikes them while it is being written.
   var names = [HEADER_NAMES, 'Content-Type', 'content-type', 'method', 'body', 'headers', 'signal', 'mode',
     'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity', 'keepalive', 'priority',
     'duplex', 'window', 'value', 'writable', 'enumerable', 'configurable', 'get', 'set', 'data', 'contentType',
-    'customProtocolIpcBlocked', 'cmd', 'callback', 'error', 'payload', 'options'];
+    'customProtocolIpcBlocked', 'cmd', 'callback', 'error', 'payload', 'options', 'read', 'written'];
   names.forEach(function (name) {
     define(Object.prototype, name, { __proto__: null, configurable: true, get: record('get ' + name), set: record('set ' + name) });
   });
@@ -305,8 +310,17 @@ test('a page that hooks prototypes and globals never sees the invoke key, and it
   p.fetches[1].reject(new TypeError('blocked'));
   await flush();
   p.bridge.invoke('plugin:app|bundle_type', {}, { headers: p.run('({ "X-C": "3" })') });
-  assert.strictEqual(p.posted.length, 2);
+  // A call long enough for its UTF-8 length to be counted, and one past the limit.
+  const long = 'z'.repeat(Math.floor(N.maxMessageBytes / 3) + 1);
+  p.bridge.invoke('__test_echo', long);
+  let refused = null;
+  pageThen.call(p.bridge.invoke('__test_echo', '\u20ac'.repeat(Math.floor(N.maxMessageBytes / 3))), null,
+    (why) => { refused = why; });
+  await flush();
+  assert.match(String(refused), /^call too large/);
+  assert.strictEqual(p.posted.length, 3);
   assert.ok(p.posted.every((text) => JSON.parse(text)[N.invokeKeyField] === KEY));
+  assert.strictEqual(JSON.parse(p.posted[2]).payload, long);
 
   p.run('({}).headers; [][0]; JSON.stringify(1);');  // the hooks themselves work
   const caught = Object.values(p.run('caught'));
@@ -412,6 +426,33 @@ test('a fallback message longer than any call may be is refused in the page', as
   p.bridge.invoke('__test_echo', 'z'.repeat(limit - probe));
   assert.strictEqual(p.posted.length, posted + 2);
   assert.strictEqual(p.posted[posted + 1].length, limit);
+});
+
+test('the size check counts characters outside the BMP as four bytes wherever the text falls', async () => {
+  const p = page();
+  p.bridge.invoke('plugin:app|version');
+  p.fetches[0].reject(new TypeError('blocked'));
+  await flush();
+  const limit = N.maxMessageBytes;
+  p.bridge.invoke('__test_echo', '');
+  const probe = p.posted[p.posted.length - 1].length;  // the envelope around an empty text
+  // Texts of exactly `limit - probe` UTF-8 bytes, mostly pairs of UTF-16
+  // units: one unit apart in where the pairs start, so that wherever the
+  // count's steps end, some pair straddles one in one of them.
+  const room = limit - probe;
+  const pairs = Math.floor(room / 4) - 1;
+  const rest = room - pairs * 4;
+  const texts = ['z'.repeat(rest), '\u00e9' + 'z'.repeat(rest - 2)].map((pad) => pad + '\u{1F600}'.repeat(pairs));
+  for (const text of texts) {
+    const posted = p.posted.length;
+    p.bridge.invoke('__test_echo', text);
+    assert.strictEqual(p.posted.length, posted + 1, 'a call of exactly the limit is posted');
+    assert.strictEqual(Buffer.byteLength(p.posted[posted]), limit);
+    p.posted.length = posted;  // the large texts go
+    const over = await settle(p.bridge.invoke('__test_echo', text + 'z'));
+    assert.match(String(over.value), /^call too large/);
+    assert.strictEqual(p.posted.length, posted);
+  }
 });
 
 test('the command travels as a text on the message handler, as on the bridge scheme', () => {

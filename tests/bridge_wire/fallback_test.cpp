@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,49 @@ TEST(ReplyScript, ValueForms) {
   for (const auto& c : cases) {
     EXPECT_EQ(reply_script(9, c.json), call(9, c.expression)) << c.name;
     EXPECT_EQ(parse_literal_length(c.json) + 12, value_expression(c.json, ValueForm::Parse).size()) << c.name;
+  }
+}
+
+// The writers go through a text in runs, eight bytes at a time where they
+// can: every escape must come out the same wherever it falls in the text,
+// next to another, at either end, or cut short by the end. Checked against
+// the rule written out one byte at a time.
+TEST(ReplyScript, EscapesWhereverTheyFall) {
+  const auto one_by_one = [](std::string_view text, bool literal) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::string_view rest = text.substr(i);
+      if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+        out += rest[2] == '\xA8' ? "\\u2028" : "\\u2029";
+        i += 2;
+      } else if (literal && (text[i] == '\\' || text[i] == '\'')) {
+        out += '\\';
+        out += text[i];
+      } else if (literal && text[i] == '\n') {
+        out += "\\n";
+      } else if (literal && text[i] == '\r') {
+        out += "\\r";
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  // Pieces that need an escape, pieces that look like one and do not (the
+  // euro sign starts with the same byte; a separator cut short), and filler.
+  const std::vector<std::string> pieces = {
+      "\\",       "'",    "\n", "\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x82\xAC",
+      "\xE2\x80", "\xE2", "\"", "a",  "abcdefghij",   "\xC3\xA9"};
+  std::mt19937 random(28);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    const std::string plain = value_expression(text, ValueForm::Plain);
+    const std::string parse = value_expression(text, ValueForm::Parse);
+    ASSERT_EQ(plain, one_by_one(text, false)) << text;
+    ASSERT_EQ(parse, "JSON.parse('" + one_by_one(text, true) + "')") << text;
+    ASSERT_EQ(parse_literal_length(text) + 12, parse.size()) << text;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "bridge_harness.hpp"
 #include "commands/menu/menu_payload.hpp"
 #include "shell/image.hpp"
+#include "shell/menu.hpp"
 
 using namespace morvel;
 using morvel::test::body_of;
@@ -524,7 +525,7 @@ TEST(MenuCommands, AnInstalledMenuChangesInPlace) {
   ok(h, "append", R"({"rid":)" + rid_of(page) + R"(,"kind":"Submenu","items":[{"text":"Two"}]})");
   auto bar = h.on_loop([&] { return *h.fake->menu; });
   EXPECT_EQ(h.on_loop([&] { return h.fake->calls; }),
-            (std::vector<std::string>{"update_menu_node", "update_menu_node", "set_menu_children"}))
+            (std::vector<std::string>{"update_menu_node", "update_menu_node", "insert_menu_children"}))
       << "no menu bar was rebuilt";
   ASSERT_EQ(bar.submenus[0].children.size(), 2u);
   EXPECT_EQ(bar.submenus[0].children[0].label, "Uno");
@@ -534,6 +535,90 @@ TEST(MenuCommands, AnInstalledMenuChangesInPlace) {
   auto other = make(h, "MenuItem", R"({"text":"X"})");
   ok(h, "set_text", R"({"rid":)" + rid_of(other) + R"(,"kind":"MenuItem","text":"Y"})");
   EXPECT_EQ(h.on_loop([&] { return h.fake->calls.size(); }), 3u);
+}
+
+// Each change of a shown submenu's children reaches the backend as that
+// change alone, at the place the model has it, and what is shown stays what
+// the model holds.
+TEST(MenuCommands, ChildrenOfAShownMenuComeAndGoOneByOne) {
+  BridgeHarness h;
+  auto menu = make(h, "Menu", R"({"items":[{"text":"Page","id":"page","items":[{"text":"A","id":"a"}]}]})");
+  ok(h, "set_as_app_menu", R"({"rid":)" + rid_of(menu) + "}");
+  const std::string page =
+      rid_of(ok(h, "get", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu","id":"page"})"));
+  const std::string b = rid_of(make(h, "MenuItem", R"({"text":"B"})"));
+  auto shown = [&] {
+    return h.on_loop([&] {
+      std::vector<std::string> labels;
+      for (const auto& n : h.fake->menu->submenus[0].children)
+        labels.push_back(n.kind == platform::MenuNode::Kind::Separator ? "-" : n.label);
+      return labels;
+    });
+  };
+  struct Case {
+    std::string command, body;
+    std::vector<std::string> labels;
+    std::size_t made;  // entries the backend made for it
+  };
+  const std::string at = R"({"rid":)" + page + R"(,"kind":"Submenu",)";
+  const Case cases[] = {
+      {"append", at + R"("items":[{"text":"C"},{"text":"D"}]})", {"A", "C", "D"}, 2},
+      {"prepend", at + R"("items":[{"text":"1"},{"text":"2"}]})", {"2", "1", "A", "C", "D"}, 2},
+      {"insert",
+       at + R"("position":3,"items":[{"item":"Separator"},[)" + b + R"(,"MenuItem"]]})",
+       {"2", "1", "A", "-", "B", "C", "D"},
+       2},
+      {"insert",
+       at + R"("position":99,"items":[{"text":"Sub","items":[{"text":"Inner"}]}]})",
+       {"2", "1", "A", "-", "B", "C", "D", "Sub"},
+       2},
+      {"remove_at", at + R"("position":0})", {"1", "A", "-", "B", "C", "D", "Sub"}, 0},
+      {"remove", at + R"("item":[)" + b + R"(,"MenuItem"]})", {"1", "A", "-", "C", "D", "Sub"}, 0},
+      {"remove_at", at + R"("position":2})", {"1", "A", "C", "D", "Sub"}, 0},
+      {"remove_at", at + R"("position":5})", {"1", "A", "C", "D", "Sub"}, 0},  // none there: nothing
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = h.on_loop([&] {
+      h.fake->calls.clear();
+      return h.fake->menu_entries_made;
+    });
+    ok(h, c.command, c.body);
+    EXPECT_EQ(shown(), c.labels) << c.command << " " << c.body;
+    const auto [calls, made] = h.on_loop([&] { return std::pair(h.fake->calls, h.fake->menu_entries_made); });
+    EXPECT_EQ(made - before, c.made) << c.command << " " << c.body;
+    for (const auto& call : calls)
+      EXPECT_TRUE(call == "insert_menu_children" || call == "remove_menu_children")
+          << c.command << " " << c.body << ": " << call;
+  }
+}
+
+// A menu too large to be shown whole (past the rendering's budget) is sent
+// again whole on a change, so that what shows is always what its rendering
+// says; below the budget only the change is.
+TEST(MenuCommands, AMenuPastTheBudgetIsShownAgainWhole) {
+  BridgeHarness h;
+  std::string items;
+  for (std::size_t i = 0; i + 1 < shell::kMaxShownNodes; ++i) items += R"({"text":"x"},)";
+  items += R"({"text":"last"})";
+  auto menu = make(h, "Menu", R"({"items":[{"text":"Big","id":"big","items":[)" + items + "]}]}");
+  ok(h, "set_as_app_menu", R"({"rid":)" + rid_of(menu) + "}");
+  const std::string big = rid_of(ok(h, "get", R"({"rid":)" + rid_of(menu) + R"(,"kind":"Menu","id":"big"})"));
+  auto calls_for = [&](const std::string& command, const std::string& body) {
+    h.on_loop([&] {
+      h.fake->calls.clear();
+      return 0;
+    });
+    ok(h, command, R"({"rid":)" + big + R"(,"kind":"Submenu",)" + body);
+    return h.on_loop([&] { return h.fake->calls; });
+  };
+  using Calls = std::vector<std::string>;
+  // kMaxShownNodes children: all shown; one more is past the budget.
+  EXPECT_EQ(calls_for("append", R"("items":[{"text":"over"}]})"), Calls{"set_menu_children"});
+  EXPECT_EQ(h.on_loop([&] { return h.fake->menu->submenus[0].children.size(); }), shell::kMaxShownNodes);
+  // Back to the budget: the removal is shown as a refill, the next as itself.
+  EXPECT_EQ(calls_for("remove_at", R"("position":0})"), Calls{"set_menu_children"});
+  EXPECT_EQ(calls_for("remove_at", R"("position":0})"), Calls{"remove_menu_children"});
+  EXPECT_EQ(h.on_loop([&] { return h.fake->menu->submenus[0].children.back().label; }), "over");
 }
 
 // ---------------------------------------------------------------- choices

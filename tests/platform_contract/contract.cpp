@@ -131,8 +131,7 @@ void PlatformContract::run_check(std::shared_ptr<std::vector<Check>> checks, std
   check.act();
   eventually(check.holds, [this, checks, at, done = std::move(done)](bool held) mutable {
     const Check& c = (*checks)[at];
-    EXPECT_TRUE(held) << c.what << ": the change had no effect"
-                      << (c.seen ? "; the window: " + c.seen() : "");
+    EXPECT_TRUE(held) << c.what << ": the change had no effect" << (c.seen ? "; seen: " + c.seen() : "");
     run_check(std::move(checks), at + 1, std::move(done));
   });
 }
@@ -646,6 +645,113 @@ TEST_P(PlatformContract, EverySupportedChangeIsCarriedOut) {
     backend().later([&] { step(0); });
   }));
   EXPECT_GT(carried_out, 0u);
+}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+pt::MenuNode menu_node(std::uint64_t key, std::string label,
+                       pt::MenuNode::Kind kind = pt::MenuNode::Kind::Item,
+                       std::vector<pt::MenuNode> children = {}) {
+  pt::MenuNode n;
+  n.key = key;
+  n.id = std::to_string(key);
+  n.label = std::move(label);
+  n.kind = kind;
+  n.children = std::move(children);
+  return n;
+}
+
+}  // namespace
+
+// Children inserted into or removed from a shown menu change it there and
+// nowhere else: what is shown follows, and the backend makes only the new
+// entries (none for a removal), not the menu again. A separator that comes or
+// goes draws or drops the line between two runs of entries.
+TEST_P(PlatformContract, ShownMenusChangeOnlyWhereTheirChildrenChange) {
+  using K = pt::MenuNode::Kind;
+  constexpr std::uint64_t kPage = 100, kSub = 103;
+  pt::MenuSnapshot bar;
+  bar.key = 1;
+  bar.submenus.push_back(menu_node(kPage, "Page", K::Submenu,
+                                   {menu_node(101, "A"), menu_node(102, "B"),
+                                    menu_node(kSub, "Sub", K::Submenu, {menu_node(104, "Inner")})}));
+  using Labels = std::vector<std::string>;
+  struct Step {
+    std::string what;
+    std::function<void()> act;
+    Labels shown;
+    std::optional<std::size_t> made;  // entries made for it; nothing: the backend's own affair
+  };
+  auto insert = [this](std::uint64_t key, std::size_t at, std::vector<pt::MenuNode> nodes) {
+    return [this, key, at, nodes = std::move(nodes)] { p().insert_menu_children(key, at, nodes); };
+  };
+  auto remove = [this](std::uint64_t key, std::size_t at, std::size_t count) {
+    return [this, key, at, count] { p().remove_menu_children(key, at, count); };
+  };
+  const std::vector<Step> steps = {
+      {"append", insert(kPage, 3, {menu_node(105, "E")}), {"A", "B", "Sub[Inner]", "E"}, 1},
+      {"insert two",
+       insert(kPage, 1, {menu_node(106, "X"), menu_node(107, "Y")}),
+       {"A", "X", "Y", "B", "Sub[Inner]", "E"},
+       2},
+      {"remove two", remove(kPage, 1, 2), {"A", "B", "Sub[Inner]", "E"}, 0},
+      {"insert a separator",
+       insert(kPage, 2, {menu_node(108, "", K::Separator)}),
+       {"A", "B", "-", "Sub[Inner]", "E"},
+       std::nullopt},
+      {"insert before the line",
+       insert(kPage, 2, {menu_node(109, "C")}),
+       {"A", "B", "C", "-", "Sub[Inner]", "E"},
+       1},
+      {"insert after the line",
+       insert(kPage, 4, {menu_node(110, "D")}),
+       {"A", "B", "C", "-", "D", "Sub[Inner]", "E"},
+       1},
+      {"remove the separator", remove(kPage, 3, 1), {"A", "B", "C", "D", "Sub[Inner]", "E"}, std::nullopt},
+      {"insert into the nested submenu",
+       insert(kSub, 0, {menu_node(111, "First")}),
+       {"A", "B", "C", "D", "Sub[First,Inner]", "E"},
+       1},
+      {"remove from the nested submenu", remove(kSub, 1, 1), {"A", "B", "C", "D", "Sub[First]", "E"}, 0},
+      {"insert past the end",
+       insert(kPage, 99, {menu_node(112, "Z")}),
+       {"A", "B", "C", "D", "Sub[First]", "E", "Z"},
+       1},
+      {"remove past the end", remove(kPage, 99, 1), {"A", "B", "C", "D", "Sub[First]", "E", "Z"}, 0},
+      {"remove more than there are", remove(kPage, 5, 9), {"A", "B", "C", "D", "Sub[First]"}, 0},
+      {"a key nothing shows",
+       insert(999, 0, {menu_node(113, "Nope")}),
+       {"A", "B", "C", "D", "Sub[First]"},
+       0},
+  };
+  std::vector<Check> checks;
+  auto made_before = std::make_shared<std::size_t>(0);
+  for (const Step& step : steps) {
+    checks.push_back(
+        Check{step.what,
+              [this, made_before, act = step.act] {
+                *made_before = backend().menu_entries_made();
+                act();
+              },
+              [this, made_before, step] {
+                const std::size_t made = backend().menu_entries_made() - *made_before;
+                return backend().shown_menu(0) == step.shown && (!step.made || made == *step.made);
+              },
+              [this, made_before] {
+                std::string seen;
+                for (const auto& label : backend().shown_menu(0)) seen += label + " ";
+                return seen + "(" + std::to_string(backend().menu_entries_made() - *made_before) + " made)";
+              }});
+  }
+  ASSERT_TRUE(run([&] {
+    p().set_application_menu(&bar);
+    backend().later([&] {
+      EXPECT_EQ(backend().shown_menu(0), (Labels{"A", "B", "Sub[Inner]"}));
+      run_checks(std::move(checks), [this] { finish(); });
+    });
+  }));
 }
 
 }  // namespace morvel::contract

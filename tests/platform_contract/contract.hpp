@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "shell/platform/platform.hpp"
 
@@ -35,6 +36,16 @@ class Backend {
   // with it until an effect shows. A backend that acts at once may run it on
   // the next turn.
   virtual void later(std::function<void()> task) = 0;
+
+  // Menus, read back from the toolkit. What the installed bar's submenu at
+  // `index` shows: each entry's label in order, a nested submenu's entries in
+  // brackets after its label ("Sub[A,B]"), "-" for the line between two runs
+  // of entries (a separator as the user sees it: none at either end, one for
+  // several in a row).
+  virtual std::vector<std::string> shown_menu(std::size_t index) = 0;
+  // How many menu entries the backend has made natively so far (a rebuilt
+  // menu makes all of its entries again).
+  virtual std::size_t menu_entries_made() = 0;
 };
 
 struct BackendFactory {

@@ -197,6 +197,48 @@ TEST(AppKitMenu, ARefillKeepsTheSystemsItems) {
   }
 }
 
+// Items inserted or removed one at a time land among ours, at our n-th item,
+// whatever the system has put between them.
+TEST(AppKitMenu, InsertsAndRemovalsCountOnlyOurItems) {
+  struct Insert {
+    std::vector<bool> ours;
+    std::size_t position;
+    std::size_t at;
+  };
+  for (const auto& c : {
+           Insert{{}, 0, 0},
+           Insert{{}, 3, 0},  // nothing yet: on top
+           Insert{{true, true}, 0, 0},
+           Insert{{true, true}, 1, 1},
+           Insert{{true, true}, 2, 2},
+           Insert{{true, true}, 9, 2},                // past the end: after our last
+           Insert{{false, true, true}, 0, 1},         // after the search field
+           Insert{{true, true, false, false}, 2, 2},  // before the list of windows
+           Insert{{true, false, true}, 1, 2},
+           Insert{{false, false}, 0, 0},
+       }) {
+    EXPECT_EQ(plan_insert(c.ours, c.position), c.at)
+        << testing::PrintToString(c.ours) << " at " << c.position;
+  }
+  struct Remove {
+    std::vector<bool> ours;
+    std::size_t position, count;
+    std::vector<std::size_t> indices;
+  };
+  for (const auto& c : {
+           Remove{{true, true, true}, 1, 1, {1}},
+           Remove{{true, true, true}, 0, 3, {2, 1, 0}},
+           Remove{{true, true, true}, 2, 5, {2}},          // only those there are
+           Remove{{true, true, true}, 3, 1, {}},           // past the end: nothing
+           Remove{{false, true, false, true}, 1, 1, {3}},  // the system's items are skipped
+           Remove{{false, true, false, true}, 0, 2, {3, 1}},
+           Remove{{true, true}, 0, 0, {}},
+       }) {
+    EXPECT_EQ(plan_remove(c.ours, c.position, c.count), c.indices)
+        << testing::PrintToString(c.ours) << " from " << c.position << " x" << c.count;
+  }
+}
+
 TEST(AppKitWindow, StylesFollowTheTitleBarStyleAndButtons) {
   WindowSpec spec;
   const std::uint64_t framed = kTitledStyle | kClosableStyle | kMiniaturizableStyle | kResizableStyle;

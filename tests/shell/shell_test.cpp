@@ -257,8 +257,8 @@ TEST(Menu, ContainerOperations) {
   EXPECT_EQ(menu.items()[0], b);
   EXPECT_EQ(menu.items()[1], c);
   EXPECT_EQ(menu.find(a->id()), a);
-  EXPECT_TRUE(menu.remove(*c));
-  EXPECT_FALSE(menu.remove(*c));
+  EXPECT_EQ(menu.remove(*c), std::optional<std::size_t>{1}) << "where it was";
+  EXPECT_FALSE(menu.remove(*c).has_value());
   EXPECT_EQ(menu.remove_at(5), nullptr);
   EXPECT_EQ(menu.remove_at(2), nullptr) << "one past the end";
   EXPECT_EQ(menu.remove_at(1), a) << "the last index";

@@ -6,6 +6,14 @@
     return bridge.invoke('__bench_report', { name: name, value: value === undefined ? null : value });
   };
   window.done = function () { return bridge.invoke('__bench_done'); };
+  // Where the page is: the host names it when the page stops answering.
+  window.step = function (name) { return report('step', name); };
+
+  // A floor post: the text followed by the invoke key's member, as the
+  // bootstrap ends every envelope (the web-process extension drops the
+  // others). Set by benchMain before the bench runs.
+  var keyMember = null;
+  window.keyed = function (text) { return text + keyMember; };
   window.sleep = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
   // Query parameters of the page: ?reps=7
   window.param = function (name, fallback) {
@@ -32,6 +40,7 @@
       out[p.floor] = { n: p.n, bytes: p.bytes || 0, seconds: [] };
     });
     for (var w = 0; w < pairs.length; w++) {  // warm-up, not counted
+      await step(pairs[w].name + ' (warm-up)');
       await pairs[w].run(Math.max(1, Math.ceil(pairs[w].n / 4)));
       await pairs[w].runFloor(Math.max(1, Math.ceil(pairs[w].n / 4)));
     }
@@ -40,6 +49,7 @@
     for (var r = 0; r < reps; r++) {
       for (var i = 0; i < pairs.length; i++) {
         var p = pairs[i], block = p.block || p.n, spent = {};
+        if (r === 0) await step(p.name);
         spent[p.name] = 0;
         spent[p.floor] = 0;
         for (var done = 0; done < p.n; done += block) {
@@ -98,7 +108,9 @@
   // Runs `body`, reports its result under `name` (or the failure under
   // "error"), then ends the program.
   window.benchMain = function (name, body) {
-    body().then(function (result) { return report(name, result); },
+    bridge.invoke('__bench_key_member')
+      .then(function (member) { keyMember = member; return body(); })
+      .then(function (result) { return report(name, result); },
                 function (e) { return report('error', String(e && e.stack || e)); })
       .then(function () { return done(); });
   };

@@ -52,6 +52,14 @@
   var slice = uncurry(String.prototype.slice);
   var toLowerCase = uncurry(String.prototype.toLowerCase);
   var charCodeAt = uncurry(String.prototype.charCodeAt);
+  var TextEncoderClass = window.TextEncoder;
+  var encoder = new TextEncoderClass();
+  var encodeInto = typeof TextEncoderClass.prototype.encodeInto === 'function'
+    ? uncurry(TextEncoderClass.prototype.encodeInto) : null;
+  var encode = uncurry(TextEncoderClass.prototype.encode);
+  var bytesLength = uncurry(getter(Uint8ArrayClass.prototype, 'length'));
+  var countStep = 1 << 16;
+  var countBuffer = null;  // three bytes for each unit of a step; made when first needed
   var messageHandler = window.ipc;
   var postToHandler = messageHandler.postMessage;
   var fetchFunction = typeof window.fetch === 'function' ? window.fetch : null;
@@ -79,6 +87,15 @@
       if (descriptor) return descriptor.get;
     }
     return undefined;
+  }
+
+  // The UTF-8 length of a text of at most `countStep` units: written into the
+  // buffer where the engine can (the result's member is its own), else
+  // encoded afresh.
+  function utf8Length(text) {
+    if (encodeInto === null) return bytesLength(encode(encoder, text));
+    if (countBuffer === null) countBuffer = new Uint8ArrayClass(countStep * 3);
+    return encodeInto(encoder, text, countBuffer).written;
   }
 
   // Defines an enumerable member; the descriptor has no prototype either.
@@ -177,22 +194,25 @@
     return ok ? null : 'invalid header `' + name + '` `' + value + '`';
   }
 
-  // Whether a text is longer, in UTF-8, than a call may be; exact counting only
-  // for texts long enough for it to matter.
+  // Whether a text is longer, in UTF-8, than a call may be; counted only for
+  // texts long enough for it to matter, by the engine's own encoder, in steps
+  // of `countStep` UTF-16 units (a surrogate pair never split between two),
+  // so that a step needs a small buffer however long the text.
   function tooLarge(text) {
     var n = text.length;
     if (n > maxMessageBytes) return true;
     if (n * 3 <= maxMessageBytes) return false;
     var bytes = 0;
-    for (var i = 0; i < n; i++) {
-      var c = charCodeAt(text, i);
-      if (c < 0x80) bytes += 1;
-      else if (c < 0x800) bytes += 2;
-      else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && charCodeAt(text, i + 1) >= 0xDC00 &&
-               charCodeAt(text, i + 1) <= 0xDFFF) {
-        bytes += 4;
-        i++;
-      } else bytes += 3;
+    for (var start = 0; start < n && bytes <= maxMessageBytes;) {
+      var end = start + countStep;
+      if (end >= n) {
+        end = n;
+      } else {
+        var last = charCodeAt(text, end - 1);
+        if (last >= 0xD800 && last <= 0xDBFF) end--;
+      }
+      bytes += utf8Length(slice(text, start, end));
+      start = end;
     }
     return bytes > maxMessageBytes;
   }

@@ -111,10 +111,11 @@ struct Call {
   }
 
   // Adds the items to `container`, each in turn, through `place` (which puts
-  // the n-th item where it belongs). The first failure ends the command; the
-  // items added before it stay. What is shown of the container follows.
+  // the n-th item where it belongs, so that those added end up side by side
+  // from `first` on). The first failure ends the command; the items added
+  // before it stay. What is shown of the container gets those added.
   Status add_items(shell::MenuContainer& container, const std::vector<m::ItemPayload>& items,
-                   const std::function<void(MenuObjectPtr, std::size_t)>& place) const {
+                   std::size_t first, const std::function<void(MenuObjectPtr, std::size_t)>& place) const {
     Status status = ok_status();
     std::size_t added = 0;
     for (const auto& payload : items) {
@@ -129,7 +130,7 @@ struct Call {
       }
       place(std::move(item).value(), added++);
     }
-    if (added > 0) c.app.menus().items_changed(container);
+    c.app.menus().items_inserted(container, first, added);
     return status;
   }
 
@@ -156,7 +157,7 @@ struct Call {
       case ItemKind::Menu: {
         auto menu = std::make_shared<shell::Menu>(std::move(id));
         if (fields.items) {
-          MORVEL_TRY(added, add_items(*menu, *fields.items, [&](MenuObjectPtr item, std::size_t) {
+          MORVEL_TRY(added, add_items(*menu, *fields.items, 0, [&](MenuObjectPtr item, std::size_t) {
                        menu->append(std::move(item));
                      }));
         }
@@ -169,7 +170,7 @@ struct Call {
           submenu->icon = std::move(i).value();
         }
         if (fields.items) {
-          MORVEL_TRY(added, add_items(*submenu, *fields.items, [&](MenuObjectPtr item, std::size_t) {
+          MORVEL_TRY(added, add_items(*submenu, *fields.items, 0, [&](MenuObjectPtr item, std::size_t) {
                        submenu->append(std::move(item));
                      }));
         }
@@ -269,7 +270,15 @@ InvokeResponse add(const Invocation& c, const MenuFamily& family, Where where) {
   return on_main(c, [&]() -> Result<json::value> {
     MORVEL_TRY(container, k.container(*rid, *kind));
     auto& target = **container;
-    auto s = k.add_items(target, *items, [&](MenuObjectPtr item, std::size_t n) {
+    // Where the added items end up: at the end, at the start (each
+    // before the one added before it), or from the position on (the end
+    // when past it).
+    const std::size_t size = target.items().size();
+    const std::size_t first = where == Where::End ? size
+                              : where == Where::Start
+                                  ? 0
+                                  : static_cast<std::size_t>(std::min<std::uint64_t>(position, size));
+    auto s = k.add_items(target, *items, first, [&](MenuObjectPtr item, std::size_t n) {
       if (where == Where::End) return target.append(std::move(item));
       if (where == Where::Start) return target.prepend(std::move(item));
       // Past the end is the end: the sum saturates rather than wrapping to the front.
@@ -294,8 +303,9 @@ InvokeResponse remove(const Invocation& c, const MenuFamily& family) {
     MORVEL_TRY(container, k.container(*rid, *kind));
     if (item->kind == ItemKind::Menu) return err(std::string(kUnexpectedKind));
     MORVEL_TRY(child, k.lookup(item->rid, item->kind));
-    if (!(*container)->remove(**child)) return err(std::string(kNotAChild));
-    c.app.menus().items_changed(**container);
+    const std::optional<std::size_t> at = (*container)->remove(**child);
+    if (!at) return err(std::string(kNotAChild));
+    c.app.menus().item_removed(**container, *at, **child);
     return json::value(nullptr);
   });
 }
@@ -309,7 +319,7 @@ InvokeResponse remove_at(const Invocation& c, const MenuFamily& family) {
     MORVEL_TRY(container, k.container(*rid, *kind));
     auto removed = (*container)->remove_at(static_cast<std::size_t>(*position));
     if (!removed) return json::value(nullptr);
-    c.app.menus().items_changed(**container);
+    c.app.menus().item_removed(**container, static_cast<std::size_t>(*position), *removed);
     return k.stored(removed, true);
   });
 }

@@ -964,6 +964,14 @@ class Platform {
   // Every shown copy of the container `key` (the bar, a submenu, the context
   // menu) gets these entries in place of its own.
   virtual void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) = 0;
+  // Every shown copy of the container `key` gets `nodes` before its entry at
+  // `position` (after its last entry when `position` is past it); its other
+  // entries stay as they are, natively too.
+  virtual void insert_menu_children(std::uint64_t key, std::size_t position,
+                                    const std::vector<MenuNode>& nodes) = 0;
+  // Every shown copy of the container `key` loses the `count` entries from
+  // `position` on (those it has); the others stay as they are.
+  virtual void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) = 0;
   // Shows `menu` (a Submenu node) as a context menu over the window, its
   // top-left corner at `at` (points from the top-left corner of the window's
   // content area), or at the pointer when absent. Closes a context menu that is

@@ -1,6 +1,7 @@
 #include "shell/platform/appkit/menu_plan.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace morvel::platform::appkit {
 
@@ -67,6 +68,27 @@ MenuRefill plan_refill(const std::vector<bool>& ours) {
     refill.insert_at = i;  // the first of ours, once the loop is done
   }
   return refill;
+}
+
+std::size_t plan_insert(const std::vector<bool>& ours, std::size_t position) {
+  std::size_t seen = 0;
+  std::optional<std::size_t> after_last;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (!ours[i]) continue;
+    if (seen++ == position) return i;
+    after_last = i + 1;
+  }
+  return after_last.value_or(0);
+}
+
+std::vector<std::size_t> plan_remove(const std::vector<bool>& ours, std::size_t position, std::size_t count) {
+  std::vector<std::size_t> indices;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < ours.size() && indices.size() < count; ++i) {
+    if (ours[i] && seen++ >= position) indices.push_back(i);
+  }
+  std::reverse(indices.begin(), indices.end());
+  return indices;
 }
 
 }  // namespace morvel::platform::appkit

@@ -68,4 +68,13 @@ struct MenuRefill {
 };
 [[nodiscard]] MenuRefill plan_refill(const std::vector<bool>& ours);
 
+// Where items inserted before our `position`-th item go in the menu: at that
+// item; after our last item when `position` is past it; at the top when none
+// of the menu's items is ours (as a refill puts them).
+[[nodiscard]] std::size_t plan_insert(const std::vector<bool>& ours, std::size_t position);
+// The menu indices of our items from `position` on, `count` of them at most,
+// the last first (so that each removal leaves the earlier indices as they are).
+[[nodiscard]] std::vector<std::size_t> plan_remove(const std::vector<bool>& ours, std::size_t position,
+                                                   std::size_t count);
+
 }  // namespace morvel::platform::appkit

@@ -246,6 +246,9 @@ class CocoaPlatform final : public Platform {
   // cocoa_menu.mm
   void update_menu_node(const MenuNode& node) override;
   void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void insert_menu_children(std::uint64_t key, std::size_t position,
+                            const std::vector<MenuNode>& nodes) override;
+  void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) override;
   void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
   void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
   void show_about_panel(const AboutPanel& panel) override;
@@ -299,6 +302,8 @@ class CocoaPlatform final : public Platform {
   void menu_item_chosen(NSMenuItem* item);
   void register_system_menus();
   void close_popup();
+  // The menus that show the container `key`: the bar, its submenus, the context menu.
+  [[nodiscard]] NSArray<NSMenu*>* shown_copies(std::uint64_t key) const;
 
  private:
   PlatformDelegate* delegate_ = nullptr;

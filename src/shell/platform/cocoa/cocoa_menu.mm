@@ -337,8 +337,20 @@ void CocoaPlatform::update_menu_node(const MenuNode& node) {
   if (popup_ != nil) each_item(popup_, update);
 }
 
-void CocoaPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
-  // Every menu that shows the container, found before any is refilled.
+namespace {
+
+// For each item of the menu, in order, whether it is one of ours (the system
+// adds items of its own to some menus).
+std::vector<bool> our_items(NSMenu* menu) {
+  std::vector<bool> ours;
+  for (NSMenuItem* item in menu.itemArray) ours.push_back(key_of(item).has_value());
+  return ours;
+}
+
+}  // namespace
+
+NSArray<NSMenu*>* CocoaPlatform::shown_copies(std::uint64_t key) const {
+  // Every menu that shows the container, found before any changes.
   NSMutableArray<NSMenu*>* targets = [NSMutableArray array];
   auto pick = [&](NSMenuItem* item) {
     if (item.submenu != nil && key_of(item) == key) [targets addObject:item.submenu];
@@ -351,6 +363,31 @@ void CocoaPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuN
     if (popup_key_ == key) [targets addObject:popup_];
     each_item(popup_, pick);
   }
+  return targets;
+}
+
+void CocoaPlatform::insert_menu_children(std::uint64_t key, std::size_t position,
+                                         const std::vector<MenuNode>& nodes) {
+  NSArray<NSMenu*>* targets = shown_copies(key);
+  if (targets.count == 0 || nodes.empty()) return;
+  MenuBuilder builder{menu_target_};
+  for (NSMenu* menu in targets) {
+    // Among ours, wherever the system's own items stand.
+    NSInteger at = static_cast<NSInteger>(appkit::plan_insert(our_items(menu), position));
+    for (const MenuNode& node : nodes) [menu insertItem:builder.item(appkit::plan_item(node)) atIndex:at++];
+  }
+  if (builder.services != nil) NSApp.servicesMenu = builder.services;
+  register_system_menus();
+}
+
+void CocoaPlatform::remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) {
+  for (NSMenu* menu in shown_copies(key))
+    for (const std::size_t index : appkit::plan_remove(our_items(menu), position, count))
+      [menu removeItemAtIndex:static_cast<NSInteger>(index)];
+}
+
+void CocoaPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
+  NSArray<NSMenu*>* targets = shown_copies(key);
   if (targets.count == 0) return;
   std::vector<appkit::MenuItemPlan> plans;
   plans.reserve(children.size());
@@ -359,9 +396,7 @@ void CocoaPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuN
   for (NSMenu* menu in targets) {
     // The system's own items (the Windows menu's list of windows, the Help
     // menu's search field) stay; ours are replaced where they stood.
-    std::vector<bool> ours;
-    for (NSMenuItem* item in menu.itemArray) ours.push_back(key_of(item).has_value());
-    const appkit::MenuRefill refill = appkit::plan_refill(ours);
+    const appkit::MenuRefill refill = appkit::plan_refill(our_items(menu));
     for (const std::size_t index : refill.remove) [menu removeItemAtIndex:static_cast<NSInteger>(index)];
     NSInteger at = static_cast<NSInteger>(refill.insert_at);
     for (const appkit::MenuItemPlan& plan : plans) [menu insertItem:builder.item(plan) atIndex:at++];

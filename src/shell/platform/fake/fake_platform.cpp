@@ -46,12 +46,24 @@ bool FakePlatform::on_main_thread() const {
   return running_ && std::this_thread::get_id() == loop_thread_;
 }
 
+namespace {
+
+std::size_t count_nodes(const std::vector<MenuNode>& nodes) {
+  std::size_t n = nodes.size();
+  for (const MenuNode& node : nodes) n += count_nodes(node.children);
+  return n;
+}
+
+}  // namespace
+
 void FakePlatform::set_application_menu(const MenuSnapshot* snapshot) {
   calls.push_back(snapshot ? "set_application_menu" : "detach_application_menu");
-  if (snapshot)
+  if (snapshot) {
     menu = *snapshot;
-  else
+    menu_entries_made += count_nodes(snapshot->submenus);
+  } else {
     menu.reset();
+  }
 }
 
 void FakePlatform::perform_action(StandardAction action) {
@@ -444,19 +456,51 @@ void FakePlatform::update_menu_node(const MenuNode& node) {
     auto children = std::move(n->children);
     *n = node;
     n->children = std::move(children);
+    ++menu_entries_made;
   }
+}
+
+std::vector<std::vector<MenuNode>*> FakePlatform::shown_children(std::uint64_t key) {
+  // A container never holds itself: changing one copy's children moves no other copy.
+  std::vector<std::vector<MenuNode>*> out;
+  if (menu && menu->key == key) out.push_back(&menu->submenus);
+  for (MenuNode* n : shown_where(*this, [key](const MenuNode& m) { return m.key == key; }))
+    out.push_back(&n->children);
+  return out;
 }
 
 void FakePlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
   calls.push_back("set_menu_children");
-  if (menu && menu->key == key) menu->submenus = children;
-  for (MenuNode* n : shown_where(*this, [key](const MenuNode& m) { return m.key == key; }))
-    n->children = children;
+  for (std::vector<MenuNode>* shown : shown_children(key)) {
+    *shown = children;
+    menu_entries_made += count_nodes(children);
+  }
+}
+
+void FakePlatform::insert_menu_children(std::uint64_t key, std::size_t position,
+                                        const std::vector<MenuNode>& nodes) {
+  calls.push_back("insert_menu_children");
+  for (std::vector<MenuNode>* shown : shown_children(key)) {
+    const std::size_t at = std::min(position, shown->size());
+    shown->insert(shown->begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
+    menu_entries_made += count_nodes(nodes);
+  }
+}
+
+void FakePlatform::remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) {
+  calls.push_back("remove_menu_children");
+  for (std::vector<MenuNode>* shown : shown_children(key)) {
+    if (position >= shown->size()) continue;
+    const std::size_t n = std::min(count, shown->size() - position);
+    const auto from = shown->begin() + static_cast<std::ptrdiff_t>(position);
+    shown->erase(from, from + static_cast<std::ptrdiff_t>(n));
+  }
 }
 
 void FakePlatform::popup_menu(WindowId window, const MenuNode& node, std::optional<LogicalPosition> at) {
   calls.push_back("popup_menu");
   popup = Popup{window, node, at};
+  menu_entries_made += 1 + count_nodes(node.children);
 }
 
 void FakePlatform::register_system_menu(SystemMenu role, std::uint64_t submenu_key) {

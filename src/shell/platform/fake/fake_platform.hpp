@@ -149,6 +149,9 @@ class FakePlatform final : public Platform {
   void remove_data_store(const DataStoreId& id, std::function<void(Status)> done) override;
   void update_menu_node(const MenuNode& node) override;
   void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void insert_menu_children(std::uint64_t key, std::size_t position,
+                            const std::vector<MenuNode>& nodes) override;
+  void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) override;
   void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
   void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
   void show_about_panel(const AboutPanel& panel) override;
@@ -204,6 +207,9 @@ class FakePlatform final : public Platform {
   std::optional<Popup> popup;  // the open context menu
   std::vector<std::pair<SystemMenu, std::uint64_t>> system_menus;
   std::vector<AboutPanel> about_panels;
+  // Menu entries the fake has taken in (each node of a bar, of a context menu,
+  // of children set or inserted, each node updated), as a backend makes native ones.
+  std::size_t menu_entries_made = 0;
   // Every shown node of that key (in the bar and the context menu).
   [[nodiscard]] std::vector<const MenuNode*> shown(std::uint64_t key) const;
   // The first shown node with that label.
@@ -212,6 +218,8 @@ class FakePlatform final : public Platform {
   [[nodiscard]] PlatformDelegate& delegate() { return *delegate_; }
 
  private:
+  // The child lists of every shown copy of the container `key`, the bar's included.
+  std::vector<std::vector<MenuNode>*> shown_children(std::uint64_t key);
   // Closes the native window and reports its destruction on the next turn.
   void close_natively(WindowId window);
 

@@ -59,7 +59,8 @@ class Ref {
 };
 
 class GtkPlatform;
-struct ShownMenu;  // gtk_menu.cpp
+struct ShownMenu;   // gtk_menu.cpp
+struct ShownEntry;  // gtk_menu.cpp
 
 struct WindowRec {
   GtkPlatform* platform = nullptr;
@@ -174,6 +175,9 @@ class GtkPlatform final : public Platform {
   }
   void update_menu_node(const MenuNode& node) override;
   void set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) override;
+  void insert_menu_children(std::uint64_t key, std::size_t position,
+                            const std::vector<MenuNode>& nodes) override;
+  void remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) override;
   void popup_menu(WindowId window, const MenuNode& menu, std::optional<LogicalPosition> at) override;
   void register_system_menu(SystemMenu role, std::uint64_t submenu_key) override;
   void show_about_panel(const AboutPanel& panel) override;
@@ -205,6 +209,9 @@ class GtkPlatform final : public Platform {
 
   // Menus (gtk_menu.cpp).
   void activate_menu_node(std::uint64_t key);
+  // How many menu entries have been made (a GMenu item each) since the start:
+  // the platform contract checks with it that a change makes only what it changes.
+  [[nodiscard]] std::size_t menu_entries_made() const { return menu_entries_made_; }
   void close_popup();
 
   // Web views (gtk_webview.cpp).
@@ -227,8 +234,16 @@ class GtkPlatform final : public Platform {
   // answers yes, brings the window the user was last in to the front.
   void reopened();
   // Menus (gtk_menu.cpp).
+  ShownEntry make_entry(const MenuNode& node);
+  // Puts the entry's GMenu item into `section` at `at` (-1: at the end).
+  void append_item(GMenu* section, const ShownEntry& entry, bool in_bar, int at);
   void fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes);
+  void insert_child(ShownMenu& menu, std::size_t index, const MenuNode& node);
+  void remove_child(ShownMenu& menu, std::size_t index);
+  std::vector<ShownMenu*> shown_copies(std::uint64_t key);
   void sync_menu_actions();
+  void show_action(const MenuNode& node);
+  void entry_actions(const ShownEntry& entry, bool shown);
   void sync_shortcuts();
 
   GtkPlatformOptions options_;
@@ -270,10 +285,15 @@ class GtkPlatform final : public Platform {
   // application action per shown object ("m<key>").
   std::shared_ptr<ShownMenu> bar_;
   std::shared_ptr<ShownMenu> popup_;
-  GtkWidget* popover_ = nullptr;                          // weak: the open context menu
-  GtkWindow* about_ = nullptr;                            // weak: the about dialog
-  Ref<GMenu> menubar_;                                    // bar_'s model, given to every window
-  std::map<std::uint64_t, StandardAction> menu_actions_;  // None: not a standard entry
+  GtkWidget* popover_ = nullptr;  // weak: the open context menu
+  GtkWindow* about_ = nullptr;    // weak: the about dialog
+  Ref<GMenu> menubar_;            // bar_'s model, given to every window
+  struct MenuAction {
+    StandardAction action = StandardAction::None;  // None: not a standard entry
+    std::size_t shown = 0;                         // entries that show it
+  };
+  std::map<std::uint64_t, MenuAction> menu_actions_;  // by model key
+  std::size_t menu_entries_made_ = 0;
   // The bar's keyboard shortcuts, shared by every window's shortcut controller.
   Ref<GListStore> shortcuts_;
   Ref<GListStore> text_shortcuts_;  // ones that would type text: before the page

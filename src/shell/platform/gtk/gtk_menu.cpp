@@ -6,8 +6,10 @@
 // A shown container (the bar, a submenu, a context menu) keeps its GMenu and
 // the nodes it shows. Entries between separators form one section (GTK draws
 // the separator lines between sections). A change of one node replaces only its
-// GMenu items; a change of a container's children refills only its own GMenu,
-// so an open menu stays open.
+// GMenu items; children inserted or removed are inserted into or removed from
+// their section alone (a separator that comes or goes splits or joins two
+// sections); a change of all of a container's children refills only its own
+// GMenu. So an open menu stays open.
 //
 // Native image names map to freedesktop icon names (symbolic first, then the
 // full-colour name); see kNativeIcons.
@@ -192,8 +194,6 @@ Ref<GIcon> icon_of(const MenuImage& image) {
   return {};
 }
 
-bool is_action_node(const MenuNode& n) { return n.kind != MenuNode::Kind::Separator; }
-
 }  // namespace
 
 // GTK reads "_" in a menu label as the mark of the next letter's mnemonic;
@@ -219,19 +219,22 @@ void on_action(GSimpleAction* action, GVariant*, gpointer self) {
 
 // ---------------------------------------------------------------- shown menus
 
+// A shown container keeps its children as given, separators included, and
+// the sections its GMenu shows them in: each run of entries between
+// separators is one section (GTK draws the lines between sections; the bar
+// has no sections, its entries are straight in its model and separators show
+// nothing there). A run with no entries has no section.
+struct ShownEntry {
+  MenuNode node;                   // without its children (they are in `sub`)
+  std::shared_ptr<ShownMenu> sub;  // a submenu's own shown menu
+  [[nodiscard]] bool separator() const { return node.kind == MenuNode::Kind::Separator; }
+};
 struct ShownMenu {
-  struct Entry {
-    MenuNode node;  // without its children (they are in `sub`)
-    std::shared_ptr<ShownMenu> sub;
-  };
-  struct Section {
-    Ref<GMenu> menu;
-    std::vector<Entry> entries;
-  };
   std::uint64_t key = 0;
-  bool is_bar = false;  // entries straight in `model`, no sections or separators
+  bool is_bar = false;
   Ref<GMenu> model;
-  std::vector<Section> sections;
+  std::vector<ShownEntry> children;
+  std::vector<Ref<GMenu>> sections;  // not for the bar
 };
 
 namespace {
@@ -241,14 +244,23 @@ template <class F>
 void each_menu(const std::shared_ptr<ShownMenu>& menu, const F& f) {
   if (!menu) return;
   f(*menu);
-  for (auto& section : menu->sections)
-    for (auto& entry : section.entries) each_menu(entry.sub, f);
+  for (auto& entry : menu->children) each_menu(entry.sub, f);
+}
+
+// Calls `f` on every entry (separators left out) of `menu` and of the menus under it.
+template <class F>
+void each_entry(const ShownMenu& menu, const F& f) {
+  for (const auto& entry : menu.children) {
+    if (entry.separator()) continue;
+    f(entry);
+    if (entry.sub) each_entry(*entry.sub, f);
+  }
 }
 
 // The GMenu item of one entry. GTK cannot grey out a submenu: a disabled one
 // inside a menu shows as a disabled plain entry (it cannot be opened); in the
 // bar, where only submenus show, it stays a submenu.
-GMenuItem* menu_item(const ShownMenu::Entry& entry, bool in_bar) {
+GMenuItem* menu_item(const ShownEntry& entry, bool in_bar) {
   const MenuNode& node = entry.node;
   const std::string detailed = "app." + action_name(node.key);
   GMenuItem* item = nullptr;
@@ -268,49 +280,178 @@ GMenuItem* menu_item(const ShownMenu::Entry& entry, bool in_bar) {
   return item;
 }
 
+// Where the child at `index` (not a separator) shows: its section (0 in the
+// bar) and its place there.
+struct Place {
+  std::size_t section = 0;
+  std::size_t at = 0;
+};
+Place place_of(const ShownMenu& menu, std::size_t index) {
+  Place place;
+  bool run_open = false;  // an entry of the current run has been seen
+  for (std::size_t i = 0; i < index; ++i) {
+    if (menu.children[i].separator()) {
+      if (run_open && !menu.is_bar) {
+        ++place.section;
+        place.at = 0;
+      }
+      run_open = false;
+      continue;
+    }
+    run_open = true;
+    ++place.at;
+  }
+  return place;
+}
+
+// The number of sections that children before `index` show in.
+std::size_t sections_before(const ShownMenu& menu, std::size_t index) {
+  std::size_t sections = 0;
+  bool run_open = false;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (menu.children[i].separator()) {
+      run_open = false;
+    } else if (!run_open) {
+      run_open = true;
+      ++sections;
+    }
+  }
+  return sections;
+}
+
+bool is_entry(const ShownMenu& menu, std::size_t index) {
+  return index < menu.children.size() && !menu.children[index].separator();
+}
+
+// What the menus under an entry hold, for the actions and shortcuts.
+bool has_shortcut(const ShownEntry& entry) {
+  bool found = !entry.sub && (entry.node.accelerator || !entry.node.extra_accelerators.empty());
+  if (entry.sub)
+    each_entry(*entry.sub, [&](const ShownEntry& e) {
+      found = found || (!e.sub && (e.node.accelerator || !e.node.extra_accelerators.empty()));
+    });
+  return found;
+}
+
 }  // namespace
+
+ShownEntry GtkPlatform::make_entry(const MenuNode& node) {
+  ShownEntry entry;
+  entry.node = node;
+  entry.node.children.clear();
+  if (node.kind == MenuNode::Kind::Submenu) {
+    entry.sub = std::make_shared<ShownMenu>();
+    entry.sub->key = node.key;
+    entry.sub->model = Ref<GMenu>(g_menu_new());
+    fill_menu(*entry.sub, node.children);
+  }
+  return entry;
+}
+
+void GtkPlatform::append_item(GMenu* section, const ShownEntry& entry, bool in_bar, int at) {
+  GMenuItem* item = menu_item(entry, in_bar);
+  if (at < 0) {
+    g_menu_append_item(section, item);
+  } else {
+    g_menu_insert_item(section, at, item);
+  }
+  g_object_unref(item);
+  ++menu_entries_made_;
+}
 
 void GtkPlatform::fill_menu(ShownMenu& menu, const std::vector<MenuNode>& nodes) {
   g_menu_remove_all(menu.model.get());
   menu.sections.clear();
-  auto open_section = [&] {
-    ShownMenu::Section section;
-    section.menu = menu.is_bar ? Ref<GMenu>::retain(menu.model.get()) : Ref<GMenu>(g_menu_new());
-    menu.sections.push_back(std::move(section));
-  };
-  open_section();
+  menu.children.clear();
+  menu.children.reserve(nodes.size());
+  GMenu* section = menu.is_bar ? menu.model.get() : nullptr;
   for (const MenuNode& node : nodes) {
-    if (!is_action_node(node)) {
-      if (!menu.is_bar && !menu.sections.back().entries.empty()) open_section();
+    menu.children.push_back(make_entry(node));
+    const ShownEntry& entry = menu.children.back();
+    if (entry.separator()) {
+      if (!menu.is_bar) section = nullptr;  // the next entry opens a section
       continue;
     }
-    ShownMenu::Entry entry;
-    entry.node = node;
-    entry.node.children.clear();
-    if (node.kind == MenuNode::Kind::Submenu) {
-      entry.sub = std::make_shared<ShownMenu>();
-      entry.sub->key = node.key;
-      entry.sub->model = Ref<GMenu>(g_menu_new());
-      fill_menu(*entry.sub, node.children);
+    if (section == nullptr) {
+      menu.sections.push_back(Ref<GMenu>(g_menu_new()));
+      section = menu.sections.back().get();
     }
-    GMenuItem* item = menu_item(entry, menu.is_bar);
-    g_menu_append_item(menu.sections.back().menu.get(), item);
-    g_object_unref(item);
-    menu.sections.back().entries.push_back(std::move(entry));
+    append_item(section, entry, menu.is_bar, -1);
   }
-  if (menu.sections.back().entries.empty()) menu.sections.pop_back();
-  if (!menu.is_bar)
-    for (const auto& section : menu.sections)
-      g_menu_append_section(menu.model.get(), nullptr, G_MENU_MODEL(section.menu.get()));
+  for (const auto& run : menu.sections)
+    g_menu_append_section(menu.model.get(), nullptr, G_MENU_MODEL(run.get()));
+}
+
+void GtkPlatform::insert_child(ShownMenu& menu, std::size_t index, const MenuNode& node) {
+  index = std::min(index, menu.children.size());
+  ShownEntry entry = make_entry(node);
+  if (!entry.separator()) {
+    if (menu.is_bar) {
+      append_item(menu.model.get(), entry, true, static_cast<int>(place_of(menu, index).at));
+    } else if (index > 0 && is_entry(menu, index - 1)) {  // after an entry of its run
+      const Place before = place_of(menu, index - 1);
+      append_item(menu.sections[before.section].get(), entry, false, static_cast<int>(before.at + 1));
+    } else if (is_entry(menu, index)) {  // before the first entry of a run
+      const Place after = place_of(menu, index);
+      append_item(menu.sections[after.section].get(), entry, false, 0);
+    } else {  // between separators, or at an end next to one: a run of its own
+      const std::size_t at = sections_before(menu, index);
+      Ref<GMenu> run(g_menu_new());
+      append_item(run.get(), entry, false, -1);
+      g_menu_insert_section(menu.model.get(), static_cast<int>(at), nullptr, G_MENU_MODEL(run.get()));
+      menu.sections.insert(menu.sections.begin() + static_cast<std::ptrdiff_t>(at), std::move(run));
+    }
+  } else if (!menu.is_bar && index > 0 && is_entry(menu, index - 1) && is_entry(menu, index)) {
+    // A separator inside a run splits it: the entries after it move to a
+    // section of their own.
+    const Place first = place_of(menu, index);
+    Ref<GMenu>& from = menu.sections[first.section];
+    Ref<GMenu> tail(g_menu_new());
+    for (std::size_t i = index; is_entry(menu, i); ++i) {
+      g_menu_remove(from.get(), static_cast<int>(first.at));
+      append_item(tail.get(), menu.children[i], false, -1);
+    }
+    g_menu_insert_section(menu.model.get(), static_cast<int>(first.section + 1), nullptr,
+                          G_MENU_MODEL(tail.get()));
+    menu.sections.insert(menu.sections.begin() + static_cast<std::ptrdiff_t>(first.section + 1),
+                         std::move(tail));
+  }
+  menu.children.insert(menu.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+}
+
+void GtkPlatform::remove_child(ShownMenu& menu, std::size_t index) {
+  if (index >= menu.children.size()) return;
+  if (!menu.children[index].separator()) {
+    const Place place = place_of(menu, index);
+    GMenu* section = menu.is_bar ? menu.model.get() : menu.sections[place.section].get();
+    g_menu_remove(section, static_cast<int>(place.at));
+    if (!menu.is_bar && g_menu_model_get_n_items(G_MENU_MODEL(section)) == 0) {
+      g_menu_remove(menu.model.get(), static_cast<int>(place.section));
+      menu.sections.erase(menu.sections.begin() + static_cast<std::ptrdiff_t>(place.section));
+    }
+  } else if (!menu.is_bar && index > 0 && is_entry(menu, index - 1) && is_entry(menu, index + 1)) {
+    // The one separator between two runs: they become one, the later one's
+    // entries joining the earlier one's section.
+    const Place last = place_of(menu, index - 1);
+    GMenu* into = menu.sections[last.section].get();
+    for (std::size_t i = index + 1; is_entry(menu, i); ++i) append_item(into, menu.children[i], false, -1);
+    g_menu_remove(menu.model.get(), static_cast<int>(last.section + 1));
+    menu.sections.erase(menu.sections.begin() + static_cast<std::ptrdiff_t>(last.section + 1));
+  }
+  menu.children.erase(menu.children.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 // Brings the application's actions in line with what is shown: one per shown
 // object, enabled and checked as its node says; the others go.
 void GtkPlatform::sync_menu_actions() {
-  std::map<std::uint64_t, const MenuNode*> wanted;
+  std::map<std::uint64_t, std::pair<const MenuNode*, std::size_t>> wanted;  // node, shown copies
   auto collect = [&](ShownMenu& menu) {
-    for (auto& section : menu.sections)
-      for (auto& entry : section.entries) wanted[entry.node.key] = &entry.node;
+    for (auto& entry : menu.children) {
+      if (entry.separator()) continue;
+      auto& w = wanted[entry.node.key];
+      w.first = &entry.node;
+      ++w.second;
+    }
   };
   each_menu(bar_, collect);
   each_menu(popup_, collect);
@@ -322,38 +463,60 @@ void GtkPlatform::sync_menu_actions() {
     g_action_map_remove_action(G_ACTION_MAP(app_), action_name(it->first).c_str());
     it = menu_actions_.erase(it);
   }
-  for (const auto& [key, node] : wanted) {
-    const std::string name = action_name(key);
-    GAction* existing = g_action_map_lookup_action(G_ACTION_MAP(app_), name.c_str());
-    GSimpleAction* action = existing != nullptr ? G_SIMPLE_ACTION(existing) : nullptr;
-    if (action == nullptr) {
-      action = node->kind == MenuNode::Kind::Check
-                   ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
-                   : g_simple_action_new(name.c_str(), nullptr);
-      connect(action, "activate", &on_action, this);
-      g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-      g_object_unref(action);  // the map holds it
-    }
-    menu_actions_[key] = node->kind == MenuNode::Kind::Standard ? node->action : StandardAction::None;
-    g_simple_action_set_enabled(action, node->enabled ? TRUE : FALSE);
-    if (node->kind == MenuNode::Kind::Check)
-      g_simple_action_set_state(action, g_variant_new_boolean(node->checked ? TRUE : FALSE));
+  for (const auto& [key, w] : wanted) {
+    show_action(*w.first);
+    menu_actions_[key].shown = w.second;
   }
+}
+
+void GtkPlatform::show_action(const MenuNode& node) {
+  const std::string name = action_name(node.key);
+  GAction* existing = g_action_map_lookup_action(G_ACTION_MAP(app_), name.c_str());
+  GSimpleAction* action = existing != nullptr ? G_SIMPLE_ACTION(existing) : nullptr;
+  if (action == nullptr) {
+    action = node.kind == MenuNode::Kind::Check
+                 ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(FALSE))
+                 : g_simple_action_new(name.c_str(), nullptr);
+    connect(action, "activate", &on_action, this);
+    g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
+    g_object_unref(action);  // the map holds it
+  }
+  menu_actions_[node.key].action = node.kind == MenuNode::Kind::Standard ? node.action : StandardAction::None;
+  g_simple_action_set_enabled(action, node.enabled ? TRUE : FALSE);
+  if (node.kind == MenuNode::Kind::Check)
+    g_simple_action_set_state(action, g_variant_new_boolean(node.checked ? TRUE : FALSE));
+}
+
+// The actions of entries that came or went, and of the entries under them:
+// one more or one fewer shown copy each; an action goes with its last copy.
+void GtkPlatform::entry_actions(const ShownEntry& entry, bool shown) {
+  auto one = [&](const ShownEntry& e) {
+    if (shown) {
+      show_action(e.node);
+      ++menu_actions_[e.node.key].shown;
+      return;
+    }
+    auto it = menu_actions_.find(e.node.key);
+    if (it == menu_actions_.end() || --it->second.shown > 0) return;
+    g_action_map_remove_action(G_ACTION_MAP(app_), action_name(e.node.key).c_str());
+    menu_actions_.erase(it);
+  };
+  if (entry.separator()) return;
+  one(entry);
+  if (entry.sub) each_entry(*entry.sub, one);
 }
 
 // The bar's shortcuts, renewed only when they changed (a shortcut may be the
 // one being handled).
 void GtkPlatform::sync_shortcuts() {
   std::vector<std::pair<std::string, std::uint64_t>> wanted;  // accelerator, key
-  each_menu(bar_, [&](ShownMenu& menu) {
-    for (auto& section : menu.sections)
-      for (auto& entry : section.entries) {
-        if (entry.sub) continue;
-        const MenuNode& n = entry.node;
-        if (n.accelerator) wanted.emplace_back(accel_string(*n.accelerator), n.key);
-        for (const Accelerator& extra : n.extra_accelerators) wanted.emplace_back(accel_string(extra), n.key);
-      }
-  });
+  if (bar_)
+    each_entry(*bar_, [&](const ShownEntry& entry) {
+      if (entry.sub) return;
+      const MenuNode& n = entry.node;
+      if (n.accelerator) wanted.emplace_back(accel_string(*n.accelerator), n.key);
+      for (const Accelerator& extra : n.extra_accelerators) wanted.emplace_back(accel_string(extra), n.key);
+    });
   std::erase_if(wanted, [](const auto& w) { return w.first.empty(); });
   if (wanted == shortcut_list_) return;
   shortcut_list_ = wanted;
@@ -395,18 +558,16 @@ void GtkPlatform::set_application_menu(const MenuSnapshot* menu) {
 void GtkPlatform::update_menu_node(const MenuNode& node) {
   bool found = false;
   auto update = [&](ShownMenu& menu) {
-    for (auto& section : menu.sections) {
-      for (std::size_t i = 0; i < section.entries.size(); ++i) {
-        ShownMenu::Entry& entry = section.entries[i];
-        if (entry.node.key != node.key) continue;
-        found = true;
-        entry.node = node;
-        entry.node.children.clear();
-        GMenuItem* item = menu_item(entry, menu.is_bar);
-        g_menu_remove(section.menu.get(), static_cast<int>(i));
-        g_menu_insert_item(section.menu.get(), static_cast<int>(i), item);
-        g_object_unref(item);
-      }
+    for (std::size_t i = 0; i < menu.children.size(); ++i) {
+      ShownEntry& entry = menu.children[i];
+      if (entry.separator() || entry.node.key != node.key) continue;
+      found = true;
+      entry.node = node;
+      entry.node.children.clear();
+      const Place place = place_of(menu, i);
+      GMenu* section = menu.is_bar ? menu.model.get() : menu.sections[place.section].get();
+      g_menu_remove(section, static_cast<int>(place.at));
+      append_item(section, entry, menu.is_bar, static_cast<int>(place.at));
     }
   };
   each_menu(bar_, update);
@@ -416,18 +577,53 @@ void GtkPlatform::update_menu_node(const MenuNode& node) {
   sync_shortcuts();
 }
 
-void GtkPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
+std::vector<ShownMenu*> GtkPlatform::shown_copies(std::uint64_t key) {
   std::vector<ShownMenu*> targets;
   auto pick = [&](ShownMenu& menu) {
     if (menu.key == key) targets.push_back(&menu);
   };
   each_menu(bar_, pick);
   each_menu(popup_, pick);
+  return targets;
+}
+
+void GtkPlatform::set_menu_children(std::uint64_t key, const std::vector<MenuNode>& children) {
+  std::vector<ShownMenu*> targets = shown_copies(key);
   if (targets.empty()) return;
   // A container never holds itself, so refilling one leaves the others in place.
   for (ShownMenu* menu : targets) fill_menu(*menu, children);
   sync_menu_actions();
   sync_shortcuts();
+}
+
+void GtkPlatform::insert_menu_children(std::uint64_t key, std::size_t position,
+                                       const std::vector<MenuNode>& nodes) {
+  std::vector<ShownMenu*> targets = shown_copies(key);
+  if (targets.empty() || nodes.empty()) return;
+  bool shortcuts = false;
+  for (ShownMenu* menu : targets) {
+    std::size_t at = std::min(position, menu->children.size());
+    for (const MenuNode& node : nodes) {
+      insert_child(*menu, at, node);
+      const ShownEntry& entry = menu->children[at++];
+      entry_actions(entry, true);
+      shortcuts = shortcuts || has_shortcut(entry);
+    }
+  }
+  if (shortcuts) sync_shortcuts();
+}
+
+void GtkPlatform::remove_menu_children(std::uint64_t key, std::size_t position, std::size_t count) {
+  bool shortcuts = false;
+  for (ShownMenu* menu : shown_copies(key)) {
+    for (std::size_t n = 0; n < count && position < menu->children.size(); ++n) {
+      const ShownEntry gone = menu->children[position];
+      remove_child(*menu, position);
+      entry_actions(gone, false);
+      shortcuts = shortcuts || has_shortcut(gone);
+    }
+  }
+  if (shortcuts) sync_shortcuts();
 }
 
 // ---------------------------------------------------------------- context menus
@@ -507,8 +703,8 @@ void GtkPlatform::activate_menu_node(std::uint64_t key) {
   // page items) is the core's.
   auto it = menu_actions_.find(key);
   if (it == menu_actions_.end()) return;
-  if (it->second != StandardAction::None && it->second != StandardAction::About)
-    return perform_action(it->second);
+  if (it->second.action != StandardAction::None && it->second.action != StandardAction::About)
+    return perform_action(it->second.action);
   if (delegate_ != nullptr) delegate_->menu_item_activated(key);
 }
 
