@@ -104,6 +104,16 @@ struct BridgeHarness {
     on_loop([] { return 0; });
   }
 
+  // Lets the loop run turns until `done` holds, for work that other threads
+  // post to it after the page has seen an answer (at most about 5 s).
+  template <class F>
+  void settle_until(F done) {
+    for (int turn = 0; turn < 500 && !done(); ++turn) {
+      on_loop([] { return 0; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   platform::WebviewId main_webview() const { return fake->webviews.begin()->first; }
 
   // A scheme request as the page's fetch would make it.

@@ -434,7 +434,10 @@ TEST(Dispatch, RepliesAreMeasuredAndHeldInTheBudget) {
     EXPECT_EQ(header(*past, kStatus), "error");
     EXPECT_EQ(body_of(*past), "\"" + bridge::reply_too_large_text() + "\"");
   }
-  h.on_loop([] { return 0; });  // the turn in which the engine had them
+  // A scheme reply lets go of its place in a main-thread task posted after
+  // the one that hands the response to the engine, which the page may see
+  // first: wait for those turns.
+  h.settle_until([&] { return budget()->calls() == 0; });
   EXPECT_EQ(budget()->calls(), 0u);
   EXPECT_EQ(budget()->bytes(), 0u);
 
@@ -494,6 +497,6 @@ TEST(Dispatch, AReplyTheBudgetCannotHoldIsAnsweredWithItsText) {
   auto answered = h.invoke("big", "{}")->wait();
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->body.size(), std::size_t{20} << 20);
-  h.on_loop([] { return 0; });
+  h.settle_until([&] { return budget()->bytes() == 0; });
   EXPECT_EQ(budget()->bytes(), 0u);
 }
