@@ -123,6 +123,11 @@ class RssSampler {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 that nothing listens on (yet).
+int free_port();
+// A child server that has said it is ready (a stdout line starting "ready").
+std::unique_ptr<Child> start_server(const std::vector<std::string>& argv);
+
 // Polls `done` until it holds; a guard against a hang, not a timing check.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
 

@@ -490,7 +490,9 @@ void GtkPlatform::show_print_dialog(WebviewRec* rec) {
                                         GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                         GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
                                         GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Not modal: GTK hands a modal dialog's parent's close requests to the
+  // dialog, so the window could not be closed while it is up.
+  gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   g_signal_connect_data(dialog, "response", G_CALLBACK(&on_print_response), job, nullptr, GConnectFlags{});
   g_signal_connect_data(
