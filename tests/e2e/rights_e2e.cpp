@@ -132,6 +132,58 @@ TEST(Printing, AFramesPrintOpensNothingAndThePrintCommandOneDialogThatTheWindowT
   }
 }
 
+// ---------------------------------------------------------------- the open panel
+
+namespace {
+
+// Open panels on the screen (GTK's is titled "Select File").
+int open_panels() {
+  const std::string out = capture("xdotool search --onlyvisible --name '^Select File$' 2>/dev/null");
+  return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+}
+
+// Clicks the page's file input, as a user does.
+void click_the_input(HostRun& run) {
+  auto input = run.report("input");
+  ASSERT_TRUE(input);
+  const View v = view_of(run, input->at("height"));
+  sh("xdotool mousemove 0 0");  // a move to where the pointer already is never ends
+  click(v.x(input->at("at")), v.y(input->at("at")));
+}
+
+}  // namespace
+
+// A file input of a local page opens the open panel, which hands the chosen
+// file to the page and does not keep the window from closing; one of a page
+// of another site opens nothing.
+TEST(OpenPanel, ServesLocalPagesAndHoldsNothingOpen) {
+  WindowManager wm;
+  ASSERT_TRUE(wm.ready()) << wm.err();
+  const std::string file = std::string(MORVEL_E2E_PAGES_DIR) + "/shell_file.bin";
+  {
+    HostRun run("file_input.html");
+    click_the_input(run);
+    ASSERT_TRUE(eventually([] { return open_panels() == 1; })) << "the open panel";
+    std::cout << "open panel: " << save_screen("morvel-open-panel") << std::endl;
+    sh("xdotool key --clearmodifiers ctrl+l");
+    sh("xdotool type --delay 20 '" + file + "'");
+    sh("xdotool key --clearmodifiers Return");
+    EXPECT_EQ(run.report("chosen"), json::parse(R"(["shell_file.bin"])"));
+    click_the_input(run);
+    ASSERT_TRUE(eventually([] { return open_panels() == 1; })) << "the open panel again";
+    sh("wmctrl -i -c " + run.window() + " >/dev/null 2>&1");
+    expect_exit_zero(run);
+  }
+  {
+    HostRun run(http_server().url("file_input.html"), {}, {{"MORVEL_E2E_SERVICE", "https://app.morvel.com"}});
+    click_the_input(run);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(open_panels(), 0) << "another site's input opened the panel";
+    run.key("ctrl+w");
+    expect_exit_zero(run);
+  }
+}
+
 // ---------------------------------------------------------------- credential dialogs
 
 // A 10 × 10 frame of another site answering 401 gets no dialog; the service's

@@ -108,6 +108,10 @@ struct WebviewRec {
   std::string back_forward_to;
   // Our print dialog while it is up (it goes with the window).
   GtkWidget* print_dialog = nullptr;
+  // The open panel of a file input while it is up, and the engine's request
+  // it answers (both go with the web view).
+  Ref<GtkFileChooserNative> file_chooser;
+  Ref<WebKitFileChooserRequest> file_request;
 };
 
 class GtkPlatform final : public Platform {

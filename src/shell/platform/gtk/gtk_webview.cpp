@@ -120,13 +120,72 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   return TRUE;
 }
 
-// A file input's open panel; WebKitGTK names no frame or origin for it.
+// The open panel's answer: the chosen files, or none.
+struct OpenPanelAnswer {
+  GtkPlatform* platform;
+  WebviewId webview;
+};
+
+void on_open_panel_response(GtkNativeDialog*, int response, gpointer data) {
+  auto* answer = static_cast<OpenPanelAnswer*>(data);
+  WebviewRec* rec = answer->platform->find_webview(answer->webview);
+  if (rec == nullptr || !rec->file_request) return;
+  auto chooser = std::move(rec->file_chooser);
+  auto request = std::move(rec->file_request);
+  std::vector<std::string> paths;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser.get()));
+    for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
+      auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+      if (char* path = g_file_get_path(file)) {
+        paths.emplace_back(path);
+        g_free(path);
+      }
+      g_object_unref(file);
+    }
+    g_object_unref(files);
+  }
+  if (paths.empty()) {
+    webkit_file_chooser_request_cancel(request.get());
+  } else {
+    std::vector<const char*> list;
+    for (const auto& path : paths) list.push_back(path.c_str());
+    list.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request.get(), list.data());
+  }
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+}
+
+// A file input's open panel, for the documents the core allows; WebKitGTK
+// names no frame or origin for it. GTK's file chooser, answered by a signal
+// and not modal (GTK hands a modal dialog's parent's close requests to the
+// dialog, so the engine's own panel keeps the window from closing while it
+// is up); one at a time for a web view.
 gboolean on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
   PlatformDelegate* d = rec->platform->delegate();
-  if (d != nullptr && d->file_chooser_requested(rec->id, RequestingDocument{}))
-    return FALSE;  // the engine's panel
-  webkit_file_chooser_request_cancel(request);
+  WindowRec* win = rec->platform->find_window(rec->window);
+  if (d == nullptr || win == nullptr || rec->file_chooser ||
+      !d->file_chooser_requested(rec->id, RequestingDocument{})) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+  }
+  const bool several = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
+  // GtkFileChooser gives way to GtkFileDialog from GTK 4.10 on.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  rec->file_chooser = Ref<GtkFileChooserNative>(gtk_file_chooser_native_new(
+      several ? "Select Files" : "Select File", win->window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
+  auto* chooser = rec->file_chooser.get();
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), several ? TRUE : FALSE);
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), FALSE);
+  rec->file_request = Ref<WebKitFileChooserRequest>::retain(request);
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(&on_open_panel_response), new OpenPanelAnswer{rec->platform, rec->id},
+      [](gpointer answer, GClosure*) { delete static_cast<OpenPanelAnswer*>(answer); }, GConnectFlags{});
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   return TRUE;
 }
 
@@ -715,6 +774,11 @@ void GtkPlatform::webview_gone(WebviewRec* rec) {
   const WebviewId id = rec->id;
   g_signal_handlers_disconnect_by_data(rec->view, rec);
   if (rec->print_dialog != nullptr) gtk_window_destroy(GTK_WINDOW(rec->print_dialog));
+  if (auto chooser = std::move(rec->file_chooser)) {
+    auto request = std::move(rec->file_request);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+    webkit_file_chooser_request_cancel(request.get());
+  }
   if (WindowRec* win = find_window(rec->window)) {
     if (win->webview == rec->view) win->webview = nullptr;
   }
