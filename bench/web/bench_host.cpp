@@ -235,6 +235,18 @@ class WatchingDelegate final : public platform::PlatformDelegate {
     return inner_.load_failed(v, f);
   }
   void network_available() override { inner_.network_available(); }
+  bool media_capture_requested(platform::WebviewId v, const platform::RequestingDocument& r) override {
+    return inner_.media_capture_requested(v, r);
+  }
+  bool file_chooser_requested(platform::WebviewId v, const platform::RequestingDocument& r) override {
+    return inner_.file_chooser_requested(v, r);
+  }
+  bool credentials_requested(platform::WebviewId v, const platform::CredentialChallenge& c) override {
+    return inner_.credentials_requested(v, c);
+  }
+  bool navigation_requested(platform::WebviewId v, const platform::Navigation& n) override {
+    return inner_.navigation_requested(v, n);
+  }
 
   void page_load(platform::WebviewId v, platform::LoadEvent e, const std::string& url) override {
     if (e == platform::LoadEvent::Committed) mark("committed");

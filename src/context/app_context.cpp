@@ -63,6 +63,7 @@ AppContext build_context(std::unique_ptr<Assets> assets) {
       .pattern = Pattern::Brownfield,
       .permission_set = std::move(permission_set),
       .plugin_scripts = std::nullopt,
+      .service_address = std::string(service_address()),
   };
 }
 

@@ -44,6 +44,9 @@ struct AppContext {
   Pattern pattern = Pattern::Brownfield;
   permissions::ResolvedTable permission_set;
   std::optional<std::vector<std::string_view>> plugin_scripts;
+  // The service's web address (service_address(), the main window's): pages
+  // of its origin are the service's own (shell/page_rights.hpp).
+  std::string service_address;
 };
 
 // Builds the record (identity, main window, settings, package information,

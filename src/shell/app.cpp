@@ -30,6 +30,7 @@ App::App(context::AppContext context, std::unique_ptr<platform::Platform> platfo
       platform_(std::move(platform)),
       invoke_key_(std::move(invoke_key)),
       setup_(std::move(setup)),
+      rights_(context_.service_address),
       main_thread_(*platform_, [this] { return ending(); }),
       scripts_(*platform_, main_thread_, hooks_),
       menus_(*platform_, hooks_, context_),

@@ -24,6 +24,7 @@
 #include "shell/menu.hpp"
 #include "shell/menu_host.hpp"
 #include "shell/page_recovery.hpp"
+#include "shell/page_rights.hpp"
 #include "shell/platform/platform.hpp"
 #include "shell/resources.hpp"
 #include "shell/script_delivery.hpp"
@@ -201,6 +202,11 @@ class App final : public platform::PlatformDelegate {
   void content_process_ended(platform::WebviewId, platform::ContentEnd reason) override;
   bool load_failed(platform::WebviewId, const platform::LoadFailure& failure) override;
   void network_available() override;
+  // What a page may use (shell/page_rights.cpp).
+  bool media_capture_requested(platform::WebviewId, const platform::RequestingDocument& requester) override;
+  bool file_chooser_requested(platform::WebviewId, const platform::RequestingDocument& requester) override;
+  bool credentials_requested(platform::WebviewId, const platform::CredentialChallenge& challenge) override;
+  bool navigation_requested(platform::WebviewId, const platform::Navigation& navigation) override;
 
  private:
   // Creates every configured window whose create flag is set, then calls the
@@ -224,6 +230,9 @@ class App final : public platform::PlatformDelegate {
   void retry_now(const WebviewPtr& view);
   void cancel_retry(Webview& view);
 
+  // What the shell knows of the web view's main frame (shell/page_rights.cpp).
+  [[nodiscard]] MainFrame main_frame(const Webview& view) const;
+
   // Members are destroyed in the reverse of this order. The task pool comes
   // last, so it goes first: commands still running use the tables, the
   // menus, the hooks and the platform, which all outlive it. The destructor
@@ -235,6 +244,7 @@ class App final : public platform::PlatformDelegate {
   std::unique_ptr<platform::Platform> platform_;
   std::string invoke_key_;
   SetupHook setup_;
+  PageRights rights_;
   Hooks hooks_;
   MainThread main_thread_;
   ScriptDelivery scripts_;

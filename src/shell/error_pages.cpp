@@ -34,6 +34,8 @@ std::string_view kind_name(ErrorPageKind kind) {
   switch (kind) {
     case ErrorPageKind::Offline:
       return "offline";
+    case ErrorPageKind::SiteUnreachable:
+      return "site-unreachable";
     case ErrorPageKind::NotSecure:
       return "not-secure";
     case ErrorPageKind::Crashed:
@@ -99,11 +101,13 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
-std::string error_page_sentence(ErrorPageKind kind, std::string_view product) {
+std::string error_page_sentence(ErrorPageKind kind, std::string_view product, std::string_view site) {
   const std::string name(product);
   switch (kind) {
     case ErrorPageKind::Offline:
       return name + " cannot reach its service right now; it will try again by itself as soon as it can.";
+    case ErrorPageKind::SiteUnreachable:
+      return name + " cannot reach " + std::string(site) + " right now.";
     case ErrorPageKind::NotSecure:
       return "The connection is not secure, so " + name + " will not show this page.";
     case ErrorPageKind::Crashed:
@@ -119,14 +123,15 @@ std::string error_page_html(const ErrorPage& page) {
     button = "<p><a id=\"again\" class=\"button\" href=\"" + html_escape(page.target) + "\">" +
              std::string(label) + "</a></p>";
   }
-  return fill(page_template(), {
-                                   {"kind", std::string(kind_name(page.kind))},
-                                   {"product", html_escape(page.product)},
-                                   {"sentence", html_escape(error_page_sentence(page.kind, page.product))},
-                                   {"address", html_escape(page.address)},
-                                   {"detail", html_escape(page.detail)},
-                                   {"button", std::move(button)},
-                               });
+  return fill(page_template(),
+              {
+                  {"kind", std::string(kind_name(page.kind))},
+                  {"product", html_escape(page.product)},
+                  {"sentence", html_escape(error_page_sentence(page.kind, page.product, page.site))},
+                  {"address", html_escape(page.address)},
+                  {"detail", html_escape(page.detail)},
+                  {"button", std::move(button)},
+              });
 }
 
 }  // namespace morvel::shell

@@ -9,11 +9,17 @@
 
 namespace morvel::shell {
 
-enum class ErrorPageKind : std::uint8_t { Offline, NotSecure, Crashed };
+enum class ErrorPageKind : std::uint8_t {
+  Offline,          // the service cannot be reached; the shell tries again by itself
+  SiteUnreachable,  // another site cannot be reached; tried again when the user asks
+  NotSecure,
+  Crashed,
+};
 
 struct ErrorPage {
   ErrorPageKind kind = ErrorPageKind::Offline;
   std::string product;  // the application's name
+  std::string site;     // SiteUnreachable: the site it names (site_name)
   std::string address;  // the page that could not be shown, shown as text
   std::string detail;   // the engine's own text, shown small; may be empty
   // Where the button leads (Try Again, Reload); no button when it is not an
@@ -23,8 +29,9 @@ struct ErrorPage {
 
 // The page's HTML.
 [[nodiscard]] std::string error_page_html(const ErrorPage& page);
-// The sentence that says what happened.
-[[nodiscard]] std::string error_page_sentence(ErrorPageKind kind, std::string_view product);
+// The sentence that says what happened (`site`: SiteUnreachable only).
+[[nodiscard]] std::string error_page_sentence(ErrorPageKind kind, std::string_view product,
+                                              std::string_view site = {});
 
 // Text made safe for HTML content and quoted attribute values.
 [[nodiscard]] std::string html_escape(std::string_view text);

@@ -23,11 +23,9 @@ std::size_t ReloadBudget::used(Clock::time_point now) const {
 }
 
 std::chrono::seconds RetryBackoff::next() {
-  // Doubling stops long before the shift could overflow.
-  const unsigned shift = std::min(attempts_, 5u);
-  if (attempts_ < 64) ++attempts_;
-  const std::chrono::seconds wait = kFirstRetry * (std::chrono::seconds::rep{1} << shift);
-  return std::min(wait, kLongestRetry);
+  const std::chrono::seconds wait = kRetryWaits[attempts_];
+  if (attempts_ + 1 < kRetryWaits.size()) ++attempts_;
+  return wait;
 }
 
 // ---------------------------------------------------------------- the shell applies them
@@ -51,7 +49,8 @@ bool App::page_committed(const WebviewPtr& view, const std::string& url) {
     // The shell's own page: the page it stands for is still to come. Its
     // retries start once it shows.
     view->own_page_pending = false;
-    if (view->showing == Webview::Showing::Offline) schedule_retry(view);
+    if (view->showing == Webview::Showing::Offline && rights_.retries_by_itself(view->failed_url))
+      schedule_retry(view);
     return false;
   }
   // A page of the web view's own: whatever of the shell's stood in for it goes.
@@ -98,16 +97,16 @@ bool App::load_failed(platform::WebviewId id, const platform::LoadFailure& failu
     case platform::LoadFailureKind::Other:
       // Not the page's absence: the engine's own behaviour stands.
       return false;
-    case platform::LoadFailureKind::Tls:
+    case platform::LoadFailureKind::Certificate:
       cancel_retry(*view);
       show_own_page(view, Webview::Showing::NotSecure, failure.url, failure.message);
       return true;
     case platform::LoadFailureKind::Network:
       if (view->showing == Webview::Showing::Offline && view->failed_url == failure.url &&
           !view->own_page_pending) {
-        // Another attempt failed: the offline page stays, and the next
-        // attempt waits longer.
-        schedule_retry(view);
+        // Another attempt failed: the offline page stays, and (for the
+        // service's page) the next attempt waits longer.
+        if (rights_.retries_by_itself(failure.url)) schedule_retry(view);
         return true;
       }
       cancel_retry(*view);
@@ -120,7 +119,8 @@ bool App::load_failed(platform::WebviewId id, const platform::LoadFailure& failu
 
 void App::network_available() {
   for (const auto& view : webviews())
-    if (view->showing == Webview::Showing::Offline) retry_now(view);
+    if (view->showing == Webview::Showing::Offline && rights_.retries_by_itself(view->failed_url))
+      retry_now(view);
 }
 
 void App::show_own_page(const WebviewPtr& view, Webview::Showing showing, const std::string& url,
@@ -128,7 +128,14 @@ void App::show_own_page(const WebviewPtr& view, Webview::Showing showing, const 
   ErrorPage page;
   switch (showing) {
     case Webview::Showing::Offline:
-      page.kind = ErrorPageKind::Offline;
+      // The service's outage, which the shell waits out; another site's page
+      // is named for what it is, and tried again only when the user asks.
+      if (rights_.retries_by_itself(url)) {
+        page.kind = ErrorPageKind::Offline;
+      } else {
+        page.kind = ErrorPageKind::SiteUnreachable;
+        page.site = site_name(url);
+      }
       break;
     case Webview::Showing::NotSecure:
       page.kind = ErrorPageKind::NotSecure;

@@ -5,6 +5,7 @@
 // page_recovery.cpp also holds the App's side, which applies them: the
 // reload after a crash, the shell's offline, not-secure and crashed pages,
 // and the retries.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -30,21 +31,21 @@ class ReloadBudget {
   std::deque<Clock::time_point> reloads_;
 };
 
-// Waits between attempts to load a page the network could not bring: 1, 2, 4,
-// 8, 16 seconds, then 30 seconds for every further attempt.
-inline constexpr std::chrono::seconds kFirstRetry{1};
-inline constexpr std::chrono::seconds kLongestRetry{30};
+// The waits before each attempt to load the service's page that the network
+// could not bring, in order; the last one repeats for every further attempt.
+inline constexpr std::array<std::chrono::seconds, 6> kRetryWaits{
+    std::chrono::seconds{1}, std::chrono::seconds{2},  std::chrono::seconds{4},
+    std::chrono::seconds{8}, std::chrono::seconds{16}, std::chrono::seconds{30}};
 
 class RetryBackoff {
  public:
-  // The wait before the next attempt; each call doubles the one after it.
+  // The wait before the next attempt (kRetryWaits, in turn).
   std::chrono::seconds next();
   // The page loaded: the next failure starts again at the first wait.
   void reset() { attempts_ = 0; }
-  [[nodiscard]] unsigned attempts() const { return attempts_; }
 
  private:
-  unsigned attempts_ = 0;
+  std::size_t attempts_ = 0;  // stops counting at the last wait
 };
 
 }  // namespace morvel::shell

@@ -88,9 +88,10 @@ platform::WebviewSpec webview_spec(const WindowRecord& r, std::string label,
   platform::WebviewPolicy& p = s.policy;
   p.allow_downloads = false;    // no download handling: nothing is ever saved
   p.allow_new_windows = false;  // no new-window handler: such requests are dropped
-  p.grant_media_capture = true;
+  p.media_capture = true;       // each request is decided on its own (App::media_capture_requested)
   p.silent_script_dialogs = true;
-  p.follow_page_title = false;  // the window keeps the title of its record
+  p.engine_print_dialog = false;  // printing goes through the print command alone
+  p.follow_page_title = false;    // the window keeps the title of its record
   p.intercept_side_buttons = true;
   p.take_file_drags = r.drag_drop_enabled;
   p.zoom_hotkeys = false;  // zoom keys never zoom natively; the page script decides

@@ -1,13 +1,35 @@
 #include "e2e.hpp"
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 namespace morvel::e2e {
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    std::abort();
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::unique_ptr<Child> start_server(const std::vector<std::string>& argv) {
+  auto child = std::make_unique<Child>(argv);
+  EXPECT_TRUE(child->line_starting("ready", 10s) || child->running()) << child->err();
+  return child;
+}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

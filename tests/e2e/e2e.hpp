@@ -134,6 +134,11 @@ class RssSampler {
 // a while longer, and the wait only ends early.
 long resident_after(pid_t pid, long bound_kb, std::chrono::milliseconds timeout = 30s);
 
+// A port on 127.0.0.1 that nothing listens on (yet).
+int free_port();
+// A child server that has said it is ready (a stdout line starting "ready").
+std::unique_ptr<Child> start_server(const std::vector<std::string>& argv);
+
 // Polls `done` until it holds; a guard against a hang, not a timing check.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
 

@@ -35,6 +35,11 @@
 // With MORVEL_E2E_OPEN_ALL=1 in the environment the permission set opens every
 // command the manifests catalogue to local pages (to reach what the product's
 // set refuses, such as the window actions).
+// The service is the page when the page is a web address (its outage is the
+// service's, its frames of other origins are third parties), else the build's;
+// MORVEL_E2E_SERVICE=<address> names another (the page is then another site's).
+// With MORVEL_E2E_MOCK_CAPTURE=1 the engine's stand-in camera and microphone
+// take the place of the system's, so that capture requests reach a device.
 #include <malloc.h>
 
 #include <atomic>
@@ -56,6 +61,7 @@
 #include "context/assets.hpp"
 #include "context/window_record.hpp"
 #include "permissions/capability.hpp"
+#include "shell/platform/gtk/gtk_platform.hpp"
 #include "util/embedded_file.hpp"
 #include "util/fatal.hpp"
 
@@ -76,9 +82,23 @@ int main(int argc, char** argv) {
   seams.assets = [] { return context::assets_from_files({e2e_pages::pages, e2e_pages::pages_count}); };
   const char* open_all = std::getenv("MORVEL_E2E_OPEN_ALL");
   const bool open = open_all != nullptr && std::string_view(open_all) == "1";
-  seams.build_context = [page, open](std::unique_ptr<context::Assets> assets) {
+  const char* service = std::getenv("MORVEL_E2E_SERVICE");
+  const char* mock_capture = std::getenv("MORVEL_E2E_MOCK_CAPTURE");
+  if (mock_capture != nullptr && std::string_view(mock_capture) == "1") {
+    seams.platform = [] {
+      return platform::make_gtk_platform(
+          {.application_id = "com.morvel.desktop", .mock_capture_devices = true});
+    };
+  }
+  seams.build_context = [page, open, service](std::unique_ptr<context::Assets> assets) {
     auto ctx = context::build_context(std::move(assets));
-    ctx.config.app.windows.at(0).url = context::webview_url_from_text(page);
+    const auto url = context::webview_url_from_text(page);
+    ctx.config.app.windows.at(0).url = url;
+    if (service != nullptr) {
+      ctx.service_address = service;
+    } else if (std::holds_alternative<context::ExternalUrl>(url)) {
+      ctx.service_address = page;
+    }
     if (open) {
       permissions::ResolvedTable table;
       auto keys = permissions::command_keys(permissions::embedded_manifests());

@@ -16,6 +16,7 @@
 
 #include "e2e.hpp"
 #include "screen.hpp"
+#include "shell/page_recovery.hpp"
 
 using namespace morvel;
 using namespace morvel::e2e;
@@ -25,20 +26,6 @@ namespace {
 // The offline and crash pages' button, and the not-secure page's heading (light appearance).
 constexpr int kButton[3] = {0x0a, 0x64, 0xd8};
 constexpr int kWarning[3] = {0xc5, 0x22, 0x1f};
-
-// A port on 127.0.0.1 that nothing listens on (yet).
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    std::abort();
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Every process below `root` whose name is `name`.
 std::vector<pid_t> descendants_named(pid_t root, const std::string& name) {
@@ -104,11 +91,50 @@ void expect_title_and_menu_bar(HostRun& run) {
   EXPECT_EQ(entries.size(), 2u) << "the Edit and Window menus";
 }
 
-// A child server that has said it is ready.
-std::unique_ptr<Child> start_server(const std::vector<std::string>& argv) {
-  auto child = std::make_unique<Child>(argv);
-  EXPECT_TRUE(child->line_starting("ready", 10s) || child->running()) << child->err();
-  return child;
+// Long enough for every wait of the retry schedule, and a margin: a guard
+// against a hang, not a timing check.
+std::chrono::milliseconds whole_schedule() {
+  std::chrono::seconds all{10};
+  for (auto wait : shell::kRetryWaits) all += wait;
+  return all;
+}
+
+// Accepts connections, reads what comes (the request, or the start of a TLS
+// handshake) and closes each without an answer (`close`), or resets it
+// (`reset`); one line "connection" for each.
+constexpr const char* kOutageServer =
+    "import socket, struct, sys\n"
+    "mode, port = sys.argv[1], int(sys.argv[2])\n"
+    "s = socket.socket()\n"
+    "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+    "s.bind(('127.0.0.1', port))\n"
+    "s.listen(16)\n"
+    "print('ready', flush=True)\n"
+    "while True:\n"
+    "    c, _ = s.accept()\n"
+    "    c.settimeout(2)\n"
+    "    try:\n"
+    "        c.recv(65536)\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "    print('connection', flush=True)\n"
+    "    if mode == 'reset':\n"
+    "        c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\n"
+    "    c.close()\n";
+
+// Connections the outage server reports within `time`, those it reported
+// before included.
+int connections_within(Child& server, std::chrono::milliseconds time) {
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  int n = 0;
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return n;
+    auto line = server.line(left);
+    if (!line) return n;
+    if (*line == "connection") ++n;
+  }
 }
 
 constexpr const char* kServer =
@@ -170,10 +196,11 @@ TEST(Recovery, AKilledContentProcessKeepsTheServicesCookies) {
   expect_exit_zero(run);
 }
 
-TEST(Recovery, FourEndsWithinAMinuteShowTheCrashPageWhoseReloadWorks) {
+TEST(Recovery, OneEndMoreThanTheBudgetWithinItsWindowShowsTheCrashPageWhoseReloadWorks) {
   HostRun run("crash.html");
   ASSERT_TRUE(run.next_report("loaded"));
-  for (int end = 1; end <= 3; ++end) {
+  const int budget = static_cast<int>(shell::kReloadsPerWindow);
+  for (int end = 1; end <= budget; ++end) {
     ASSERT_GE(kill_content_process(run), 1);
     auto loaded = run.next_report("loaded", 30s);
     ASSERT_TRUE(loaded) << "reloaded after end " << end;
@@ -183,13 +210,13 @@ TEST(Recovery, FourEndsWithinAMinuteShowTheCrashPageWhoseReloadWorks) {
   const Geometry button = wait_for_colour(run, kButton);
   std::cout << "crash page: " << save_screen("morvel-crash-page") << std::endl;
   ASSERT_GT(button.width, 20) << "the crash page with its Reload button";
-  EXPECT_FALSE(run.maybe_next_report("loaded", 1s)) << "no fourth reload";
+  EXPECT_FALSE(run.maybe_next_report("loaded", 1s)) << "no reload past the budget";
   expect_title_and_menu_bar(run);
 
   click(button.x + button.width / 2, button.y + button.height / 2);
   auto reloaded = run.next_report("loaded", 30s);
   ASSERT_TRUE(reloaded) << "Reload brought the page back";
-  EXPECT_EQ(reloaded->at("loads"), json::value(5));
+  EXPECT_EQ(reloaded->at("loads"), json::value(budget + 2));
   run.key("ctrl+w");
   expect_exit_zero(run);
 }
@@ -204,8 +231,8 @@ TEST(Recovery, AnOfflineStartRecoversByItselfAndLeavesNoHistory) {
   EXPECT_FALSE(run.maybe_report("service", 2s));
 
   auto server = start_server({"python3", "-u", "-c", kServer, MORVEL_E2E_PAGES_DIR, std::to_string(port)});
-  // Attempts after 1, 2, 4, 8, 16 s: the next one finds the port open.
-  auto service = run.report("service", 45s);
+  // The next attempt of the schedule finds the port open.
+  auto service = run.report("service", whole_schedule());
   ASSERT_TRUE(service) << "the service's page appeared by itself";
   EXPECT_EQ(service->at("historyLength"), json::value(1)) << "the offline page left no entry";
   EXPECT_EQ(service->at("href"), json::value(page));
@@ -247,6 +274,85 @@ TEST(Recovery, AnHttpErrorStatusShowsTheServersPage) {
   EXPECT_EQ(find_colour(w, kWarning[0], kWarning[1], kWarning[2], 12).width, 0) << "no not-secure page";
   const Gray page = shot({w.x, w.y + 40, w.width, 200});
   EXPECT_FALSE(dark_runs(page, false, 4, 3).empty()) << "the server's text is shown";
+  run.key("ctrl+w");
+  expect_exit_zero(run);
+}
+
+// Outages that the shell waits out, as a restarting service shows them: a
+// server that accepts and closes without an answer (what a proxy in front of
+// a restarting server does), one that resets, and an https address whose
+// server closes before the secure connection is set up. Each shows the
+// offline page (never the not-secure page) and is tried again by itself.
+TEST(Recovery, EveryKindOfOutageShowsTheOfflinePageAndIsTriedAgain) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* scheme;
+  };
+  for (const Case& c : {Case{"closed without an answer", "close", "http"}, Case{"reset", "reset", "http"},
+                        Case{"closed before the TLS handshake", "close", "https"}}) {
+    SCOPED_TRACE(c.what);
+    const int port = free_port();
+    auto server = start_server({"python3", "-u", "-c", kOutageServer, c.mode, std::to_string(port)});
+    HostRun run(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port) + "/recovery_service.html");
+    const Geometry button = wait_for_colour(run, kButton);
+    ASSERT_GT(button.width, 20) << "the offline page with its Try Again button";
+    EXPECT_EQ(find_colour(window_area(run), kWarning[0], kWarning[1], kWarning[2], 12).width, 0)
+        << "not the not-secure page";
+    if (std::string_view(c.scheme) == "https")
+      std::cout << "offline page: " << save_screen("morvel-https-outage") << std::endl;
+    (void)connections_within(*server, 500ms);  // those before the page showed
+    // The schedule's first two attempts, with room for the engine's pace.
+    const auto two_waits = shell::kRetryWaits[0] + shell::kRetryWaits[1] + 3s;
+    EXPECT_GE(connections_within(*server, two_waits), 2) << "tried again by itself";
+    run.key("ctrl+w");
+    expect_exit_zero(run);
+  }
+}
+
+// A service that closed without answering comes back: its page appears by itself.
+TEST(Recovery, AServiceThatClosedWithoutAnswerAppearsOnceItAnswers) {
+  const int port = free_port();
+  const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/recovery_service.html";
+  auto outage = start_server({"python3", "-u", "-c", kOutageServer, "close", std::to_string(port)});
+  HostRun run(page);
+  ASSERT_GT(wait_for_colour(run, kButton).width, 20) << "the offline page";
+  EXPECT_GE(connections_within(*outage, shell::kRetryWaits[0] + 3s), 1) << "tried again by itself";
+  outage.reset();  // the service restarts
+  auto server = start_server({"python3", "-u", "-c", kServer, MORVEL_E2E_PAGES_DIR, std::to_string(port)});
+  auto service = run.report("service", whole_schedule());
+  ASSERT_TRUE(service) << "the service's page appeared by itself";
+  EXPECT_EQ(service->at("href"), json::value(page));
+  run.key("ctrl+w");
+  expect_exit_zero(run);
+}
+
+// A name that cannot be found is an outage like the others.
+TEST(Recovery, AnUnknownNameShowsTheOfflinePage) {
+  HostRun run("http://morvel-e2e.invalid/recovery_service.html");
+  ASSERT_GT(wait_for_colour(run, kButton).width, 20) << "the offline page";
+  EXPECT_EQ(find_colour(window_area(run), kWarning[0], kWarning[1], kWarning[2], 12).width, 0);
+  run.key("ctrl+w");
+  expect_exit_zero(run);
+}
+
+// Another site than the service (one the window was sent to) that cannot be
+// reached gets an offline page of its own that the shell does not retry: only
+// the user's Try Again does.
+TEST(Recovery, AnotherSitesOutageIsTriedAgainOnlyWhenTheUserAsks) {
+  const int port = free_port();
+  auto server = start_server({"python3", "-u", "-c", kOutageServer, "close", std::to_string(port)});
+  HostRun run("http://127.0.0.1:" + std::to_string(port) + "/recovery_service.html", {},
+              {{"MORVEL_E2E_SERVICE", "https://app.morvel.com"}});
+  const Geometry button = wait_for_colour(run, kButton);
+  ASSERT_GT(button.width, 20) << "an offline page with its Try Again button";
+  std::cout << "another site's offline page: " << save_screen("morvel-site-unreachable") << std::endl;
+  (void)connections_within(*server, 500ms);  // those before the page showed
+  const auto three_waits = shell::kRetryWaits[0] + shell::kRetryWaits[1] + shell::kRetryWaits[2] + 1s;
+  EXPECT_EQ(connections_within(*server, three_waits), 0) << "not tried again by itself";
+  click(button.x + button.width / 2, button.y + button.height / 2);
+  EXPECT_GE(connections_within(*server, 10s), 1) << "Try Again tried again";
+  EXPECT_GT(wait_for_colour(run, kButton).width, 20) << "and the page stays";
   run.key("ctrl+w");
   expect_exit_zero(run);
 }

@@ -4,6 +4,8 @@
 // taken for the local page's. Only a web view's main frame posts calls: a
 // subframe's posts are dropped unanswered, whatever its address, and write
 // nothing to the main page's console.
+#include <thread>
+
 #include "e2e.hpp"
 
 using namespace morvel;
@@ -60,17 +62,31 @@ TEST(ForgedFallbackCalls, FromAThirdPartyFrameInsideALocalPage) {
 // The main frame's own document, on its way out while the main frame commits
 // the local scheme, posts forged calls from a loop and from its unload
 // handlers: those the bridge gets are all taken for the remote page, never
-// for the local page that follows.
+// for the local page that follows. A remote page reaches the local scheme
+// only back through the history (a local page linked to it): its own
+// navigation there is refused, and the forged calls of that try are taken for
+// it too.
 TEST(ForgedFallbackCalls, FromAMainFrameDocumentLeavingForTheLocalScheme) {
-  HostRun run(http_server().url("attack_main.html"));
-  auto armed = run.report("armed", 60s);
-  ASSERT_TRUE(armed);
-  EXPECT_GT(armed->as_int64(), 0) << "forged calls were posted before the navigation";
-  ASSERT_TRUE(run.report("landed", 60s)) << "the main frame reached the local page";
-  const auto addresses = posted_addresses(run);
-  EXPECT_FALSE(addresses.empty()) << "the calls posted before the navigation reached the bridge";
-  for (const auto& address : addresses)
-    EXPECT_EQ(address, http_server().url("attack_main.html")) << "taken for another page";
+  {
+    const std::string attacker = http_server().url("attack_main.html?back");
+    HostRun run("nav_back.html?out=" + attacker);
+    auto armed = run.report("armed", 60s);
+    ASSERT_TRUE(armed);
+    EXPECT_GT(armed->as_int64(), 0) << "forged calls were posted before the navigation";
+    ASSERT_TRUE(run.report("back", 60s)) << "the main frame reached the local page";
+    std::this_thread::sleep_for(1500ms);  // time for the leaving page's calls to be answered
+    const auto addresses = posted_addresses(run);
+    EXPECT_FALSE(addresses.empty()) << "the calls posted before the navigation reached the bridge";
+    for (const auto& address : addresses) EXPECT_EQ(address, attacker) << "taken for another page";
+  }
+  {
+    const std::string attacker = http_server().url("attack_main.html");
+    HostRun run(attacker);
+    ASSERT_TRUE(run.report("armed", 60s));
+    EXPECT_FALSE(run.maybe_report("landed", 5s)) << "the navigation to the local scheme was refused";
+    for (const auto& address : posted_addresses(run))
+      EXPECT_EQ(address, attacker) << "taken for another page";
+  }
 }
 
 // A page that hooks prototypes, descriptors, Headers, Map, Function.prototype

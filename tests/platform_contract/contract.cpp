@@ -329,6 +329,43 @@ TEST_P(PlatformContract, AContentSizeSetReadsBackTheSame) {
   }));
 }
 
+// ---------------------------------------------------------------- navigations
+
+// A main-frame navigation is put to the core, as one of the main frame, before
+// anything of it shows: one the core refuses never commits.
+TEST_P(PlatformContract, TheCoreDecidesWhereTheMainFrameGoes) {
+  const std::string refused = "data:text/html,<p>refused</p>";
+  const std::string allowed = "data:text/html,<p>allowed</p>";
+  recorder_.navigation_allowed = [refused](const pt::Navigation& n) { return n.url != refused; };
+  const auto asked = [this](const std::string& url) {
+    for (const auto& n : recorder_.navigations)
+      if (n.url == url) return true;
+    return false;
+  };
+  run([&] {
+    const pt::WebviewId view = open_webview(open_window("Navigations"));
+    p().load_url(view, refused);
+    eventually([&] { return asked(refused); },
+               [&, view](bool held) {
+                 EXPECT_TRUE(held) << "the core was asked";
+                 // The next load takes the refused one's place, if anything of it was left.
+                 p().load_url(view, allowed);
+                 eventually([&] { return asked(allowed); },
+                            [&](bool held_too) {
+                              EXPECT_TRUE(held_too) << "the core was asked";
+                              for (const auto& n : recorder_.navigations) {
+                                if (n.url == refused || n.url == allowed) {
+                                  EXPECT_EQ(n.frame, pt::FrameKind::Main) << n.url;
+                                }
+                              }
+                              for (const auto& url : recorder_.committed)
+                                EXPECT_NE(url, refused) << "a refused navigation committed";
+                              finish();
+                            });
+               });
+  });
+}
+
 // ---------------------------------------------------------------- what a backend supports, it does
 
 namespace {

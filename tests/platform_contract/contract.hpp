@@ -92,13 +92,28 @@ class Recorder : public pt::PlatformDelegate {
     responder->respond(pt::SchemeResponse{.status = 404});
   }
   void script_message(pt::WebviewId, const pt::PostingDocument&, std::string_view) override {}
-  void page_load(pt::WebviewId, pt::LoadEvent, const std::string&) override {}
+  void page_load(pt::WebviewId, pt::LoadEvent event, const std::string& url) override {
+    if (event == pt::LoadEvent::Committed) committed.push_back(url);
+  }
+  std::vector<std::string> committed;
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override {}
   void file_drag(pt::WebviewId, const pt::DragEvent&) override {}
   void urls_opened(std::vector<std::string>) override {}
   void content_process_ended(pt::WebviewId, pt::ContentEnd) override {}
   bool load_failed(pt::WebviewId, const pt::LoadFailure&) override { return false; }
   void network_available() override {}
+  // Camera, microphone, files and credentials are refused; navigations go
+  // where `navigation_allowed` lets them (everywhere when unset), each one
+  // recorded with its page load events.
+  bool media_capture_requested(pt::WebviewId, const pt::RequestingDocument&) override { return false; }
+  bool file_chooser_requested(pt::WebviewId, const pt::RequestingDocument&) override { return false; }
+  bool credentials_requested(pt::WebviewId, const pt::CredentialChallenge&) override { return false; }
+  bool navigation_requested(pt::WebviewId, const pt::Navigation& navigation) override {
+    navigations.push_back(navigation);
+    return !navigation_allowed || navigation_allowed(navigation);
+  }
+  std::function<bool(const pt::Navigation&)> navigation_allowed;
+  std::vector<pt::Navigation> navigations;
 };
 
 class PlatformContract : public testing::TestWithParam<BackendFactory> {

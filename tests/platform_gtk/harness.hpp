@@ -113,6 +113,11 @@ class Harness : public pt::PlatformDelegate {
   void content_process_ended(pt::WebviewId, pt::ContentEnd reason) override;
   bool load_failed(pt::WebviewId, const pt::LoadFailure& failure) override;
   void network_available() override { log.emplace_back("network-available"); }
+  // What a page asks for: refused, but navigations, which go anywhere.
+  bool media_capture_requested(pt::WebviewId, const pt::RequestingDocument&) override { return false; }
+  bool file_chooser_requested(pt::WebviewId, const pt::RequestingDocument&) override { return false; }
+  bool credentials_requested(pt::WebviewId, const pt::CredentialChallenge&) override { return false; }
+  bool navigation_requested(pt::WebviewId, const pt::Navigation&) override { return true; }
   // What load_failed answers (whether the core would show its own page).
   std::function<bool(const pt::LoadFailure&)> on_load_failed;
   std::vector<pt::LoadFailure> failures;

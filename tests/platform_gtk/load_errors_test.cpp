@@ -1,5 +1,7 @@
 // The engine's errors of a failed main-frame load, as the GTK backend sorts
-// them for the core: offline and unreachable, TLS, cancelled, and the rest.
+// them for the core (through the table of glib/load_errors.hpp, by the names
+// GLib gives the domains): offline and unreachable, a rejected certificate,
+// cancelled, and the rest.
 #include <gtest/gtest.h>
 
 #include "shell/platform/gtk/gtk_internal.hpp"
@@ -19,12 +21,18 @@ TEST(GtkLoadErrors, EachErrorDomainAndCodeHasItsKind) {
       {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, LoadFailureKind::Network},
       {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, LoadFailureKind::Network},
       {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, LoadFailureKind::Network},
+      {G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
+       LoadFailureKind::Network},  // "Connection terminated unexpectedly"
+      {G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND, LoadFailureKind::Network},
       {G_IO_ERROR, G_IO_ERROR_CANCELLED, LoadFailureKind::Cancelled},
       {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, LoadFailureKind::Other},
       {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, LoadFailureKind::Network},
       {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, LoadFailureKind::Network},
-      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, LoadFailureKind::Tls},
-      {G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, LoadFailureKind::Tls},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, LoadFailureKind::Certificate},
+      {G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, LoadFailureKind::Network},
+      {G_TLS_ERROR, G_TLS_ERROR_NOT_TLS, LoadFailureKind::Network},  // closed before the handshake
+      {G_TLS_ERROR, G_TLS_ERROR_EOF, LoadFailureKind::Network},
+      {G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED, LoadFailureKind::Other},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, LoadFailureKind::Network},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, LoadFailureKind::Cancelled},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, LoadFailureKind::Other},

@@ -11,7 +11,6 @@
 #include "shell/platform/appkit/dock.hpp"
 #include "shell/platform/appkit/headers.hpp"
 #include "shell/platform/appkit/keys.hpp"
-#include "shell/platform/appkit/load_errors.hpp"
 #include "shell/platform/appkit/menu_plan.hpp"
 #include "shell/platform/appkit/window_size.hpp"
 #include "shell/platform/appkit/window_style.hpp"
@@ -501,29 +500,3 @@ TEST(AppKitHeaders, RepeatedNamesAreJoinedAndTheContentTypeAdded) {
 }
 
 }  // namespace
-
-// NSError domains and codes of a failed main-frame load, as the core decides on them.
-TEST(AppkitLoadErrors, UrlErrorsOfTheNetworkTlsAndCancellation) {
-  struct Case {
-    const char* domain;
-    long code;
-    LoadFailureKind kind;
-  };
-  const Case cases[] = {
-      {"NSURLErrorDomain", -1009, LoadFailureKind::Network},  // not connected to the internet
-      {"NSURLErrorDomain", -1003, LoadFailureKind::Network},  // host not found
-      {"NSURLErrorDomain", -1004, LoadFailureKind::Network},  // cannot connect
-      {"NSURLErrorDomain", -1005, LoadFailureKind::Network},  // connection lost
-      {"NSURLErrorDomain", -1001, LoadFailureKind::Network},  // timed out
-      {"NSURLErrorDomain", -1200, LoadFailureKind::Tls},      // secure connection failed
-      {"NSURLErrorDomain", -1202, LoadFailureKind::Tls},      // untrusted certificate
-      {"NSURLErrorDomain", -999, LoadFailureKind::Cancelled},
-      {"NSURLErrorDomain", -1000, LoadFailureKind::Other},  // bad URL
-      {"NSURLErrorDomain", -1022, LoadFailureKind::Other},  // App Transport Security
-      {"WebKitErrorDomain", 102, LoadFailureKind::Other},   // interrupted by a policy decision
-      {"WKErrorDomain", 2, LoadFailureKind::Other},
-      {"NSPOSIXErrorDomain", 61, LoadFailureKind::Other},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(load_failure_kind(c.domain, c.code), c.kind) << c.domain << " " << c.code;
-}

@@ -10,6 +10,7 @@
 #include "shell/builder.hpp"
 #include "shell/error_pages.hpp"
 #include "shell/page_recovery.hpp"
+#include "shell/page_rights.hpp"
 #include "shell/platform/fake/fake_platform.hpp"
 
 using namespace morvel;
@@ -70,29 +71,43 @@ LoadFailure failure(LoadFailureKind kind, std::string url = std::string(kService
 
 }  // namespace
 
-TEST(ReloadBudget, ThreeReloadsWithinAMinute) {
-  shell::ReloadBudget budget;
-  const auto t0 = shell::Clock::time_point{} + 1h;
-  EXPECT_TRUE(budget.allow(t0));
-  EXPECT_TRUE(budget.allow(t0 + 10s));
-  EXPECT_TRUE(budget.allow(t0 + 20s));
-  EXPECT_FALSE(budget.allow(t0 + 30s)) << "a fourth end within the minute";
-  EXPECT_FALSE(budget.allow(t0 + 59s));
-  EXPECT_EQ(budget.used(t0 + 59s), 3u);
-  EXPECT_TRUE(budget.allow(t0 + 60s)) << "the first reload has left the window";
-  EXPECT_FALSE(budget.allow(t0 + 61s));
-  EXPECT_TRUE(budget.allow(t0 + 200s));
-  EXPECT_EQ(budget.used(t0 + 200s), 1u);
+// The wait before attempt `n` (0 first) as the schedule has it.
+std::chrono::seconds wait_before(std::size_t n) {
+  return shell::kRetryWaits[std::min(n, shell::kRetryWaits.size() - 1)];
 }
 
-TEST(RetryBackoff, DoublesUpToThirtySecondsAndStartsAgainAfterASuccess) {
+TEST(ReloadBudget, ReloadsWithinTheWindowUpToTheBudget) {
+  shell::ReloadBudget budget;
+  const auto t0 = shell::Clock::time_point{} + 1h;
+  const std::size_t budgeted = shell::kReloadsPerWindow;
+  const auto step = shell::kReloadWindow / (2 * budgeted);  // every reload within the window's first half
+  for (std::size_t i = 0; i < budgeted; ++i) EXPECT_TRUE(budget.allow(t0 + i * step)) << "reload " << i + 1;
+  EXPECT_FALSE(budget.allow(t0 + budgeted * step)) << "one end more within the window";
+  EXPECT_FALSE(budget.allow(t0 + shell::kReloadWindow - 1s));
+  EXPECT_EQ(budget.used(t0 + shell::kReloadWindow - 1s), budgeted);
+  EXPECT_TRUE(budget.allow(t0 + shell::kReloadWindow)) << "the first reload has left the window";
+  EXPECT_FALSE(budget.allow(t0 + shell::kReloadWindow + 1s));
+  EXPECT_TRUE(budget.allow(t0 + 4 * shell::kReloadWindow));
+  EXPECT_EQ(budget.used(t0 + 4 * shell::kReloadWindow), 1u);
+}
+
+TEST(RetryBackoff, FollowsTheScheduleKeepsItsLastWaitAndStartsAgainAfterASuccess) {
   shell::RetryBackoff backoff;
-  std::vector<long> waits;
-  for (int i = 0; i < 9; ++i) waits.push_back(static_cast<long>(backoff.next().count()));
-  EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30, 30, 30}));
-  for (int i = 0; i < 1000; ++i) EXPECT_EQ(backoff.next(), 30s) << "no overflow however long it lasts";
+  for (std::size_t i = 0; i < shell::kRetryWaits.size() + 3; ++i)
+    EXPECT_EQ(backoff.next(), wait_before(i)) << i;
+  for (int i = 0; i < 1000; ++i)
+    EXPECT_EQ(backoff.next(), shell::kRetryWaits.back()) << "however long it lasts";
   backoff.reset();
-  EXPECT_EQ(backoff.next(), 1s);
+  EXPECT_EQ(backoff.next(), shell::kRetryWaits.front());
+}
+
+// The schedule itself: it starts at once, grows, and never waits longer than
+// a user would for a service that is back.
+TEST(RetryBackoff, TheScheduleGrowsFromASecondToHalfAMinute) {
+  EXPECT_EQ(shell::kRetryWaits.front(), 1s);
+  EXPECT_EQ(shell::kRetryWaits.back(), 30s);
+  for (std::size_t i = 1; i < shell::kRetryWaits.size(); ++i)
+    EXPECT_GT(shell::kRetryWaits[i], shell::kRetryWaits[i - 1]);
 }
 
 TEST(ErrorPages, TextIsEscapedAndTheButtonLeadsOnlyToPagesTheViewLoads) {
@@ -134,16 +149,16 @@ TEST(PageRecovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCras
     r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
     const auto title = r.fake->windows.begin()->second.options.title;
     const auto menu_calls = std::count(r.fake->calls.begin(), r.fake->calls.end(), "set_application_menu");
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < shell::kReloadsPerWindow; ++i) {
       r.fake->content_process_ends(r.view());
-      ASSERT_EQ(r.native().loads.size(), static_cast<std::size_t>(i + 1));
+      ASSERT_EQ(r.native().loads.size(), i + 1);
       EXPECT_EQ(r.native().loads.back(), "https://app.morvel.com/inbox") << "the page the window showed";
       r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
       r.fake->advance(5s);
     }
     EXPECT_TRUE(r.native().error_pages.empty());
     r.fake->content_process_ends(r.view());
-    EXPECT_EQ(r.native().loads.size(), 3u) << "the budget is spent";
+    EXPECT_EQ(r.native().loads.size(), shell::kReloadsPerWindow) << "the budget is spent";
     ASSERT_EQ(r.native().error_pages.size(), 1u);
     const auto& page = r.native().error_pages.back();
     EXPECT_EQ(page.url, "https://app.morvel.com/inbox") << "under the page's own (remote) address";
@@ -157,9 +172,9 @@ TEST(PageRecovery, AnEndedProcessReloadsThePageThreeTimesAMinuteThenShowsTheCras
     EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Crashed);
     r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
     EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Page);
-    r.fake->advance(60s);
+    r.fake->advance(std::chrono::duration_cast<std::chrono::milliseconds>(shell::kReloadWindow));
     r.fake->content_process_ends(r.view());
-    EXPECT_EQ(r.native().loads.size(), 4u);
+    EXPECT_EQ(r.native().loads.size(), shell::kReloadsPerWindow + 1);
 
     // The window and its menu were left as they were.
     EXPECT_EQ(r.fake->windows.begin()->second.options.title, title);
@@ -237,12 +252,13 @@ TEST(PageRecovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
     r.fake->page_commits(r.view(), std::string(kService));  // the offline page itself
     EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Offline);
 
-    // Each attempt that fails waits twice as long for the next, up to 30 s.
-    std::vector<long> waits;
-    for (int attempt = 0; attempt < 7; ++attempt) {
+    // Each attempt that fails waits the schedule's next wait for the next.
+    std::vector<long> waits, expected;
+    for (std::size_t attempt = 0; attempt < shell::kRetryWaits.size() + 1; ++attempt) {
+      expected.push_back(static_cast<long>(wait_before(attempt).count()));
       const auto before = r.native().loads.size();
       long waited = 0;
-      while (r.native().loads.size() == before && waited < 60) {
+      while (r.native().loads.size() == before && waited < 2 * shell::kRetryWaits.back().count()) {
         r.fake->advance(1s);
         ++waited;
       }
@@ -250,11 +266,11 @@ TEST(PageRecovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
       ASSERT_EQ(r.native().loads.back(), kService);
       EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
     }
-    EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+    EXPECT_EQ(waits, expected);
     EXPECT_EQ(r.native().error_pages.size(), 1u) << "the offline page stays; it is not shown again";
 
     // The next attempt brings the page: the shell's page is gone, nothing retries.
-    r.fake->advance(30s);
+    r.fake->advance(shell::kRetryWaits.back());
     r.fake->page_commits(r.view(), std::string(kService));
     EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Page);
     EXPECT_EQ(r.fake->timers_pending(), 0u);
@@ -263,10 +279,10 @@ TEST(PageRecovery, TheOfflinePageRetriesWithABackOffAndGoesWhenThePageLoads) {
     r.fake->network_returns();
     EXPECT_EQ(r.native().loads.size(), loads);
 
-    // A later failure starts again at one second.
+    // A later failure starts again at the first wait.
     EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
     r.fake->page_commits(r.view(), std::string(kService));
-    r.fake->advance(1s);
+    r.fake->advance(shell::kRetryWaits.front());
     EXPECT_EQ(r.native().loads.size(), loads + 1);
   });
 }
@@ -288,7 +304,8 @@ TEST(PageRecovery, TheNetworkComingBackRetriesAtOnce) {
 TEST(PageRecovery, ACertificateFailureShowsTheNotSecurePageAndNeverRetries) {
   Recovery r;
   r.run([&] {
-    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Tls, "https://app.morvel.com/a")));
+    EXPECT_TRUE(
+        r.fake->load_fails(r.view(), failure(LoadFailureKind::Certificate, "https://app.morvel.com/a")));
     ASSERT_EQ(r.native().error_pages.size(), 1u);
     EXPECT_NE(r.native().error_pages[0].html.find("data-page=\"not-secure\""), std::string::npos);
     EXPECT_NE(r.native().error_pages[0].html.find("not secure"), std::string::npos);
@@ -316,11 +333,59 @@ TEST(PageRecovery, TheShellsPageForALocalPageHasNoOrigin) {
   Recovery r;
   r.run([&] {
     r.fake->page_commits(r.view(), "morvel://localhost/index.html");
-    for (int i = 0; i < 4; ++i) r.fake->content_process_ends(r.view());
+    for (std::size_t i = 0; i <= shell::kReloadsPerWindow; ++i) r.fake->content_process_ends(r.view());
     ASSERT_EQ(r.native().error_pages.size(), 1u);
     EXPECT_EQ(r.native().error_pages[0].url, "about:blank")
         << "never of local origin: the bridge answers none";
     EXPECT_NE(r.native().error_pages[0].html.find("href=\"morvel://localhost/index.html\">Reload"),
               std::string::npos);
   });
+}
+
+// A page the service did not choose (a link the page followed, an address a
+// script set) that cannot be reached: the offline page names that site, not
+// the service, and the shell leaves trying again to the user.
+TEST(PageRecovery, AnotherSitesOfflinePageNamesItAndTriesAgainOnlyWhenAsked) {
+  Recovery r;
+  r.run([&] {
+    const std::string site = "http://other.example:8080/page?q=1";
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network, site)));
+    ASSERT_EQ(r.native().error_pages.size(), 1u);
+    const std::string& html = r.native().error_pages[0].html;
+    EXPECT_NE(html.find("data-page=\"site-unreachable\""), std::string::npos);
+    EXPECT_NE(html.find(">Morvel cannot reach other.example:8080 right now.</p>"), std::string::npos);
+    EXPECT_EQ(html.find("its service"), std::string::npos) << "not the service's words";
+    EXPECT_EQ(html.find("by itself"), std::string::npos) << "it promises no retry";
+    EXPECT_NE(html.find("href=\"http://other.example:8080/page?q=1\">Try Again</a>"), std::string::npos);
+    r.fake->page_commits(r.view(), site);  // the offline page itself
+    EXPECT_EQ(r.webview()->showing, shell::Webview::Showing::Offline);
+    EXPECT_EQ(r.fake->timers_pending(), 0u) << "no timer";
+    r.fake->advance(10min);
+    r.fake->network_returns();
+    EXPECT_TRUE(r.native().loads.empty()) << "not tried again by itself, not even when the network is back";
+
+    // The user's Try Again fails too: the page stays, and still nothing waits.
+    EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network, site)));
+    EXPECT_EQ(r.native().error_pages.size(), 1u);
+    EXPECT_EQ(r.fake->timers_pending(), 0u);
+
+    // The service's own page that cannot be reached is the service's outage
+    // again, on any path of its origin.
+    EXPECT_TRUE(
+        r.fake->load_fails(r.view(), failure(LoadFailureKind::Network, "https://app.morvel.com/inbox")));
+    ASSERT_EQ(r.native().error_pages.size(), 2u);
+    EXPECT_NE(r.native().error_pages[1].html.find("data-page=\"offline\""), std::string::npos);
+    EXPECT_NE(r.native().error_pages[1].html.find("its service right now"), std::string::npos);
+    r.fake->page_commits(r.view(), "https://app.morvel.com/inbox");
+    EXPECT_EQ(r.fake->timers_pending(), 1u);
+  });
+}
+
+TEST(ErrorPages, SiteNames) {
+  EXPECT_EQ(shell::site_name("https://Other.Example/a"), "other.example");
+  EXPECT_EQ(shell::site_name("https://other.example:443/a"), "other.example") << "the default port left out";
+  EXPECT_EQ(shell::site_name("http://other.example:8443/"), "other.example:8443");
+  EXPECT_EQ(shell::site_name("http://[::1]:3000/"), "[::1]:3000");
+  EXPECT_EQ(shell::site_name("http://192.0.2.7/"), "192.0.2.7");
+  EXPECT_EQ(shell::site_name("data:text/html,x"), "data:text/html,x") << "no host: the address";
 }

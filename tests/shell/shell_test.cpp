@@ -122,8 +122,9 @@ TEST(Startup, MainWindowAndWebViewAreOpenedFromTheRecord) {
   const auto& p = v.policy;
   EXPECT_FALSE(p.allow_downloads);
   EXPECT_FALSE(p.allow_new_windows);
-  EXPECT_TRUE(p.grant_media_capture);
+  EXPECT_TRUE(p.media_capture);
   EXPECT_TRUE(p.silent_script_dialogs);
+  EXPECT_FALSE(p.engine_print_dialog);
   EXPECT_FALSE(p.follow_page_title);
   EXPECT_TRUE(p.intercept_side_buttons);
   EXPECT_TRUE(p.take_file_drags);

@@ -111,10 +111,11 @@ struct UserScript {
 
 // What the web view does with requests of the page; computed by the core.
 struct WebviewPolicy {
-  bool allow_downloads = false;        // false: every download is cancelled
-  bool allow_new_windows = false;      // false: window.open / target=_blank open nothing
-  bool grant_media_capture = true;     // camera and microphone granted without a prompt
+  bool allow_downloads = false;    // false: every download is cancelled
+  bool allow_new_windows = false;  // false: window.open / target=_blank open nothing
+  bool media_capture = true;  // a page may ask for camera and microphone (each ask: media_capture_requested)
   bool silent_script_dialogs = true;   // alert returns, confirm false, prompt null
+  bool engine_print_dialog = false;    // false: a page's own print(), in any frame, opens nothing
   bool follow_page_title = false;      // false: the window keeps its own title
   bool intercept_side_buttons = true;  // back/forward buttons reported, not handled natively
   bool take_file_drags = true;         // every drag over the view is reported, none reaches the page
@@ -252,13 +253,17 @@ enum class ContentEnd : std::uint8_t {
   Requested,    // it was ended on purpose (the view closing, the application ending)
 };
 
-// What made a main-frame load fail. The backend translates its toolkit's
-// error domains and codes into one of these; the core decides what to show.
+// What made a main-frame load fail. Each backend sorts its toolkit's error
+// domains and codes into one of these with a table of its own beside the seam
+// (appkit/load_errors.*, webkitgtk/load_errors.*); the core decides what to show.
 enum class LoadFailureKind : std::uint8_t {
-  Network,    // offline, no route, the name not found, refused, reset, timed out
-  Tls,        // the certificate or the secure connection failed
-  Cancelled,  // stopped, or replaced by another load
-  Other,      // a policy decision, a download, an address the engine cannot load
+  // The server could not be reached or gave no answer: offline, no route, the
+  // name not found, refused, reset, timed out, closed before an answer or
+  // before a secure connection was set up.
+  Network,
+  Certificate,  // the engine rejected the server's certificate
+  Cancelled,    // stopped, or replaced by another load
+  Other,        // a policy decision, a download, an address the engine cannot load
 };
 
 struct LoadFailure {
@@ -268,6 +273,45 @@ struct LoadFailure {
 };
 
 enum class TimerId : std::uint64_t {};
+
+// ---------------------------------------------------------------- what a page asks for
+//
+// Requests of a page that reach beyond its document (camera and microphone,
+// the open panel, a credential dialog, where a frame goes next), with what the
+// engine reports about them. The core answers each at once (shell/page_rights.hpp).
+
+enum class FrameKind : std::uint8_t {
+  Main,     // the web view's main frame
+  Sub,      // a frame inside it
+  Unknown,  // the engine does not say
+};
+
+// The document behind a request.
+struct RequestingDocument {
+  FrameKind frame = FrameKind::Unknown;
+  // Its security origin as the engine reports it. Nothing: the engine reports
+  // none (WebKitGTK), and the core takes the page its main frame shows.
+  std::optional<DocumentOrigin> origin;
+  friend bool operator==(const RequestingDocument&, const RequestingDocument&) = default;
+};
+
+// A server's (or a proxy's) request for credentials, which the engine would
+// answer with a dialog of its own.
+struct CredentialChallenge {
+  DocumentOrigin origin;  // the server that asks (scheme, host, port)
+  bool proxy = false;     // a proxy between the view and the server asks
+  friend bool operator==(const CredentialChallenge&, const CredentialChallenge&) = default;
+};
+
+// A navigation of one of the web view's frames, asked about before the frame
+// shows what it brings. A backend whose engine names the frame only once the
+// response is in (WebKitGTK) asks then, with the response's address.
+struct Navigation {
+  std::string url;  // where the frame goes (after any redirect the engine has followed)
+  FrameKind frame = FrameKind::Unknown;
+  bool back_forward = false;  // to an entry of the view's own history
+  friend bool operator==(const Navigation&, const Navigation&) = default;
+};
 
 // ---------------------------------------------------------------- menus
 
@@ -626,7 +670,10 @@ struct MoveTo {
   WindowId window{};
 };  // into another window's content area
 struct ClearBrowsingData {};
-struct Print {};  // the print dialog
+// The print dialog for the page, at most one at a time for a web view (a Print
+// while one is up brings nothing new); it goes with its window, and it never
+// holds up the loop or the window's close.
+struct Print {};
 }  // namespace webview_change
 using WebviewChange =
     std::variant<webview_change::Close, webview_change::SetVisible, webview_change::Focus,
@@ -828,6 +875,19 @@ class PlatformDelegate {
   [[nodiscard]] virtual bool load_failed(WebviewId, const LoadFailure& failure) = 0;
   // The system reports that the network can be reached (again).
   virtual void network_available() = 0;
+
+  // ---- what a page asks for (see "what a page asks for" above); each answer
+  // is given at once: true lets the engine go on, false refuses.
+  // Camera or microphone for a document: true grants it without a prompt of
+  // the engine's own, false denies it.
+  [[nodiscard]] virtual bool media_capture_requested(WebviewId, const RequestingDocument& requester) = 0;
+  // A file input's open panel: true shows it, false answers the page with no file.
+  [[nodiscard]] virtual bool file_chooser_requested(WebviewId, const RequestingDocument& requester) = 0;
+  // Credentials: true lets the engine ask the user its own way, false cancels
+  // the challenge (the load goes on without them).
+  [[nodiscard]] virtual bool credentials_requested(WebviewId, const CredentialChallenge& challenge) = 0;
+  // true lets the frame go there, false keeps it on its page.
+  [[nodiscard]] virtual bool navigation_requested(WebviewId, const Navigation& navigation) = 0;
 };
 
 class Platform {

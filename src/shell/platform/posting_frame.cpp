@@ -12,18 +12,6 @@ std::string comparable_host(std::string_view host) {
   return util::ascii_lower(host);
 }
 
-// The reported origin in the form util::origin_of gives a URL's.
-util::Origin normalised(const DocumentOrigin& origin) {
-  util::Origin o;
-  o.scheme = util::ascii_lower(origin.scheme);
-  o.host = comparable_host(origin.host);
-  if (origin.port > 0 && origin.port <= 65535) {
-    const auto port = static_cast<std::uint16_t>(origin.port);
-    if (util::default_port(o.scheme) != port) o.port = port;
-  }
-  return o;
-}
-
 bool is_tuple(const util::Origin& origin) { return !origin.scheme.empty() && !origin.host.empty(); }
 
 // Documents at these addresses take their origin from the document that made them.
@@ -43,6 +31,17 @@ std::string serialise(const util::Origin& origin) {
 
 }  // namespace
 
+util::Origin comparable_origin(const DocumentOrigin& origin) {
+  util::Origin o;
+  o.scheme = util::ascii_lower(origin.scheme);
+  o.host = comparable_host(origin.host);
+  if (origin.port > 0 && origin.port <= 65535) {
+    const auto port = static_cast<std::uint16_t>(origin.port);
+    if (util::default_port(o.scheme) != port) o.port = port;
+  }
+  return o;
+}
+
 std::optional<std::string> page_address_of(const PostingDocument& document) {
   if (!document.main_frame || !document.current) return std::nullopt;
   auto url = util::parse_absolute_url(document.frame_url);
@@ -51,7 +50,7 @@ std::optional<std::string> page_address_of(const PostingDocument& document) {
   at.host = comparable_host(at.host);
 
   const std::optional<util::Origin> origin =
-      document.origin ? std::optional<util::Origin>(normalised(*document.origin)) : std::nullopt;
+      document.origin ? std::optional<util::Origin>(comparable_origin(*document.origin)) : std::nullopt;
   if (origin && is_tuple(*origin)) {
     if (at == *origin) return document.frame_url;
     if (inherits_origin(*url)) return serialise(*origin);

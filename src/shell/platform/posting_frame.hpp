@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/url.hpp"
+
 namespace morvel::platform {
 
 // The security origin the engine binds to a document, as it reports it.
@@ -23,6 +25,11 @@ struct DocumentOrigin {
   int port = 0;        // 0 or negative: none given (the scheme's default)
   friend bool operator==(const DocumentOrigin&, const DocumentOrigin&) = default;
 };
+
+// The origin in the form util::origin_of gives a URL's: scheme and host
+// lower-cased, an IPv6 host without its brackets, the scheme's default port
+// (and a port out of range) counted as none.
+[[nodiscard]] util::Origin comparable_origin(const DocumentOrigin& origin);
 
 // What a backend knows about the document that posted a message.
 struct PostingDocument {

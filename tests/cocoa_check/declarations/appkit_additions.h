@@ -23,6 +23,12 @@
 @property(nullable, copy) NSURL* webpageURL MORVEL_SINCE(10.10);
 @end
 
+// NSURLSessionAuthChallengeDisposition (macOS 10.9)
+typedef NS_ENUM(NSInteger, NSURLSessionAuthChallengeDisposition) {
+  NSURLSessionAuthChallengePerformDefaultHandling MORVEL_SINCE(10.9) = 1,
+  NSURLSessionAuthChallengeCancelAuthenticationChallenge MORVEL_SINCE(10.9) = 2,
+};
+
 // NSUserActivityRestoring
 MORVEL_SINCE(10.14)
 @protocol NSUserActivityRestoring <NSObject>

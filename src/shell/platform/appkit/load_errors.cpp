@@ -14,20 +14,23 @@ constexpr Row kUrlErrors[] = {
     {-1001, LoadFailureKind::Network},   // NSURLErrorTimedOut
     {-1003, LoadFailureKind::Network},   // NSURLErrorCannotFindHost
     {-1004, LoadFailureKind::Network},   // NSURLErrorCannotConnectToHost
-    {-1005, LoadFailureKind::Network},   // NSURLErrorNetworkConnectionLost
+    {-1005, LoadFailureKind::Network},   // NSURLErrorNetworkConnectionLost (closed without an answer, reset)
     {-1006, LoadFailureKind::Network},   // NSURLErrorDNSLookupFailed
     {-1009, LoadFailureKind::Network},   // NSURLErrorNotConnectedToInternet
     {-1018, LoadFailureKind::Network},   // NSURLErrorInternationalRoamingOff
     {-1019, LoadFailureKind::Network},   // NSURLErrorCallIsActive
     {-1020, LoadFailureKind::Network},   // NSURLErrorDataNotAllowed
     {-2000, LoadFailureKind::Network},   // NSURLErrorCannotLoadFromNetwork
-    {-1200, LoadFailureKind::Tls},       // NSURLErrorSecureConnectionFailed
-    {-1201, LoadFailureKind::Tls},       // NSURLErrorServerCertificateHasBadDate
-    {-1202, LoadFailureKind::Tls},       // NSURLErrorServerCertificateUntrusted
-    {-1203, LoadFailureKind::Tls},       // NSURLErrorServerCertificateHasUnknownRoot
-    {-1204, LoadFailureKind::Tls},       // NSURLErrorServerCertificateNotYetValid
-    {-1205, LoadFailureKind::Tls},       // NSURLErrorClientCertificateRejected
-    {-1206, LoadFailureKind::Tls},       // NSURLErrorClientCertificateRequired
+    // A secure connection that was never set up (the server closed or reset
+    // it before the handshake, or failed the handshake) is an outage like any
+    // other; only a certificate the system rejects is one that waiting does
+    // not mend. A server that wants a client certificate is neither
+    // (NSURLErrorClientCertificateRejected -1205, ...Required -1206: Other).
+    {-1200, LoadFailureKind::Network},      // NSURLErrorSecureConnectionFailed
+    {-1201, LoadFailureKind::Certificate},  // NSURLErrorServerCertificateHasBadDate
+    {-1202, LoadFailureKind::Certificate},  // NSURLErrorServerCertificateUntrusted
+    {-1203, LoadFailureKind::Certificate},  // NSURLErrorServerCertificateHasUnknownRoot
+    {-1204, LoadFailureKind::Certificate},  // NSURLErrorServerCertificateNotYetValid
 };
 
 }  // namespace

@@ -13,6 +13,21 @@ namespace geometry = morvel::platform::geometry;
 
 namespace {
 char title_context;  // tells our title observations from others
+
+morvel::platform::DocumentOrigin document_origin(WKSecurityOrigin* origin) {
+  return morvel::platform::DocumentOrigin{morvel::platform::cocoa::utf8(origin.protocol),
+                                          morvel::platform::cocoa::utf8(origin.host),
+                                          static_cast<int>(origin.port)};
+}
+
+// What WebKit tells about the frame behind a request, and its document's origin.
+morvel::platform::RequestingDocument requester_of(WKFrameInfo* frame) {
+  morvel::platform::RequestingDocument requester;
+  if (frame == nil) return requester;
+  requester.frame = frame.isMainFrame ? morvel::platform::FrameKind::Main : morvel::platform::FrameKind::Sub;
+  if (WKSecurityOrigin* origin = frame.securityOrigin) requester.origin = document_origin(origin);
+  return requester;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- the view
@@ -206,7 +221,8 @@ char title_context;  // tells our title observations from others
   return _platform != nullptr ? _platform->delegate() : nullptr;
 }
 
-// Navigations: every address is allowed; one that asks to download is not.
+// Navigations: where a frame may go is the core's decision; one that asks to
+// download is cancelled.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
@@ -215,8 +231,43 @@ char title_context;  // tells our title observations from others
   // macOS 12 by the SDK's header (WebKit's own sources say 11.3): before it,
   // a download is cancelled as the response the view cannot show.
   if (@available(macOS 12.0, *)) download = navigationAction.shouldPerformDownload == YES;
-  decisionHandler(download && !_policy.allow_downloads ? WKNavigationActionPolicyCancel
-                                                       : WKNavigationActionPolicyAllow);
+  morvel::platform::Navigation navigation;
+  navigation.url = morvel::platform::cocoa::utf8(navigationAction.request.URL.absoluteString);
+  if (WKFrameInfo* target = navigationAction.targetFrame)
+    navigation.frame =
+        target.isMainFrame ? morvel::platform::FrameKind::Main : morvel::platform::FrameKind::Sub;
+  navigation.back_forward = navigationAction.navigationType == WKNavigationTypeBackForward;
+  auto* d = [self core];
+  const bool allowed = d != nullptr && d->navigation_requested(_webview, navigation);
+  decisionHandler(!allowed || (download && !_policy.allow_downloads) ? WKNavigationActionPolicyCancel
+                                                                     : WKNavigationActionPolicyAllow);
+}
+
+// Credentials: the system's own handling (WebKit on macOS shows no dialog of
+// its own; a credential the system keeps for the server is used) where the
+// core allows it, the challenge cancelled elsewhere. The server's certificate
+// and a client certificate are no dialog of the page's: they keep the
+// system's handling.
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition disposition,
+                                                NSURLCredential* _Nullable credential))completionHandler {
+  (void)webView;
+  NSURLProtectionSpace* space = challenge.protectionSpace;
+  NSString* method = space.authenticationMethod;
+  if ([method isEqualToString:NSURLAuthenticationMethodServerTrust] ||
+      [method isEqualToString:NSURLAuthenticationMethodClientCertificate])
+    return completionHandler(NSURLSessionAuthChallengePerformDefaultHandling, nil);
+  morvel::platform::CredentialChallenge asked;
+  asked.proxy = space.isProxy == YES;
+  asked.origin = morvel::platform::DocumentOrigin{morvel::platform::cocoa::utf8(space.protocol),
+                                                  morvel::platform::cocoa::utf8(space.host),
+                                                  static_cast<int>(space.port)};
+  auto* d = [self core];
+  completionHandler(d != nullptr && d->credentials_requested(_webview, asked)
+                        ? NSURLSessionAuthChallengePerformDefaultHandling
+                        : NSURLSessionAuthChallengeCancelAuthenticationChallenge,
+                    nil);
 }
 
 // A response the view cannot show is dropped, not saved.
@@ -291,12 +342,16 @@ char title_context;  // tells our title observations from others
   return nil;
 }
 
-// A file input: the system's open panel as a sheet of the window.
+// A file input: the system's open panel as a sheet of the window, for the
+// documents the core allows (none while a sheet is up).
 - (void)webView:(WKWebView*)webView
     runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
               initiatedByFrame:(WKFrameInfo*)frame
              completionHandler:(void (^)(NSArray<NSURL*>* URLs))completionHandler {
-  (void)frame;
+  auto* d = [self core];
+  if (d == nullptr || !d->file_chooser_requested(_webview, requester_of(frame)) ||
+      webView.window.attachedSheet != nil)
+    return completionHandler(nil);
   NSOpenPanel* panel = [NSOpenPanel openPanel];
   panel.canChooseFiles = YES;
   panel.allowsMultipleSelection = parameters.allowsMultipleSelection;
@@ -311,8 +366,10 @@ char title_context;  // tells our title observations from others
   }
 }
 
-// Camera and microphone: WebKit's own prompt is skipped when the policy grants
-// them (macOS 12 API, which earlier systems never call).
+// Camera and microphone: granted without WebKit's own prompt to the documents
+// the core allows, denied to every other (macOS 12 API; earlier systems never
+// call it and ask the user themselves). The requesting frame's own origin is
+// what the core judges; `origin` may be the top document's.
 - (void)webView:(WKWebView*)webView
     requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
                           initiatedByFrame:(WKFrameInfo*)frame
@@ -321,9 +378,11 @@ char title_context;  // tells our title observations from others
     API_AVAILABLE(macos(12.0)) {
   (void)webView;
   (void)origin;
-  (void)frame;
   (void)type;
-  decisionHandler(_policy.grant_media_capture ? WKPermissionDecisionGrant : WKPermissionDecisionPrompt);
+  auto* d = [self core];
+  const bool granted =
+      _policy.media_capture && d != nullptr && d->media_capture_requested(_webview, requester_of(frame));
+  decisionHandler(granted ? WKPermissionDecisionGrant : WKPermissionDecisionDeny);
 }
 
 // Script dialogs: answered without a word (alert returns, confirm false,
@@ -414,11 +473,7 @@ char title_context;  // tells our title observations from others
   if (static_cast<std::size_t>(text.length) > morvel::limits::kMaxMessageBytes) return;
   morvel::platform::PostingDocument poster;
   poster.main_frame = true;
-  if (WKSecurityOrigin* origin = frame.securityOrigin) {
-    poster.origin = morvel::platform::DocumentOrigin{morvel::platform::cocoa::utf8(origin.protocol),
-                                                     morvel::platform::cocoa::utf8(origin.host),
-                                                     static_cast<int>(origin.port)};
-  }
+  if (WKSecurityOrigin* origin = frame.securityOrigin) poster.origin = document_origin(origin);
   NSURL* url = frame.request.URL;
   poster.frame_url = url != nil ? morvel::platform::cocoa::utf8(url.absoluteString) : std::string();
   const std::string utf8_text = morvel::platform::cocoa::utf8(text);
@@ -633,8 +688,12 @@ void CocoaPlatform::change_webview(WebviewId webview, const WebviewChange& chang
                                                  completionHandler:^{
                                                  }];
           },
-          // The print panel as a sheet of the window.
+          // The print panel as a sheet of the window, unless a sheet is up
+          // (a print panel or an open panel): one at a time. A sheet holds
+          // nothing but its window. WebKit on macOS has no print dialog of
+          // its own for a page's print().
           [&](const c::Print&) {
+            if (view.window.attachedSheet != nil) return;
             if (@available(macOS 11.0, *)) {
               NSPrintOperation* print = [view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
               print.view.frame = view.bounds;  // WebKit's printing view starts without a size

@@ -163,9 +163,12 @@ void FakePlatform::evaluate_script(WebviewId webview, std::string script) {
   view.evaluations.push_back(std::move(script));
 }
 
+// Like an engine, the view asks the core before it goes to a main-frame address.
 void FakePlatform::load_url(WebviewId webview, const std::string& url) {
   calls.push_back("load_url");
-  webviews.at(webview).loads.push_back(url);
+  const bool allowed = delegate_ == nullptr ||
+                       delegate_->navigation_requested(webview, Navigation{url, FrameKind::Main, false});
+  (allowed ? webviews.at(webview).loads : webviews.at(webview).refused_loads).push_back(url);
 }
 
 void FakePlatform::show_error_page(WebviewId webview, const std::string& html, const std::string& url) {
@@ -206,6 +209,22 @@ bool FakePlatform::load_fails(WebviewId webview, LoadFailure failure) {
 }
 
 void FakePlatform::network_returns() { delegate_->network_available(); }
+
+bool FakePlatform::page_asks_media(WebviewId webview, const RequestingDocument& requester) {
+  return delegate_->media_capture_requested(webview, requester);
+}
+
+bool FakePlatform::page_asks_files(WebviewId webview, const RequestingDocument& requester) {
+  return delegate_->file_chooser_requested(webview, requester);
+}
+
+bool FakePlatform::server_asks_credentials(WebviewId webview, const CredentialChallenge& challenge) {
+  return delegate_->credentials_requested(webview, challenge);
+}
+
+bool FakePlatform::frame_navigates(WebviewId webview, const Navigation& navigation) {
+  return delegate_->navigation_requested(webview, navigation);
+}
 
 std::optional<Desktop> FakePlatform::desktop() const {
   if (desktop_unavailable) return std::nullopt;

@@ -46,8 +46,10 @@ class FakePlatform final : public Platform {
     Rect bounds;  // in the window's content area
     bool closed = false;
     std::vector<WebviewChange> changes;  // applied, in order
-    // Addresses handed to `load_url`, in order.
+    // Addresses handed to `load_url` that the core's navigation decision let
+    // through, in order, and those it refused.
     std::vector<std::string> loads;
+    std::vector<std::string> refused_loads;
     // The shell's own pages shown, in order.
     struct ErrorPage {
       std::string html;
@@ -176,6 +178,11 @@ class FakePlatform final : public Platform {
   // A main-frame load fails; the core's answer (whether it shows its own page).
   bool load_fails(WebviewId webview, LoadFailure failure);
   void network_returns();
+  // What a page asks for, as the engine would report it; the core's answer.
+  bool page_asks_media(WebviewId webview, const RequestingDocument& requester);
+  bool page_asks_files(WebviewId webview, const RequestingDocument& requester);
+  bool server_asks_credentials(WebviewId webview, const CredentialChallenge& challenge);
+  bool frame_navigates(WebviewId webview, const Navigation& navigation);
   // Moves the timers' clock on, running each timer as it falls due, in order.
   void advance(std::chrono::milliseconds by);
   // Timers started and not yet run or cancelled.

@@ -3,6 +3,8 @@
 // the seam: one added there does not compile here until it is decided on.
 // Positions go to the X server (GTK 4 has no API for them) in device pixels:
 // points times the scale GDK applies.
+#include <gtk/gtkunixprint.h>
+
 #include <cmath>
 
 #include "shell/platform/gtk/gtk_internal.hpp"
@@ -426,14 +428,78 @@ void GtkPlatform::change_webview(WebviewId id, const WebviewChange& change) {
             webkit_website_data_manager_clear(webkit_network_session_get_website_data_manager(session),
                                               WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
           },
-          [&](const c::Print&) {
-            WindowRec* win = find_window(rec->window);
-            WebKitPrintOperation* print = webkit_print_operation_new(view);
-            webkit_print_operation_run_dialog(print, win != nullptr ? win->window : nullptr);
-            g_object_unref(print);
-          },
+          [&](const c::Print&) { show_print_dialog(rec); },
       },
       change);
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+// One print dialog, and the web view it prints.
+struct PrintJob {
+  GtkPlatform* platform;
+  WebviewId webview;
+  Ref<WebKitPrintOperation> operation;
+};
+
+void on_print_response(GtkDialog* dialog, int response, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  if (response == GTK_RESPONSE_OK && job->platform->find_webview(job->webview) != nullptr) {
+    auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(unix_dialog);
+    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix_dialog))
+      gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+    webkit_print_operation_set_print_settings(job->operation.get(), settings);
+    webkit_print_operation_set_page_setup(job->operation.get(),
+                                          gtk_print_unix_dialog_get_page_setup(unix_dialog));
+    g_object_unref(settings);
+    webkit_print_operation_print(job->operation.get());  // without a dialog of its own
+  }
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+void on_print_dialog_destroyed(GtkWidget* dialog, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  if (WebviewRec* rec = job->platform->find_webview(job->webview);
+      rec != nullptr && rec->print_dialog == dialog)
+    rec->print_dialog = nullptr;
+}
+
+}  // namespace
+
+// GTK's print dialog, answered by a signal: nothing waits for it (WebKit's
+// own dialog runs a loop of its own until it is answered, which holds the
+// window's close and the application's end). It is transient for the window
+// and goes with it.
+void GtkPlatform::show_print_dialog(WebviewRec* rec) {
+  if (rec->print_dialog != nullptr) {
+    gtk_window_present(GTK_WINDOW(rec->print_dialog));
+    return;
+  }
+  WindowRec* win = find_window(rec->window);
+  if (win == nullptr || win->destroying) return;
+  auto* job = new PrintJob{this, rec->id, Ref<WebKitPrintOperation>(webkit_print_operation_new(rec->view))};
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, win->window);
+  auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+  gtk_print_unix_dialog_set_embed_page_setup(unix_dialog, TRUE);
+  gtk_print_unix_dialog_set_manual_capabilities(
+      unix_dialog,
+      static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                        GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                        GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                        GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+  // Not modal: GTK hands a modal dialog's parent's close requests to the
+  // dialog, so the window could not be closed while it is up.
+  gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(&on_print_response), job, nullptr, GConnectFlags{});
+  g_signal_connect_data(
+      dialog, "destroy", G_CALLBACK(&on_print_dialog_destroyed), job,
+      [](gpointer data, GClosure*) { delete static_cast<PrintJob*>(data); }, GConnectFlags{});
+  rec->print_dialog = dialog;
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 // ---------------------------------------------------------------- the application

@@ -104,6 +104,15 @@ struct WebviewRec {
   bool dropping = false;  // a drop is being read: a leave now is part of it
   std::uint64_t drag_serial = 0;
   std::optional<LogicalPosition> pending_over;
+  // The history entry the last back or forward navigation went to, until its
+  // response is decided on (where the engine first names the frame).
+  std::string back_forward_to;
+  // Our print dialog while it is up (it goes with the window).
+  GtkWidget* print_dialog = nullptr;
+  // The open panel of a file input while it is up, and the engine's request
+  // it answers (both go with the web view).
+  Ref<GtkFileChooserNative> file_chooser;
+  Ref<WebKitFileChooserRequest> file_request;
 };
 
 class GtkPlatform final : public Platform {
@@ -216,6 +225,11 @@ class GtkPlatform final : public Platform {
 
   // Web views (gtk_webview.cpp).
   void webview_gone(WebviewRec* rec);
+  // Whether the web-process extension is loaded: it gives a subframe no
+  // camera or microphone, so every such request comes from the main frame.
+  [[nodiscard]] bool has_web_extension() const { return web_extension_; }
+  // The print dialog for a web view (gtk_changes.cpp); one at a time.
+  void show_print_dialog(WebviewRec* rec);
   [[nodiscard]] std::filesystem::path store_folder(const DataStore& store) const;
   // Applies the pointer shape of a window to it and its web views.
   void apply_cursor(WindowRec* rec);
@@ -270,6 +284,7 @@ class GtkPlatform final : public Platform {
   std::vector<std::string> schemes_;
   std::string invoke_key_;  // handed to the web-process extension
   bool context_ready_ = false;
+  bool web_extension_ = false;
   std::map<std::string, Ref<WebKitNetworkSession>> sessions_;
   Ref<WebKitNetworkSession> ephemeral_session_;
 
@@ -307,7 +322,7 @@ class GtkPlatform final : public Platform {
 };
 
 // The kind of a main-frame load failure from the engine's error (its GLib
-// domain and code): what the core decides on.
+// domain and code, glib/load_errors.hpp): what the core decides on.
 LoadFailureKind load_failure_kind(const GError* error);
 // A sentence on what is wrong with a certificate, from its flags.
 std::string certificate_problem(GTlsCertificateFlags flags);

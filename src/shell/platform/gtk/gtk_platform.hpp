@@ -64,6 +64,9 @@ struct GtkPlatformOptions {
   std::filesystem::path web_extension_dir;
   // Writes the pages' console messages to standard output (diagnostics only).
   bool console_to_stdout = false;
+  // The engine's own stand-in camera and microphone in place of the system's
+  // (tests only: capture requests then have a device to reach).
+  bool mock_capture_devices = false;
 };
 
 // Must be called on the thread that will call `run` (the main thread).

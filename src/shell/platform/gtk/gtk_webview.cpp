@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "shell/platform/glib/load_errors.hpp"
 #include "shell/platform/gtk/gtk_internal.hpp"
 #include "shell/platform/gtk/webext/protocol.hpp"
 
@@ -40,6 +41,25 @@ GdkRGBA to_gdk(const Rgba& c) {
 
 // ---- policies
 
+// WebKitGTK asks about a navigation before it starts without naming its
+// frame, for the main frame and subframes alike; the response of the main
+// frame's own load is the first place it does. The navigation is put to the
+// core there: a refused one ends before anything of it is shown (what was
+// requested so far, a page of the shell's own scheme or a GET to the bridge
+// scheme, has no effect of its own).
+bool navigation_allowed(WebviewRec* rec, WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return true;
+  PlatformDelegate* d = rec->platform->delegate();
+  const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+  if (d == nullptr || uri == nullptr) return false;
+  Navigation navigation;
+  navigation.url = uri;
+  navigation.frame = FrameKind::Main;
+  navigation.back_forward = !rec->back_forward_to.empty() && rec->back_forward_to == navigation.url;
+  rec->back_forward_to.clear();
+  return d->navigation_requested(rec->id, navigation);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
@@ -50,16 +70,29 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
       }
       return FALSE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // Remembered for the response, where the frame is named.
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        rec->back_forward_to = uri != nullptr ? uri : "";
+      }
+      return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       // Without download handling a response the view cannot show is dropped, not saved.
-      if (!rec->policy.allow_downloads && !webkit_response_policy_decision_is_mime_type_supported(
-                                              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (!navigation_allowed(rec, response) ||
+          (!rec->policy.allow_downloads &&
+           !webkit_response_policy_decision_is_mime_type_supported(response))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
       return FALSE;
+    }
     default:
-      return FALSE;  // every navigation is allowed
+      return FALSE;
   }
 }
 
@@ -67,13 +100,117 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // new windows are never opened by the view itself
 }
 
+// Camera and microphone. WebKitGTK names neither the frame nor the origin of
+// the document that asks; with the web-process extension loaded no subframe
+// can ask at all (it removes the capture functions from every subframe
+// before its scripts run), so the request is the main frame's, and the core
+// judges it by the page that frame shows. Other permission requests are left
+// to the engine, which denies them.
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && rec->policy.grant_media_capture) {
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  PlatformDelegate* d = rec->platform->delegate();
+  RequestingDocument requester;
+  requester.frame = rec->platform->has_web_extension() ? FrameKind::Main : FrameKind::Unknown;
+  if (rec->policy.media_capture && d != nullptr && d->media_capture_requested(rec->id, requester)) {
     webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+// The open panel's answer: the chosen files, or none.
+struct OpenPanelAnswer {
+  GtkPlatform* platform;
+  WebviewId webview;
+};
+
+void on_open_panel_response(GtkNativeDialog*, int response, gpointer data) {
+  auto* answer = static_cast<OpenPanelAnswer*>(data);
+  WebviewRec* rec = answer->platform->find_webview(answer->webview);
+  if (rec == nullptr || !rec->file_request) return;
+  auto chooser = std::move(rec->file_chooser);
+  auto request = std::move(rec->file_request);
+  std::vector<std::string> paths;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser.get()));
+    for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
+      auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+      if (char* path = g_file_get_path(file)) {
+        paths.emplace_back(path);
+        g_free(path);
+      }
+      g_object_unref(file);
+    }
+    g_object_unref(files);
+  }
+  if (paths.empty()) {
+    webkit_file_chooser_request_cancel(request.get());
+  } else {
+    std::vector<const char*> list;
+    for (const auto& path : paths) list.push_back(path.c_str());
+    list.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request.get(), list.data());
+  }
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+}
+
+// A file input's open panel, for the documents the core allows; WebKitGTK
+// names no frame or origin for it. GTK's file chooser, answered by a signal
+// and not modal (GTK hands a modal dialog's parent's close requests to the
+// dialog, so the engine's own panel keeps the window from closing while it
+// is up); one at a time for a web view.
+gboolean on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  PlatformDelegate* d = rec->platform->delegate();
+  WindowRec* win = rec->platform->find_window(rec->window);
+  if (d == nullptr || win == nullptr || rec->file_chooser ||
+      !d->file_chooser_requested(rec->id, RequestingDocument{})) {
+    webkit_file_chooser_request_cancel(request);
     return TRUE;
   }
-  return FALSE;
+  const bool several = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
+  // GtkFileChooser gives way to GtkFileDialog from GTK 4.10 on.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  rec->file_chooser = Ref<GtkFileChooserNative>(gtk_file_chooser_native_new(
+      several ? "Select Files" : "Select File", win->window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
+  auto* chooser = rec->file_chooser.get();
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), several ? TRUE : FALSE);
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), FALSE);
+  rec->file_request = Ref<WebKitFileChooserRequest>::retain(request);
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(&on_open_panel_response), new OpenPanelAnswer{rec->platform, rec->id},
+      [](gpointer answer, GClosure*) { delete static_cast<OpenPanelAnswer*>(answer); }, GConnectFlags{});
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return TRUE;
+}
+
+// Credentials: the engine's own dialog, or the challenge cancelled.
+gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+  auto* rec = static_cast<WebviewRec*>(data);
+  PlatformDelegate* d = rec->platform->delegate();
+  CredentialChallenge challenge;
+  challenge.proxy = webkit_authentication_request_is_for_proxy(request) != FALSE;
+  if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+    const char* protocol = webkit_security_origin_get_protocol(origin);
+    const char* host = webkit_security_origin_get_host(origin);
+    challenge.origin = DocumentOrigin{protocol != nullptr ? protocol : "", host != nullptr ? host : "",
+                                      static_cast<int>(webkit_security_origin_get_port(origin))};
+    webkit_security_origin_unref(origin);
+  }
+  if (d != nullptr && d->credentials_requested(rec->id, challenge)) return FALSE;  // the engine's dialog
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
+// A page's own print(), from any frame: the engine's print dialog (which holds
+// the loop until it is answered) never opens; printing is the print change's.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  return static_cast<WebviewRec*>(data)->policy.engine_print_dialog ? FALSE : TRUE;
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -132,7 +269,7 @@ gboolean on_load_failed_tls(WebKitWebView*, gchar* failing_uri, GTlsCertificate*
   if (d == nullptr) return FALSE;
   LoadFailure failure;
   failure.url = failing_uri != nullptr ? failing_uri : "";
-  failure.kind = LoadFailureKind::Tls;
+  failure.kind = LoadFailureKind::Certificate;
   failure.message = certificate_problem(errors);
   return d->load_failed(rec->id, failure) ? TRUE : FALSE;
 }
@@ -384,40 +521,47 @@ void on_session_download(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 }  // namespace
 
+// The table's codes are GLib's and WebKit's.
+static_assert(static_cast<int>(glib::IoError::PermissionDenied) == G_IO_ERROR_PERMISSION_DENIED);
+static_assert(static_cast<int>(glib::IoError::Cancelled) == G_IO_ERROR_CANCELLED);
+static_assert(static_cast<int>(glib::IoError::TimedOut) == G_IO_ERROR_TIMED_OUT);
+static_assert(static_cast<int>(glib::IoError::HostNotFound) == G_IO_ERROR_HOST_NOT_FOUND);
+static_assert(static_cast<int>(glib::IoError::PartialInput) == G_IO_ERROR_PARTIAL_INPUT);
+static_assert(static_cast<int>(glib::IoError::HostUnreachable) == G_IO_ERROR_HOST_UNREACHABLE);
+static_assert(static_cast<int>(glib::IoError::NetworkUnreachable) == G_IO_ERROR_NETWORK_UNREACHABLE);
+static_assert(static_cast<int>(glib::IoError::ConnectionRefused) == G_IO_ERROR_CONNECTION_REFUSED);
+static_assert(static_cast<int>(glib::IoError::ProxyFailed) == G_IO_ERROR_PROXY_FAILED);
+static_assert(static_cast<int>(glib::IoError::ProxyAuthFailed) == G_IO_ERROR_PROXY_AUTH_FAILED);
+static_assert(static_cast<int>(glib::IoError::ProxyNeedAuth) == G_IO_ERROR_PROXY_NEED_AUTH);
+static_assert(static_cast<int>(glib::IoError::ProxyNotAllowed) == G_IO_ERROR_PROXY_NOT_ALLOWED);
+static_assert(static_cast<int>(glib::IoError::ConnectionClosed) == G_IO_ERROR_CONNECTION_CLOSED);
+static_assert(static_cast<int>(glib::IoError::ConnectionClosed) == G_IO_ERROR_BROKEN_PIPE);
+static_assert(static_cast<int>(glib::IoError::NotConnected) == G_IO_ERROR_NOT_CONNECTED);
+static_assert(static_cast<int>(glib::TlsError::Unavailable) == G_TLS_ERROR_UNAVAILABLE);
+static_assert(static_cast<int>(glib::TlsError::Misc) == G_TLS_ERROR_MISC);
+static_assert(static_cast<int>(glib::TlsError::BadCertificate) == G_TLS_ERROR_BAD_CERTIFICATE);
+static_assert(static_cast<int>(glib::TlsError::NotTls) == G_TLS_ERROR_NOT_TLS);
+static_assert(static_cast<int>(glib::TlsError::Handshake) == G_TLS_ERROR_HANDSHAKE);
+static_assert(static_cast<int>(glib::TlsError::CertificateRequired) == G_TLS_ERROR_CERTIFICATE_REQUIRED);
+static_assert(static_cast<int>(glib::TlsError::Eof) == G_TLS_ERROR_EOF);
+static_assert(static_cast<int>(glib::TlsError::InappropriateFallback) == G_TLS_ERROR_INAPPROPRIATE_FALLBACK);
+static_assert(static_cast<int>(glib::TlsError::BadCertificatePassword) ==
+              G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD);
+static_assert(static_cast<int>(glib::ResolverError::NotFound) == G_RESOLVER_ERROR_NOT_FOUND);
+static_assert(static_cast<int>(glib::ResolverError::TemporaryFailure) == G_RESOLVER_ERROR_TEMPORARY_FAILURE);
+static_assert(static_cast<int>(glib::ResolverError::Internal) == G_RESOLVER_ERROR_INTERNAL);
+static_assert(static_cast<int>(glib::WebkitNetworkError::Transport) == WEBKIT_NETWORK_ERROR_TRANSPORT);
+static_assert(static_cast<int>(glib::WebkitNetworkError::UnknownProtocol) ==
+              WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
+static_assert(static_cast<int>(glib::WebkitNetworkError::Cancelled) == WEBKIT_NETWORK_ERROR_CANCELLED);
+static_assert(static_cast<int>(glib::WebkitNetworkError::FileDoesNotExist) ==
+              WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST);
+static_assert(static_cast<int>(glib::WebkitNetworkError::Failed) == WEBKIT_NETWORK_ERROR_FAILED);
+
 LoadFailureKind load_failure_kind(const GError* error) {
   if (error == nullptr) return LoadFailureKind::Other;
-  // WebKit's own errors.
-  if (error->domain == WEBKIT_NETWORK_ERROR) {
-    switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED:
-        return LoadFailureKind::Cancelled;
-      case WEBKIT_NETWORK_ERROR_TRANSPORT:
-        return LoadFailureKind::Network;
-      default:
-        return LoadFailureKind::Other;  // unknown protocol, missing file, ...
-    }
-  }
-  // The network library's errors, passed on with their GLib domains.
-  if (error->domain == G_TLS_ERROR) return LoadFailureKind::Tls;
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailureKind::Network;  // the name was not found
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CANCELLED:
-        return LoadFailureKind::Cancelled;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_TIMED_OUT:
-      case G_IO_ERROR_CONNECTION_CLOSED:  // also a broken pipe
-      case G_IO_ERROR_NOT_CONNECTED:
-      case G_IO_ERROR_PROXY_FAILED:
-        return LoadFailureKind::Network;
-      default:
-        return LoadFailureKind::Other;
-    }
-  }
-  // Policy decisions (downloads, responses not shown), downloads and the rest.
-  return LoadFailureKind::Other;
+  const char* domain = g_quark_to_string(error->domain);
+  return glib::load_failure_kind(domain != nullptr ? domain : "", error->code);
 }
 
 std::string certificate_problem(GTlsCertificateFlags flags) {
@@ -459,7 +603,8 @@ void GtkPlatform::ensure_web_context() {
   // webkit_web_context_add_path_to_sandbox crashes when the home folder does
   // not exist.
   const std::string dir = extension_dir(options_.web_extension_dir).string();
-  if (!dir.empty()) webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
+  web_extension_ = !dir.empty();
+  if (web_extension_) webkit_web_context_set_web_process_extensions_directory(context, dir.c_str());
   // The extension drops posts without the run's key before they cross to this
   // process (without a key it forwards none). The key is already in the web
   // process, in the bootstrap; it travels on WebKit's own channel.
@@ -523,12 +668,13 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
 
   const WebviewPolicy& policy = options.policy;
   WebKitSettings* settings = webkit_settings_new();
-  g_object_set(settings, "enable-developer-extras", policy.developer_tools ? TRUE : FALSE,
-               "enable-tabs-to-links", policy.tab_focuses_links ? TRUE : FALSE, "enable-javascript",
-               policy.javascript ? TRUE : FALSE, "enable-back-forward-navigation-gestures",
-               policy.swipe_navigation ? TRUE : FALSE, "enable-media-stream",
-               policy.grant_media_capture ? TRUE : FALSE, "javascript-can-open-windows-automatically", FALSE,
-               "enable-write-console-messages-to-stdout", options_.console_to_stdout ? TRUE : FALSE, nullptr);
+  g_object_set(
+      settings, "enable-developer-extras", policy.developer_tools ? TRUE : FALSE, "enable-tabs-to-links",
+      policy.tab_focuses_links ? TRUE : FALSE, "enable-javascript", policy.javascript ? TRUE : FALSE,
+      "enable-back-forward-navigation-gestures", policy.swipe_navigation ? TRUE : FALSE,
+      "enable-media-stream", policy.media_capture ? TRUE : FALSE, "enable-mock-capture-devices",
+      options_.mock_capture_devices ? TRUE : FALSE, "javascript-can-open-windows-automatically", FALSE,
+      "enable-write-console-messages-to-stdout", options_.console_to_stdout ? TRUE : FALSE, nullptr);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -562,6 +708,9 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
   connect(view, "decide-policy", &on_decide_policy, r);
   connect(view, "create", &on_create, r);
   connect(view, "permission-request", &on_permission, r);
+  connect(view, "run-file-chooser", &on_file_chooser, r);
+  connect(view, "authenticate", &on_authenticate, r);
+  connect(view, "print", &on_print, r);
   connect(view, "script-dialog", &on_script_dialog, r);
   connect(view, "load-changed", &on_load_changed, r);
   connect(view, "load-failed", &on_load_failed, r);
@@ -624,6 +773,12 @@ Result<WebviewId> GtkPlatform::create_webview(WindowId window, const WebviewSpec
 void GtkPlatform::webview_gone(WebviewRec* rec) {
   const WebviewId id = rec->id;
   g_signal_handlers_disconnect_by_data(rec->view, rec);
+  if (rec->print_dialog != nullptr) gtk_window_destroy(GTK_WINDOW(rec->print_dialog));
+  if (auto chooser = std::move(rec->file_chooser)) {
+    auto request = std::move(rec->file_request);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+    webkit_file_chooser_request_cancel(request.get());
+  }
   if (WindowRec* win = find_window(rec->window)) {
     if (win->webview == rec->view) win->webview = nullptr;
   }

@@ -40,6 +40,11 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
   WKNavigationActionPolicyAllow MORVEL_SINCE(10.10) = 1,
 };
 
+// WKNavigationType (macOS 10.10)
+typedef NS_ENUM(NSInteger, WKNavigationType) {
+  WKNavigationTypeBackForward MORVEL_SINCE(10.10) = 2,
+};
+
 // WKNavigationResponsePolicy (macOS 10.10)
 typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy) {
   WKNavigationResponsePolicyCancel MORVEL_SINCE(10.10) = 0,
@@ -51,8 +56,8 @@ typedef NS_ENUM(NSInteger, WKMediaCaptureType) {} MORVEL_SINCE(12.0);
 
 // WKPermissionDecision (macOS 12.0)
 typedef NS_ENUM(NSInteger, WKPermissionDecision) {
-  WKPermissionDecisionPrompt MORVEL_SINCE(12.0) = 0,
   WKPermissionDecisionGrant MORVEL_SINCE(12.0) = 1,
+  WKPermissionDecisionDeny MORVEL_SINCE(12.0) = 2,
 } MORVEL_SINCE(12.0);
 
 // ---------------------------------------------------------------- page facts
@@ -81,6 +86,12 @@ MORVEL_SINCE(10.10)
 
 MORVEL_SINCE(10.10)
 @interface WKNavigationAction : NSObject
+// -[WKNavigationAction targetFrame]
+@property(nullable, nonatomic, readonly, copy) WKFrameInfo* targetFrame MORVEL_SINCE(10.10);
+// -[WKNavigationAction navigationType]
+@property(nonatomic, readonly) WKNavigationType navigationType MORVEL_SINCE(10.10);
+// -[WKNavigationAction request]
+@property(nonatomic, readonly, copy) NSURLRequest* request MORVEL_SINCE(10.10);
 // -[WKNavigationAction shouldPerformDownload]
 @property(nonatomic, readonly) BOOL shouldPerformDownload MORVEL_SINCE(12.0);
 @end
@@ -253,6 +264,12 @@ MORVEL_SINCE(10.10)
 - (void)webView:(WKWebView*)webView
     didFailNavigation:(null_unspecified WKNavigation*)navigation
             withError:(NSError*)error MORVEL_SINCE(10.10);
+// -[WKNavigationDelegate webView:didReceiveAuthenticationChallenge:completionHandler:]
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition disposition,
+                                                NSURLCredential* _Nullable credential))completionHandler
+    MORVEL_SINCE(10.10);
 // -[WKNavigationDelegate webViewWebContentProcessDidTerminate:]
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView MORVEL_SINCE(10.11);
 @end

@@ -13,6 +13,8 @@
 // drops: WebKit on macOS gives every frame its message handlers, so a frame
 // sees the same page surface on both systems and learns nothing from posting.
 //
+// It also gives no subframe the camera or microphone (remove_capture below).
+//
 // WebKitGTK's own script message handlers report no frame and are reachable from
 // every frame, so the document's facts must come from here, and they must be
 // those of the document that posted, not merely of the frame: while a frame
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,9 +189,33 @@ JSCValue* holder(JSCContext* context, const char* name, JSCValue* value) {
   return object;
 }
 
+// Deletes `names` from the prototype of the global constructor `type`, if both exist.
+void delete_from_prototype(JSCContext* context, const char* type, std::initializer_list<const char*> names) {
+  JSCValue* constructor = jsc_context_get_value(context, type);
+  if (jsc_value_is_object(constructor)) {
+    JSCValue* prototype = jsc_value_object_get_property(constructor, "prototype");
+    if (jsc_value_is_object(prototype))
+      for (const char* name : names) jsc_value_object_delete_property(prototype, name);
+    g_object_unref(prototype);
+  }
+  g_object_unref(constructor);
+}
+
+// Camera, microphone and screen capture serve the main frame's document alone,
+// and WebKitGTK does not tell the UI process which frame asks for them: a
+// subframe's window gets no way to ask, from before its first script runs.
+// (Its realm's functions are the only ones it can call: another frame's are
+// out of its reach unless that frame is of its own origin, whose requests
+// are then that frame's.)
+void remove_capture(JSCContext* context) {
+  delete_from_prototype(context, "Navigator", {"mediaDevices", "getUserMedia", "webkitGetUserMedia"});
+  delete_from_prototype(context, "MediaDevices", {"getUserMedia", "getDisplayMedia"});
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   if (context == nullptr) return;
+  if (webkit_frame_is_main_frame(frame) == FALSE) remove_capture(context);
   JSCValue* global = jsc_context_get_global_object(context);
   if (jsc_value_object_has_property(global, "webkit")) {
     // The window object was kept for the frame's new document.
