@@ -302,9 +302,16 @@ def declarations(path):
             if m:
                 found.append((first + 1, number, "enum " + m.group(1)))
                 continue
+        # Back to the line after the previous declaration; a comma that ends a
+        # line inside parentheses (a block's parameters) is no boundary.
         first = index
-        while first > 0 and not is_boundary(lines[first - 1]):
+        open_parens = lines[index].count(")") - lines[index].count("(")
+        while first > 0:
+            before = lines[first - 1]
+            if is_boundary(before) and not (open_parens > 0 and before.strip().endswith(",")):
+                break
             first -= 1
+            open_parens += before.count(")") - before.count("(")
         found.append((first + 1, number, " ".join(l.strip() for l in lines[first:index + 1])))
     return found
 
