@@ -59,6 +59,8 @@ class Recorder : public pt::PlatformDelegate {
  public:
   std::function<void()> on_launched;
   std::function<void(pt::WindowId)> on_destroyed;
+  // The address of every commit, in order.
+  std::vector<std::string> commits;
   std::vector<pt::WindowId> destroyed;
 
   void launched() override {
@@ -81,7 +83,9 @@ class Recorder : public pt::PlatformDelegate {
     responder->respond(pt::SchemeResponse{.status = 404});
   }
   void script_message(pt::WebviewId, const pt::PostingDocument&, std::string_view) override {}
-  void page_load(pt::WebviewId, pt::LoadEvent, const std::string&) override {}
+  void page_load(pt::WebviewId, pt::LoadEvent event, const std::string& url) override {
+    if (event == pt::LoadEvent::Committed) commits.push_back(url);
+  }
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override {}
   void file_drag(pt::WebviewId, const pt::DragEvent&) override {}
   void urls_opened(std::vector<std::string>) override {}

@@ -179,6 +179,9 @@ char title_context;  // tells our title observations from others
                                                      : WKNavigationResponsePolicyAllow);
 }
 
+// The main frame's new documents (a back-forward cache restore included);
+// WebKit reports no same-document navigation here, only to a private delegate
+// method we leave alone.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   (void)navigation;
   if (auto* d = [self core])
