@@ -92,6 +92,8 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
     wrong_key();
     return responder->fail();
   }
+  // The call is the page's that the web view shows as it arrives.
+  const std::uint64_t serial = view->page();
   // The responder is shared so that the reply, a copyable function, can own it.
   std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
   CallBudget::PassPtr pass = page(view).budget->enter(0);
@@ -110,14 +112,14 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
     return true;
   };
   auto admitted = std::make_shared<BridgeHead>(std::move(*head));
-  request.body.read(std::move(fits), [this, view, shared, admitted, pass](Bytes body) {
-    auto finish = [this, view, shared, admitted, pass](Bytes bytes, bool on_pool) {
+  request.body.read(std::move(fits), [this, view, serial, shared, admitted, pass](Bytes body) {
+    auto finish = [this, view, serial, shared, admitted, pass](Bytes bytes, bool on_pool) {
       if (auto read = read_bridge_body(*admitted, std::move(bytes)); !read) {
         pass->release();
         return shared->respond(unreadable_request(read.error().text));
       }
       route(
-          view, std::move(admitted->request),
+          view, serial, std::move(admitted->request),
           [shared, pass](InvokeResponse response) {
             pass->release();
             shared->respond(response_for(response));
@@ -144,10 +146,9 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   // when the envelope's ids can be read, else in the console.
   auto refuse = [this, view, serial, &text, &state](const std::string& why) {
     if (auto ids = read_envelope_ids(text)) {
-      (void)app_.scripts().evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))),
-                                             serial);
+      answer(view, serial, reply_pair(ids->error, json::serialize(json::string(why))));
     } else {
-      console_error(*state.console, view, why);
+      console_error(*state.console, view, serial, why);
     }
   };
   if (text.size() > limits::kMaxMessageBytes) return refuse(too_large_text(limits::kMaxMessageBytes));
@@ -161,10 +162,9 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
       // Only a message the bootstrap could not have written gets here. With
       // its ids readable its call is answered, so that it settles.
       if (auto ids = read_envelope_ids(message_text)) {
-        (void)app_.scripts().evaluate_callback(
-            view, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))), serial);
+        answer(view, serial, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))));
       } else {
-        console_error(*console, view, parsed.error().text);
+        console_error(*console, view, serial, parsed.error().text);
       }
       return pass->release();
     }
@@ -176,12 +176,13 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
     // The reply needs only the two ids; the payload moves into the request.
     const CallbackIds ids = parsed->ids();
     InvokeRequest request = invoke_request_from(std::move(parsed).value(), std::move(address));
-    // The answer goes to this web view, never to a later one under the same label.
+    // The answer goes to this web view's page that posted the call, never to
+    // a later page nor a later web view under the same label.
     route(
-        view, std::move(request),
+        view, serial, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
           pass->release();
-          (void)app_.scripts().evaluate_callback(view, fallback_reply_pair(ids, response), serial);
+          answer(view, serial, fallback_reply_pair(ids, response));
         },
         on_pool);
   };
@@ -194,14 +195,15 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
   // No answer of any kind to a wrong key: the page's call stays pending.
   if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
-  route(view, std::move(request), std::move(reply), false);
+  route(view, view->page(), std::move(request), std::move(reply), false);
 }
 
-void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool) {
+void Bridge::route(const shell::WebviewPtr& view, std::uint64_t page, InvokeRequest request, Reply reply,
+                   bool on_pool) {
   reply = once(std::move(reply));
-  const util::UrlView page = request.page_address;
+  const util::UrlView address = request.page_address;
   const std::string window_label = view->window_label();
-  permissions::Call call{request.command, window_label, view->label, &page};
+  permissions::Call call{request.command, window_label, view->label, &address};
   auto route = permissions::authorise(app_.context().permission_set, registry_, call);
   if (!route) return reply(error_reply(route.error().text));
 
@@ -211,15 +213,15 @@ void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply r
   if (!command) return reply(error_reply("Command " + std::string(route->command) + " not found"));
 
   if (command->runs == Runs::AtOnce || on_pool) {
-    Invocation invocation{app_, *this, view, request, route->command, route->grants};
+    Invocation invocation{app_, *this, view, page, request, route->command, route->grants};
     return reply(command->fn(invocation));
   }
   // The route's command name views the request; copy it before the request moves.
   std::string name(route->command);
   auto shared = std::make_shared<InvokeRequest>(std::move(request));
-  app_.tasks().spawn([this, view, shared, grants = route->grants, command, reply = std::move(reply),
+  app_.tasks().spawn([this, view, page, shared, grants = route->grants, command, reply = std::move(reply),
                       name = std::move(name)] {
-    Invocation invocation{app_, *this, view, *shared, name, grants};
+    Invocation invocation{app_, *this, view, page, *shared, name, grants};
     reply(command->fn(invocation));
   });
 }
@@ -248,12 +250,18 @@ Bridge::Page& Bridge::page(const shell::WebviewPtr& view) {
 
 std::shared_ptr<const CallBudget> Bridge::budget(const shell::WebviewPtr& view) { return page(view).budget; }
 
-void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text) {
+void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::uint64_t page,
+                           std::string_view text) {
   std::uint64_t left_out = 0;
   if (!pace.allow(std::chrono::steady_clock::now(), left_out)) return;
   std::string line(text);
   if (left_out > 0) line += " (and " + std::to_string(left_out) + " more such errors since the last one)";
-  (void)app_.scripts().evaluate_script(view, console_error_script(line));
+  (void)app_.scripts().deliver(view, {.page = page, .text = console_error_script(line)});
+}
+
+void Bridge::answer(const shell::WebviewPtr& view, std::uint64_t page, std::string pair) {
+  (void)app_.scripts().deliver(
+      view, {.page = page, .text = std::move(pair), .form = shell::ScriptForm::CallbackPair});
 }
 
 }  // namespace morvel::bridge

@@ -141,7 +141,7 @@ struct Call {
     auto object = create(payload.kind, fields);
     if (!object) return object;
     if (fields.handler) {
-      MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c.webview));
+      MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c));
       menu_channels.set((*object)->id(), std::move(channel).value());
     }
     return object;
@@ -266,11 +266,10 @@ void register_menu(bridge::Family& family, bridge::Channels& channels) {
           fields = std::move(decoded).value();
         }
         Call k = call(c);
-        MORVEL_TRY_OR(
-            handler,
-            arg<bridge::ChannelPtr>(
-                c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c.webview); }),
-            bridge::error_reply);
+        MORVEL_TRY_OR(handler,
+                      arg<bridge::ChannelPtr>(
+                          c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c); }),
+                      bridge::error_reply);
         return on_main(c, [&]() -> Result<json::value> {
           MORVEL_TRY(object, k.create(*kind, fields));
           auto answer = k.stored(*object, false);
