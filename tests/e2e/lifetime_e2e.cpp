@@ -125,10 +125,11 @@ TEST(PageLifetime, ResourcesParkedDataAndRepliesOfAPageEndWithIt) {
     auto after = run.report("after");
     ASSERT_TRUE(after);
     const std::string rid = json::serialize(after->at("rid"));
-    EXPECT_EQ(after->at("size"), (json::object{{"err", "The resource id " + rid + " is invalid."}}));
+    EXPECT_EQ(after->at("size"),
+              json::value(json::object{{"err", "The resource id " + rid + " is invalid."}}));
     EXPECT_EQ(after->at("fetched"), json::parse(R"({"err":"data not found"})"));
     EXPECT_EQ(after->at("records").at("parked"), json::value(0));
-    EXPECT_EQ(after->at("strays"), json::array{}) << "the old page's answer ran in the new one";
+    EXPECT_EQ(after->at("strays"), json::value(json::array{})) << "the old page's answer ran in the new one";
     run.key("ctrl+w");
     expect_exit_zero(run, "ctrl+w");
   }
