@@ -132,7 +132,13 @@ void BM_InlineVersion(benchmark::State& state) {
       state.SkipWithError("call refused");
       break;
     }
-    bridge::Invocation invocation{*s.app, *s.parts->bridge, view, *read, route->command, route->grants};
+    bridge::Invocation invocation{.app = *s.app,
+                                  .bridge = *s.parts->bridge,
+                                  .webview = view,
+                                  .page = view->page(),
+                                  .request = *read,
+                                  .command = route->command,
+                                  .grants = route->grants};
     auto args = invocation.args();  // `version` takes no arguments; decoding starts here
     benchmark::DoNotOptimize(args);
     platform::SchemeResponse response = bridge::response_for((*version)(invocation));

@@ -527,7 +527,7 @@ void register_bench_commands(app_lib::BridgeParts& parts) {
     if (!count) return bridge::error_reply(count.error().text);
     if (!size) return bridge::error_reply(size.error().text);
     if (!kind) return bridge::error_reply(kind.error().text);
-    MORVEL_TRY_OR(channel, parts.channels->channel_from(*channel_arg, c.webview), bridge::error_reply);
+    MORVEL_TRY_OR(channel, parts.channels->channel_from(*channel_arg, c), bridge::error_reply);
     const bool bytes = *kind == "bytes";
     const json::value message = json_message(*size);
     for (std::uint32_t i = 0; i < *count; ++i) {

@@ -156,6 +156,8 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
     wrong_key();
     return responder->fail();
   }
+  // The call is the page's that the web view shows as it arrives.
+  const std::uint64_t serial = view->page();
   // The responder is shared so that the reply, a copyable function, can own it.
   std::shared_ptr<platform::SchemeResponder> shared(std::move(responder));
   CallBudget::PassPtr pass = page(view).budget->enter(0);
@@ -174,8 +176,8 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
     return true;
   };
   auto admitted = std::make_shared<BridgeHead>(std::move(*head));
-  request.body.read(std::move(fits), [this, view, shared, admitted, pass](Bytes body) {
-    auto finish = [this, view, shared, admitted, pass](Bytes bytes, bool on_pool) {
+  request.body.read(std::move(fits), [this, view, serial, shared, admitted, pass](Bytes body) {
+    auto finish = [this, view, serial, shared, admitted, pass](Bytes bytes, bool on_pool) {
       if (auto read = read_bridge_body(*admitted, std::move(bytes)); !read) {
         pass->release();
         return shared->respond(unreadable_request(read.error().text));
@@ -183,7 +185,7 @@ void Bridge::handle_scheme_request(const shell::WebviewPtr& view, platform::Sche
       // The responder hands the response to the engine on the main thread,
       // whose tasks run in order: the call keeps its place until then.
       route(
-          view, std::move(admitted->request),
+          view, serial, std::move(admitted->request),
           [this, shared, pass](InvokeResponse response) {
             shared->respond(scheme_reply(*pass, std::move(response)));
             after_main_thread_tasks([pass] { pass->release(); });
@@ -210,10 +212,9 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
   // when the envelope's ids can be read, else in the console.
   auto refuse = [this, view, serial, &text, &state](const std::string& why) {
     if (auto ids = read_envelope_ids(text)) {
-      (void)app_.scripts().evaluate_callback(view, reply_pair(ids->error, json::serialize(json::string(why))),
-                                             serial);
+      answer(view, serial, reply_pair(ids->error, json::serialize(json::string(why))));
     } else {
-      console_error(*state.console, view, why);
+      console_error(*state.console, view, serial, why);
     }
   };
   if (text.size() > limits::kMaxMessageBytes) return refuse(too_large_text(limits::kMaxMessageBytes));
@@ -229,10 +230,9 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
       // Only a message the bootstrap could not have written gets here. With
       // its ids readable its call is answered, so that it settles.
       if (auto ids = read_envelope_ids(message_text)) {
-        (void)app_.scripts().evaluate_callback(
-            view, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))), serial);
+        answer(view, serial, reply_pair(ids->error, json::serialize(json::string(parsed.error().text))));
       } else {
-        console_error(*console, view, parsed.error().text);
+        console_error(*console, view, serial, parsed.error().text);
       }
       return pass->release();
     }
@@ -245,13 +245,16 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
     // The reply needs only the two ids; the payload moves into the request.
     const CallbackIds ids = parsed->ids();
     InvokeRequest request = invoke_request_from(std::move(parsed).value(), std::move(address));
-    // The answer goes to this web view, never to a later one under the same
-    // label; the call keeps its place until the script is with the engine.
+    // The answer goes to this web view's page that posted the call, never to
+    // a later page nor a later web view under the same label; the call keeps
+    // its place in the budget until the script is with the engine.
     route(
-        view, std::move(request),
+        view, serial, std::move(request),
         [this, view, serial, ids, pass](InvokeResponse response) {
-          (void)app_.scripts().evaluate_callback(view, script_reply(*pass, ids, std::move(response)), serial,
-                                                 released_with_script(pass));
+          (void)app_.scripts().deliver(view, {.page = serial,
+                                              .text = script_reply(*pass, ids, std::move(response)),
+                                              .form = shell::ScriptForm::CallbackPair,
+                                              .held = released_with_script(pass)});
         },
         on_pool, pass);
   };
@@ -268,22 +271,22 @@ void Bridge::handle_message(const shell::WebviewPtr& view, std::string page_addr
 void Bridge::dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply) {
   // No answer of any kind to a wrong key: the page's call stays pending.
   if (!keys_equal(request.invoke_key, app_.invoke_key())) return wrong_key();
-  route(view, std::move(request), std::move(reply), false);
+  route(view, view->page(), std::move(request), std::move(reply), false);
 }
 
 InvokeResponse Bridge::run_command(const Family::Entry& command, const shell::WebviewPtr& view,
-                                   InvokeRequest request, std::string_view name,
+                                   std::uint64_t page, InvokeRequest request, std::string_view name,
                                    const permissions::GrantList& grants, CallBudget::Pass* pass) {
-  const Invocation invocation{app_, *this, view, request, name, grants, pass};
+  const Invocation invocation{app_, *this, view, page, request, name, grants, pass};
   return command.fn(invocation);
 }
 
-void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool,
-                   CallBudget::PassPtr pass) {
+void Bridge::route(const shell::WebviewPtr& view, std::uint64_t page, InvokeRequest request, Reply reply,
+                   bool on_pool, CallBudget::PassPtr pass) {
   reply = once(std::move(reply));
-  const util::UrlView page = request.page_address;
+  const util::UrlView address = request.page_address;
   const std::string window_label = view->window_label();
-  permissions::Call call{request.command, window_label, view->label, &page};
+  permissions::Call call{request.command, window_label, view->label, &address};
   auto route = permissions::authorise(app_.context().permission_set, registry_, call);
   if (!route) return reply(error_reply(route.error().text));
 
@@ -296,13 +299,13 @@ void Bridge::route(const shell::WebviewPtr& view, InvokeRequest request, Reply r
   std::string name(route->command);
   if (command->runs == Runs::AtOnce || on_pool) {
     InvokeResponse response =
-        run_command(*command, view, std::move(request), name, route->grants, pass.get());
+        run_command(*command, view, page, std::move(request), name, route->grants, pass.get());
     return reply(std::move(response));
   }
   auto shared = std::make_shared<InvokeRequest>(std::move(request));
-  app_.tasks().spawn([this, view, shared, grants = route->grants, command, reply = std::move(reply),
+  app_.tasks().spawn([this, view, page, shared, grants = route->grants, command, reply = std::move(reply),
                       name = std::move(name), pass = std::move(pass)] {
-    InvokeResponse response = run_command(*command, view, std::move(*shared), name, grants, pass.get());
+    InvokeResponse response = run_command(*command, view, page, std::move(*shared), name, grants, pass.get());
     reply(std::move(response));
   });
 }
@@ -337,12 +340,18 @@ Bridge::Page& Bridge::page(const shell::WebviewPtr& view) {
 
 std::shared_ptr<const CallBudget> Bridge::budget(const shell::WebviewPtr& view) { return page(view).budget; }
 
-void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text) {
+void Bridge::console_error(RateLimit& pace, const shell::WebviewPtr& view, std::uint64_t page,
+                           std::string_view text) {
   std::uint64_t left_out = 0;
   if (!pace.allow(std::chrono::steady_clock::now(), left_out)) return;
   std::string line(text);
   if (left_out > 0) line += " (and " + std::to_string(left_out) + " more such errors since the last one)";
-  (void)app_.scripts().evaluate_script(view, console_error_script(line));
+  (void)app_.scripts().deliver(view, {.page = page, .text = console_error_script(line)});
+}
+
+void Bridge::answer(const shell::WebviewPtr& view, std::uint64_t page, std::string pair) {
+  (void)app_.scripts().deliver(
+      view, {.page = page, .text = std::move(pair), .form = shell::ScriptForm::CallbackPair});
 }
 
 }  // namespace morvel::bridge

@@ -26,6 +26,10 @@ struct Invocation {
   shell::App& app;
   Bridge& bridge;
   shell::WebviewPtr webview;  // the calling web view
+  // The page that made the call (the web view's page when the call arrived):
+  // what the call leaves behind (a listener, a channel) is that page's, and
+  // goes when it ends.
+  std::uint64_t page;
   const InvokeRequest& request;
   std::string_view command;       // the command name (after the bar)
   permissions::GrantList grants;  // the grants that admitted the call
@@ -97,7 +101,8 @@ class Bridge {
   // The text is borrowed: it is copied only when it is kept (a large keyed
   // message parsed on the task pool).
   void handle_message(const shell::WebviewPtr& view, std::string page_address, std::string_view text);
-  // Key check, authorisation, routing; `reply` is called at most once.
+  // Key check, authorisation, routing, for the web view's page; `reply` is
+  // called at most once.
   void dispatch(const shell::WebviewPtr& view, InvokeRequest request, Reply reply);
 
   // Calls whose invoke key did not match (for tests and diagnostics).
@@ -108,12 +113,12 @@ class Bridge {
  private:
   // After a positive key check: authorise, route and run. `on_pool`: the
   // caller already runs on the task pool, so a pool command runs right here.
-  void route(const shell::WebviewPtr& view, InvokeRequest request, Reply reply, bool on_pool,
-             CallBudget::PassPtr pass = nullptr);
+  void route(const shell::WebviewPtr& view, std::uint64_t page, InvokeRequest request, Reply reply,
+             bool on_pool, CallBudget::PassPtr pass = nullptr);
   // Runs a command on its request. The request goes when this returns,
   // before the reply is sent: a call holds its request's bytes or its
   // reply's, never both.
-  InvokeResponse run_command(const Family::Entry& command, const shell::WebviewPtr& view,
+  InvokeResponse run_command(const Family::Entry& command, const shell::WebviewPtr& view, std::uint64_t page,
                              InvokeRequest request, std::string_view name,
                              const permissions::GrantList& grants, CallBudget::Pass* pass);
   // Runs `task` on the main thread after every task posted there so far: at
@@ -131,7 +136,10 @@ class Bridge {
   };
   Page& page(const shell::WebviewPtr& view);
   // console.error(text) in the page, at the page's pace (any thread).
-  void console_error(RateLimit& pace, const shell::WebviewPtr& view, std::string_view text);
+  void console_error(RateLimit& pace, const shell::WebviewPtr& view, std::uint64_t page,
+                     std::string_view text);
+  // Runs a callback of the page with a value: `pair` is [identifier, value] (any thread).
+  void answer(const shell::WebviewPtr& view, std::uint64_t page, std::string pair);
 
   shell::App& app_;
   permissions::FamilyRegistry registry_;

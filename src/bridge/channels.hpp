@@ -21,13 +21,14 @@ class Channels;
 
 class Channel {
  public:
-  Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview);
+  // A channel to the handler `callback` of `page`, a page of `webview`.
+  Channel(Channels& owner, std::uint32_t callback, const shell::WebviewPtr& webview, std::uint64_t page);
   ~Channel();  // the end marker
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Any thread. Fails when the script cannot be handed to the web view (its
-  // page's web view has been closed, or the loop has ended).
+  // Any thread. Fails when the script cannot be handed to the page (it has
+  // ended, its web view has been closed, or the loop has ended).
   Status send_json(const json::value& message);
   Status send_bytes(Bytes bytes);
 
@@ -57,19 +58,25 @@ class Channels {
   // Hooks: the parked messages of a page that is gone go with it.
   void install();
 
-  // Reads a channel argument ("__CHANNEL__:<id>") for the calling web view.
-  [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view);
+  // Reads a channel argument ("__CHANNEL__:<id>") for the page that made the call.
+  [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const Invocation& call);
+  // The same for `page` of `view`.
+  [[nodiscard]] Result<ChannelPtr> channel_from(const json::value& value, const shell::WebviewPtr& view,
+                                                std::uint64_t page);
 
-  // Parks a message for the page of `view`; returns its data identifier, drawn
+  // Parks a message for `page` of `view`; returns its data identifier, drawn
   // from the operating system's random source (an identifier in use is drawn
   // again), or the source's failure.
   using Message = std::variant<std::string, Bytes>;
-  [[nodiscard]] Result<std::uint32_t> park(const shell::WebviewPtr& view, Message message);
-  // Removes and returns a message parked for `view`; nothing for an
-  // identifier that names no message, or one parked for another web view
-  // (which stays parked).
-  [[nodiscard]] std::optional<Message> take(const shell::WebviewPtr& view, std::uint32_t id);
-  // Drops the messages parked for the page of `view` (and any whose web view is gone).
+  [[nodiscard]] Result<std::uint32_t> park(const shell::WebviewPtr& view, std::uint64_t page,
+                                           Message message);
+  // Removes and returns a message parked for `page` of `view`; nothing for an
+  // identifier that names no message, or one parked for another web view or
+  // page (which stays parked for its own).
+  [[nodiscard]] std::optional<Message> take(const shell::WebviewPtr& view, std::uint64_t page,
+                                            std::uint32_t id);
+  // Drops the messages parked for pages of `view` that have ended (and any
+  // whose web view is gone).
   void drop_parked(const shell::WebviewPtr& view);
   [[nodiscard]] std::size_t parked() const;
 
@@ -82,6 +89,7 @@ class Channels {
  private:
   struct Parked {
     std::weak_ptr<shell::Webview> view;  // the web view it was parked for
+    std::uint64_t page = 0;              // and its page
     Message message;
   };
   Bridge& bridge_;

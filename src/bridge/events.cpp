@@ -111,10 +111,8 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
 
 std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
                           std::uint32_t handler) {
-  const std::string object = json_string(names::kListenersObject);
-  return "(function(){var o=window[" + object +
-         "];if(!o){o=Object.create(null);Object.defineProperty(window," + object +
-         ",{value:o});}var n=" + json_string(event) +
+  return "(function(){var o=window[" + json_string(names::kListenersObject) +
+         "];if(!o)return;var n=" + json_string(event) +
          ";var e=o[n];if(!e){e=Object.create(null);o[n]=e;}Object.defineProperty(e," +
          json_string(std::to_string(id)) + ",{value:{target:" + json::serialize(to_json(target)) +
          ",handlerId:" + std::to_string(handler) + "},configurable:true});})();";
@@ -122,13 +120,14 @@ std::string listen_script(std::string_view event, const EventTarget& target, std
 
 Events::Events(Bridge& bridge) : bridge_(bridge) {}
 
-Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
-                                     std::uint32_t handler) {
+Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::uint64_t page, std::string event,
+                                     EventTarget target, std::uint32_t handler) {
   const std::size_t bytes = record_bytes(event, target);
-  // Whether the web view's records have room for one more (lock held).
+  // Whether the page's records have room for one more (lock held).
   auto has_room = [&] {
     auto it = records_.find(view.get());
-    if (it == records_.end() || it->second.view.lock() != view) return bytes <= limits::kMaxListenerBytes;
+    if (it == records_.end() || it->second.view.lock() != view || it->second.page != page)
+      return bytes <= limits::kMaxListenerBytes;
     return it->second.count < limits::kMaxListeners && bytes <= limits::kMaxListenerBytes - it->second.bytes;
   };
   // Refused before the page is asked to record anything.
@@ -137,15 +136,17 @@ Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string 
     if (!has_room()) return err(too_many_listeners_text());
   }
   const std::uint32_t id = next_id_.fetch_add(1);
-  if (auto s = bridge_.app().scripts().evaluate_script(view, listen_script(event, target, id, handler)); !s)
-    return std::move(s).error();
+  MORVEL_TRY(recorded, bridge_.app().scripts().deliver(
+                           view, {.page = page, .text = listen_script(event, target, id, handler)}));
   std::lock_guard lock(mutex_);
+  // The page ended while its call ran: the page after it holds nothing of it.
+  if (view->page() != page) return err("the page is gone");
   // Asked again: another listen of the page may have taken the room since.
   // The page's own record then stays, and no delivery ever names it.
   if (!has_room()) return err(too_many_listeners_text());
   ViewRecords& records = records_[view.get()];
-  // An entry left by a web view that is gone, at an address now reused.
-  if (records.view.lock() != view) records = ViewRecords{view, {}};
+  // An entry left by a web view or a page that is gone.
+  if (records.view.lock() != view || records.page != page) records = ViewRecords{view, page, {}};
   records.by_event[std::move(event)].push_back({id, std::move(target)});
   ++records.count;
   records.bytes += bytes;
@@ -154,27 +155,27 @@ Result<std::uint32_t> Events::listen(const shell::WebviewPtr& view, std::string 
 
 shell::WebviewPtr Events::open_view(std::map<const shell::Webview*, ViewRecords>::iterator& it) {
   auto view = it->second.view.lock();
-  if (view && bridge_.app().is_open(view)) return view;
+  if (view && bridge_.app().is_open(view) && view->page() == it->second.page) return view;
   it = records_.erase(it);
   return nullptr;
 }
 
-void Events::unlisten(std::string_view event, std::uint32_t id) {
+void Events::unlisten(const shell::WebviewPtr& view, std::string_view event, std::uint32_t id) {
   std::lock_guard lock(mutex_);
-  for (auto view = records_.begin(); view != records_.end();) {
-    ViewRecords& records = view->second;
-    auto& by_event = records.by_event;
-    if (auto it = by_event.find(event); it != by_event.end()) {
-      const std::size_t removed = std::erase_if(it->second, [&](const Record& r) {
-        if (r.id != id) return false;
-        records.bytes -= record_bytes(event, r.target);
-        return true;
-      });
-      records.count -= removed;
-      if (it->second.empty()) by_event.erase(it);
-    }
-    view = by_event.empty() ? records_.erase(view) : std::next(view);
+  auto entry = records_.find(view.get());
+  if (entry == records_.end() || entry->second.view.lock() != view) return;
+  ViewRecords& records = entry->second;
+  auto& by_event = records.by_event;
+  if (auto it = by_event.find(event); it != by_event.end()) {
+    const std::size_t removed = std::erase_if(it->second, [&](const Record& r) {
+      if (r.id != id) return false;
+      records.bytes -= record_bytes(event, r.target);
+      return true;
+    });
+    records.count -= removed;
+    if (it->second.empty()) by_event.erase(it);
   }
+  if (by_event.empty()) records_.erase(entry);
 }
 
 Status Events::emit(std::string_view event, const json::value& payload, const EventTarget* to) {
@@ -189,15 +190,17 @@ Status Events::emit_filtered(std::string_view event, const json::value& payload,
   for (auto entry = records_.begin(); entry != records_.end();) {
     auto view = open_view(entry);
     if (!view) continue;
-    const auto& by_event = entry->second.by_event;
+    const ViewRecords& records = entry->second;
     ++entry;
-    auto it = by_event.find(event);
-    if (it == by_event.end()) continue;
+    auto it = records.by_event.find(event);
+    if (it == records.by_event.end()) continue;
     std::vector<std::uint32_t> ids;
     for (const auto& r : it->second)
       if (!to || filter(r.target, *to)) ids.push_back(r.id);
-    if (auto s = bridge_.app().scripts().evaluate_script(view, delivery_script(event, payload_json, ids)); !s)
-      return s;
+    auto delivered = bridge_.app().scripts().deliver(
+        view, {.page = records.page, .text = delivery_script(event, payload_json, ids)});
+    // A page that ended since the check above hears nothing, and ends no emission.
+    if (!delivered && view->page() == records.page) return delivered;
   }
   return ok_status();
 }
@@ -206,9 +209,9 @@ bool Events::close_held(std::string_view window_label) const {
   const std::string name = std::string(names::kEventPrefix) + "close-requested";
   std::lock_guard lock(mutex_);
   for (const auto& [key, records] : records_) {
-    // A closed web view's page holds nothing.
+    // A closed web view's page, and a page that has ended, hold nothing.
     auto view = records.view.lock();
-    if (!view || !bridge_.app().is_open(view)) continue;
+    if (!view || !bridge_.app().is_open(view) || view->page() != records.page) continue;
     auto it = records.by_event.find(name);
     if (it == records.by_event.end()) continue;
     for (const auto& r : it->second)
@@ -309,7 +312,8 @@ void Events::install() {
   auto& hooks = bridge_.app().hooks();
   hooks.event.add([this](const shell::ShellEvent& e) { emit_shell_event(e); });
   hooks.close_held.set([this](std::string_view window_label) { return close_held(window_label); });
-  // A page that is gone listens no more; its successor starts with no listener.
+  // A page that has ended listens no more, and holds no close request; its
+  // successor starts with no listener.
   hooks.page_gone.add([this](const shell::WebviewPtr& view) {
     std::lock_guard lock(mutex_);
     records_.erase(view.get());
@@ -336,7 +340,8 @@ void Events::register_family(Family& family) {
     MORVEL_TRY_OR(event, name_arg(args), error_reply);
     MORVEL_TRY_OR(target, args.required<EventTarget>("target"), error_reply);
     MORVEL_TRY_OR(handler, args.required<std::uint32_t>("handler"), error_reply);
-    MORVEL_TRY_OR(id, listen(c.webview, std::move(event).value(), std::move(target).value(), *handler),
+    MORVEL_TRY_OR(id,
+                  listen(c.webview, c.page, std::move(event).value(), std::move(target).value(), *handler),
                   error_reply);
     return json_reply(*id);
   });
@@ -344,7 +349,7 @@ void Events::register_family(Family& family) {
     auto args = c.args();
     MORVEL_TRY_OR(event, name_arg(args), error_reply);
     MORVEL_TRY_OR(id, args.required<std::uint32_t>("eventId"), error_reply);
-    unlisten(*event, *id);
+    unlisten(c.webview, *event, *id);
     return json_reply(nullptr);
   });
   family.command("emit", [this, name_arg](const Invocation& c) -> InvokeResponse {

@@ -54,12 +54,14 @@ class Events {
   void emit_shell_event(const shell::ShellEvent& event);
   [[nodiscard]] bool close_held(std::string_view window_label) const;
 
-  // Records a listener of the page of `view`; refused, with nothing
-  // recorded, past the web view's ceilings of listeners and their bytes
-  // (limits::kMaxListeners, limits::kMaxListenerBytes).
-  Result<std::uint32_t> listen(const shell::WebviewPtr& view, std::string event, EventTarget target,
-                               std::uint32_t handler);
-  void unlisten(std::string_view event, std::uint32_t id);
+  // Records a listener of `page`, the page of `view` that asked (Invocation::page);
+  // nothing once that page has ended. Refused, with nothing recorded, past the
+  // web view's ceilings of listeners and their bytes (limits::kMaxListeners,
+  // limits::kMaxListenerBytes).
+  Result<std::uint32_t> listen(const shell::WebviewPtr& view, std::uint64_t page, std::string event,
+                               EventTarget target, std::uint32_t handler);
+  // Removes the listener from the records of `view` (never another web view's).
+  void unlisten(const shell::WebviewPtr& view, std::string_view event, std::uint32_t id);
 
   // Number of native records (tests).
   [[nodiscard]] std::size_t record_count() const;
@@ -73,21 +75,26 @@ class Events {
   Status emit_filtered(std::string_view event, const json::value& payload, const EventTarget* to,
                        Filter filter);
 
-  // The records of one web view, by event name. Kept for that web view only:
-  // a later web view with the same label starts with none. `count` and
-  // `bytes` are what its ceilings measure.
+  // The records of one web view's page, by event name. Kept for that page
+  // only: the web view's next page, and a later web view with the same
+  // label, start with none. `count` and `bytes` are what its ceilings measure.
   struct ViewRecords {
     std::weak_ptr<shell::Webview> view;
+    std::uint64_t page = 0;
     std::map<std::string, std::vector<Record>, std::less<>> by_event;
     std::size_t count = 0;
     std::size_t bytes = 0;
   };
-  // The web view of an entry while it is open; an entry whose web view is
-  // closed is dropped (lock held).
+  // The web view of an entry while its page is there; an entry whose web view
+  // is closed, or whose page has ended, is dropped (lock held).
   shell::WebviewPtr open_view(std::map<const shell::Webview*, ViewRecords>::iterator& it);
 
   Bridge& bridge_;
   std::atomic<std::uint32_t> next_id_{0};
+  // Held to add, remove or read records; an emission holds it while it hands
+  // out its deliveries. The page_gone hook takes it after the web view's page
+  // has moved on, so a listen that checks the page under it never leaves a
+  // record for a page that ended.
   mutable std::mutex mutex_;
   std::map<const shell::Webview*, ViewRecords> records_;
 };
@@ -95,7 +102,8 @@ class Events {
 // The script that delivers one event to the listed listeners of a page.
 [[nodiscard]] std::string delivery_script(std::string_view event, std::string_view payload_json,
                                           const std::vector<std::uint32_t>& ids);
-// The script that records a page listener.
+// The script that records a page listener in the listeners object the
+// bootstrap made.
 [[nodiscard]] std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id,
                                         std::uint32_t handler);
 

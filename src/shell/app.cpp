@@ -186,8 +186,7 @@ void App::close_webview(const WebviewPtr& view) {
   platform_->change_webview(view->native, platform::webview_change::Close{});
   scripts_.closed(*view);
   cancel_retry(*view);
-  page_gone(view);
-  view->resources.clear();
+  page_ended(view);
 }
 
 void App::move_webview(const WebviewPtr& view, const WindowPtr& window) {
@@ -214,14 +213,13 @@ void App::forget_window(const WindowPtr& window) {
   for (const auto& view : gone) {
     scripts_.closed(*view);
     cancel_retry(*view);
-    page_gone(view);
-    view->resources.clear();
+    page_ended(view);
   }
   window->resources.clear();
 }
 
-void App::page_gone(const WebviewPtr& view) {
-  scripts_.page_gone(*view);
+void App::page_ended(const WebviewPtr& view) {
+  view->resources.clear();
   hooks_.page_gone.notify(view);
 }
 
@@ -359,13 +357,18 @@ void App::script_message(platform::WebviewId id, const platform::PostingDocument
 void App::page_load(platform::WebviewId id, platform::LoadEvent event, const std::string& url) {
   auto view = webview_of(id);
   if (!view || event != platform::LoadEvent::Committed) return;
-  if (page_committed(view, url)) scripts_.committed(view);
+  // A new document in the main frame, whatever brought it (a reload, a link,
+  // a form, a history step, the reload after a crash, one of the shell's own
+  // pages): the page before it ends here, and the new one starts with nothing
+  // of it. A same-document navigation commits nothing and keeps the page.
+  if (scripts_.committed(view)) page_ended(view);
+  page_committed(view, url);
 }
 
 void App::side_button(platform::WebviewId id, const platform::SideButtonEvent& event) {
   auto view = webview_of(id);
   if (!view || (event.button != 3 && event.button != 4)) return;
-  scripts_.send(view, side_button_script(event));
+  (void)scripts_.deliver(view, {.page = view->page(), .text = side_button_script(event)});
 }
 
 void App::file_drag(platform::WebviewId id, const platform::DragEvent& drag) {

@@ -71,8 +71,9 @@ class Webview {
   ResourceTable resources;
 
   // The page the web view shows, as a serial that changes whenever that page
-  // is gone (any thread): an answer or a message for one page carries its
-  // serial and goes nowhere once the page is gone.
+  // ends (any thread): a new document commits in its place, its content
+  // process ends, or the web view closes. What is kept or sent for one page
+  // carries its serial and goes nowhere once the page has ended.
   [[nodiscard]] std::uint64_t page() const { return scripts.page(); }
   // Its scripts on their way to the page (App::scripts() delivers them).
   ScriptQueue scripts;
@@ -215,13 +216,16 @@ class App final : public platform::PlatformDelegate {
   // Hands a window, web-view or drag event to its listeners (Hooks::event).
   void emit_event(ShellEvent event);
   void forget_window(const WindowPtr& window);
-  // The page of `view` is gone: what was kept for it goes (see Hooks::page_gone).
-  void page_gone(const WebviewPtr& view);
+  // The page of `view` has ended (ScriptDelivery moved its serial on): what
+  // was kept for it goes, its resources here and whatever the bridge keeps
+  // (Hooks::page_gone).
+  void page_ended(const WebviewPtr& view);
 
   // Page recovery (shell/page_recovery.cpp).
-  // A page of the web view's own committed: whatever of the shell's stood in
-  // for it goes. False while the shell's own page is still to commit.
-  bool page_committed(const WebviewPtr& view, const std::string& url);
+  // A document committed: one of the shell's own pages that was asked for
+  // (its retries start), or a page of the web view's own (whatever of the
+  // shell's stood in for it goes).
+  void page_committed(const WebviewPtr& view, const std::string& url);
   // Shows one of the shell's own pages in place of `url` (main thread).
   void show_own_page(const WebviewPtr& view, Webview::Showing showing, const std::string& url,
                      const std::string& detail);

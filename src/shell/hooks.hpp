@@ -35,15 +35,18 @@ struct Hooks {
   util::Slot<std::vector<platform::UserScript>(const context::WindowRecord&, std::string_view window_label)>
       init_scripts;
   // One script that runs the callbacks of [identifier, value] pairs handed to
-  // App::scripts().evaluate_callback, in order (none: callbacks are refused).
+  // App::scripts().deliver, in order (none: callbacks are refused).
   util::Slot<std::string(const std::vector<std::string>& pairs)> callbacks_script;
 
   // ---- any number of listeners
   // Window, web-view and drag events (main thread).
   util::Listeners<const ShellEvent&> event;
-  // The page of a web view is gone: its content process ended, the shell's
-  // own page replaced it, or the web view was closed (main thread). Whatever
-  // is kept for that page (calls in flight, parked data, listeners) is dropped.
+  // The page of a web view has ended (main thread): a new document committed
+  // in its main frame (a reload, a link, a form, a history step, the shell's
+  // own page; not a same-document navigation), its content process ended, or
+  // the web view was closed. Webview::page() has already moved on. Whatever is
+  // kept for that page (calls in flight, parked data, listeners and the close
+  // requests they hold) is dropped.
   util::Listeners<const WebviewPtr&> page_gone;
   // A page's menu item was chosen (normal, check, icon), by its identifier,
   // after a check item toggled its mark (main thread).

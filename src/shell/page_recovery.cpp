@@ -44,14 +44,14 @@ std::string own_page_address(const std::string& failed) {
 
 }  // namespace
 
-bool App::page_committed(const WebviewPtr& view, const std::string& url) {
+void App::page_committed(const WebviewPtr& view, const std::string& url) {
   if (view->own_page_pending) {
     // The shell's own page: the page it stands for is still to come. Its
     // retries start once it shows.
     view->own_page_pending = false;
     if (view->showing == Webview::Showing::Offline && rights_.retries_by_itself(view->failed_url))
       schedule_retry(view);
-    return false;
+    return;
   }
   // A page of the web view's own: whatever of the shell's stood in for it goes.
   if (view->showing != Webview::Showing::Page) {
@@ -61,7 +61,6 @@ bool App::page_committed(const WebviewPtr& view, const std::string& url) {
   view->backoff.reset();
   view->failed_url.clear();
   view->page_url = url;
-  return true;
 }
 
 void App::content_process_ended(platform::WebviewId id, platform::ContentEnd reason) {
@@ -70,8 +69,8 @@ void App::content_process_ended(platform::WebviewId id, platform::ContentEnd rea
   // The page is gone whatever comes next; its calls in flight go with it.
   cancel_retry(*view);
   view->own_page_pending = false;
-  page_gone(view);
-  view->resources.clear();
+  scripts_.ended(*view);
+  page_ended(view);
   // A process that ended on purpose, or with its window or the application,
   // leaves nothing to show.
   auto win = window(view->window_label());
@@ -149,8 +148,7 @@ void App::show_own_page(const WebviewPtr& view, Webview::Showing showing, const 
   page.address = url;
   page.detail = detail;
   page.target = url;
-  // The page it replaces is gone, with whatever was kept for it.
-  page_gone(view);
+  // The page it replaces ends when this one commits, as any page does.
   view->showing = showing;
   view->failed_url = url;
   view->own_page_pending = true;

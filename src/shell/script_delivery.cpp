@@ -7,31 +7,27 @@
 
 namespace morvel::shell {
 
-Status ScriptDelivery::evaluate_script(const WebviewPtr& view, std::string script,
-                                       std::optional<std::uint64_t> page) {
-  return evaluate(view, PageScript{std::move(script), false, page});
-}
-
-Status ScriptDelivery::evaluate_callback(const WebviewPtr& view, std::string pair,
-                                         std::optional<std::uint64_t> page,
-                                         std::shared_ptr<const void> held) {
-  if (!hooks_.callbacks_script) return err("no script runs the page's callbacks");
-  return evaluate(view, PageScript{std::move(pair), true, page, std::move(held)});
-}
-
-Status ScriptDelivery::evaluate(const WebviewPtr& view, PageScript script) {
+Status ScriptDelivery::deliver(const WebviewPtr& view, PageScript script) {
   if (!view || view->scripts.closed_.load()) return err("webview not found");
-  if (script.page && *script.page != view->page()) return err("the page is gone");
+  if (script.page != view->page()) return err("the page is gone");
+  if (script.form == ScriptForm::CallbackPair && !hooks_.callbacks_script)
+    return err("no script runs the page's callbacks");
   auto run = [this, weak = std::weak_ptr<Webview>(view), script = std::move(script)]() mutable {
     auto v = weak.lock();
     if (!v || v->scripts.closed_.load()) return;
-    // The page it was meant for went while the script waited for the main thread.
-    if (script.page && *script.page != v->page()) return;
-    if (!v->scripts.committed_) {
-      v->scripts.pending_.push_back(std::move(script));
-      return;
+    ScriptQueue& q = v->scripts;
+    // The page it was meant for ended while the script waited for the main thread.
+    if (script.page != q.page()) return;
+    switch (q.state_) {
+      case ScriptQueue::State::FirstToCome:
+        q.pending_.push_back(std::move(script));
+        return;
+      case ScriptQueue::State::Showing:
+        send(v, std::move(script));
+        return;
+      case ScriptQueue::State::Ended:
+        return;
     }
-    send(v, std::move(script));
   };
   if (main_thread_.is_current()) {
     run();
@@ -40,29 +36,31 @@ Status ScriptDelivery::evaluate(const WebviewPtr& view, PageScript script) {
   return main_thread_.post(std::move(run));
 }
 
-void ScriptDelivery::committed(const WebviewPtr& view) {
+bool ScriptDelivery::committed(const WebviewPtr& view) {
   ScriptQueue& q = view->scripts;
-  if (q.committed_) return;
-  q.committed_ = true;
-  auto pending = std::exchange(q.pending_, {});
-  for (auto& script : pending)
-    if (!script.page || *script.page == q.page()) send(view, std::move(script));
+  const bool ended = q.state_ != ScriptQueue::State::FirstToCome;
+  if (ended) end_page(q);
+  q.state_ = ScriptQueue::State::Showing;
+  for (auto& script : std::exchange(q.pending_, {})) send(view, std::move(script));
+  return ended;
 }
 
-void ScriptDelivery::send(const WebviewPtr& view, std::string script) {
-  send(view, PageScript{std::move(script)});
+void ScriptDelivery::ended(Webview& view) {
+  end_page(view.scripts);
+  view.scripts.state_ = ScriptQueue::State::Ended;
 }
 
-void ScriptDelivery::page_gone(Webview& view) {
-  ScriptQueue& q = view.scripts;
+void ScriptDelivery::closed(Webview& view) {
+  view.scripts.closed_ = true;
+  ended(view);
+}
+
+void ScriptDelivery::end_page(ScriptQueue& q) {
   q.page_.fetch_add(1);
-  q.committed_ = false;
   q.pending_.clear();
   q.turn_.clear();
   q.turn_bytes_ = 0;
 }
-
-void ScriptDelivery::closed(Webview& view) { view.scripts.closed_ = true; }
 
 // The engine takes each evaluation as one message to the page's process, so
 // a burst of answers (many calls in flight) would cost one message each. The
@@ -106,11 +104,11 @@ std::string ScriptDelivery::evaluation_text(std::vector<PageScript> scripts) con
   std::vector<std::string> pairs;
   auto close_pairs = [&] {
     if (pairs.empty()) return;
-    units.push_back(hooks_.callbacks_script(pairs));  // present: evaluate_callback checks
+    units.push_back(hooks_.callbacks_script(pairs));  // present: deliver checks
     pairs.clear();
   };
   for (auto& script : scripts) {
-    if (script.callback_pair) {
+    if (script.form == ScriptForm::CallbackPair) {
       pairs.push_back(std::move(script.text));
       continue;
     }

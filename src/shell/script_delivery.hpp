@@ -1,12 +1,11 @@
 #pragma once
-// How scripts reach a web view's page: from any thread, in order, after the
-// page's first commit, for one page only when they say so, and in as few
-// evaluations as a main-loop turn allows.
+// How scripts reach a web view's page: each is for one page (one document the
+// main frame committed) and reaches that page or nothing; from any thread, in
+// order, and in as few evaluations as a main-loop turn allows.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,14 @@
 
 namespace morvel::shell {
 
-// What the shell hands to a page: a script, or one [identifier, value] pair
-// for the page's callbacks, which goes with the other pairs of its turn as one
-// script.
+// A script, or one [identifier, value] pair for the page's callbacks, which
+// goes with the other pairs of its turn as one script.
+enum class ScriptForm : std::uint8_t { Script, CallbackPair };
+
 struct PageScript {
+  std::uint64_t page = 0;  // ScriptQueue::page() of the page it is for
   std::string text;
-  bool callback_pair = false;
-  // Meant for this page of the web view only (ScriptQueue::page()); nothing:
-  // for whatever page it shows when the script goes.
-  std::optional<std::uint64_t> page;
+  ScriptForm form = ScriptForm::Script;
   // What the script keeps in the shell while it is on its way (a call's
   // place in its budget): let go of when the script has been handed to the
   // engine, or dropped.
@@ -38,16 +36,20 @@ struct PageScript {
 class ScriptQueue {
  public:
   // The page the web view shows, as a serial that changes whenever that page
-  // is gone (any thread).
+  // ends (any thread): before the first commit, the page to come. Whatever is
+  // kept or sent for a page carries its serial.
   [[nodiscard]] std::uint64_t page() const { return page_.load(); }
 
  private:
   friend class ScriptDelivery;
   std::atomic<std::uint64_t> page_{0};
   std::atomic<bool> closed_{false};
-  // Main thread only. Scripts handed over before the first page committed
-  // run after that commit, in order.
-  bool committed_ = false;
+  // Main thread only. Before the web view's first commit its first page is
+  // still to come: scripts for it wait and run after that commit, in order.
+  // Once a page has ended and until the next commit there is none, and what
+  // is handed over goes nowhere.
+  enum class State : std::uint8_t { FirstToCome, Showing, Ended };
+  State state_ = State::FirstToCome;
   std::vector<PageScript> pending_;
   // Main thread only. The first script of a main-loop turn goes to the
   // engine at once; those that follow in the same turn wait here and go
@@ -62,32 +64,30 @@ class ScriptDelivery {
   ScriptDelivery(platform::Platform& platform, MainThread& main_thread, const Hooks& hooks)
       : platform_(platform), main_thread_(main_thread), hooks_(hooks) {}
 
-  // Hands a script to a web view, from any thread. Scripts given before the
-  // first page commits run right after it, in order. A web view that has
-  // been closed gets nothing ("webview not found"), even when a new one has
-  // taken its label. With `page` (ScriptQueue::page()), nothing reaches a
-  // page that replaced that one ("the page is gone").
-  Status evaluate_script(const WebviewPtr& view, std::string script, std::optional<std::uint64_t> page = {});
-  // Runs a callback of the page with a value: `pair` is the JSON array text
-  // [identifier, value expression]. The pairs of one main-loop turn reach the
-  // page as one script (the callbacks_script hook makes it).
-  Status evaluate_callback(const WebviewPtr& view, std::string pair, std::optional<std::uint64_t> page = {},
-                           std::shared_ptr<const void> held = {});
+  // Hands a script for one page of a web view (its `page`, ScriptQueue::page())
+  // to that page, from any thread: the one way a script reaches a page.
+  // Scripts for the first page, given before it commits, run right after it,
+  // in order. Nothing reaches a page that replaced that one ("the page is
+  // gone"), nor a web view that has been closed ("webview not found"), even
+  // when a new one has taken its label. A callback pair needs the
+  // callbacks_script hook.
+  Status deliver(const WebviewPtr& view, PageScript script);
 
   // Main thread only.
-  // The web view's page committed: on the first commit, what waited for it goes.
-  void committed(const WebviewPtr& view);
-  // A script of the shell's own, in order with the others (the page need not
-  // have committed).
-  void send(const WebviewPtr& view, std::string script);
-  // The web view's page is gone: its serial changes and the scripts still
-  // waiting go nowhere; the next page starts afresh.
-  void page_gone(Webview& view);
-  // The web view was closed: nothing reaches it any more.
+  // The web view's main frame committed a new document. Unless it is the web
+  // view's first, the page before it ends (its serial changes, and what was
+  // on its way to it goes nowhere): true. The new page then gets its scripts.
+  bool committed(const WebviewPtr& view);
+  // The web view's page ended with nothing in its place yet (its content
+  // process ended): its serial changes, and nothing is delivered until a new
+  // document commits.
+  void ended(Webview& view);
+  // The web view was closed: its page ends, and nothing reaches it any more.
   void closed(Webview& view);
 
  private:
-  Status evaluate(const WebviewPtr& view, PageScript script);
+  // The page of `q` is over: a new serial, and nothing waits any more.
+  static void end_page(ScriptQueue& q);
   // Hands a script to the engine, in order with every other script of the
   // web view.
   void send(const WebviewPtr& view, PageScript script);

@@ -116,11 +116,14 @@ struct BridgeHarness {
 
   platform::WebviewId main_webview() const { return fake->webviews.begin()->first; }
 
-  // A scheme request as the page's fetch would make it.
-  std::shared_ptr<WaitableResponse> request(platform::SchemeRequest request) {
+  // A scheme request as the page's fetch would make it, in the main web view
+  // or in `webview`.
+  std::shared_ptr<WaitableResponse> request(platform::SchemeRequest request,
+                                            std::optional<platform::WebviewId> webview = {}) {
     auto slot = std::make_shared<WaitableResponse>();
     on_loop([&] {
-      fake->delegate().scheme_request(main_webview(), std::move(request), std::make_unique<Responder>(slot));
+      fake->delegate().scheme_request(webview.value_or(main_webview()), std::move(request),
+                                      std::make_unique<Responder>(slot));
       return 0;
     });
     return slot;

@@ -236,8 +236,10 @@ TEST(Channels, DirectBelowThresholdsParkedAboveAndFetchedOnceByTheirOwnWebView) 
     return id;
   });
   auto view = h.app->webview("main");
-  auto a = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "5"), view).value();
-  auto b = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "6"), view).value();
+  auto a = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "5"), view, view->page())
+               .value();
+  auto b = channels.channel_from(json::string(std::string(names::kChannelPrefix) + "6"), view, view->page())
+               .value();
 
   auto json_of_size = [](std::size_t n) { return "\"" + std::string(n - 2, 'x') + "\""; };
   auto value_of_size = [](std::size_t n) { return json::value(json::string(std::string(n - 2, 'x'))); };
@@ -314,7 +316,7 @@ TEST(Channels, DataIdsComeFromTheRandomSource) {
   auto view = h.app->webview("main");
   std::set<std::uint32_t> ids;
   for (int i = 0; i < 64; ++i) {
-    auto id = h.parts->channels->park(view, std::string("\"x\""));
+    auto id = h.parts->channels->park(view, view->page(), std::string("\"x\""));
     ASSERT_TRUE(id.ok());
     ids.insert(*id);
   }
@@ -396,13 +398,14 @@ TEST(Events, RecordsAndChannelsBelongToTheirWebViewNotItsLabel) {
   const platform::WindowId first = open_other();
   auto old_view = h.app->webview("other");
   const std::string prefix(names::kEventPrefix);
-  ASSERT_TRUE(h.parts->events->listen(old_view, "ping", {}, 7).ok());
-  ASSERT_TRUE(
-      h.parts->events
-          ->listen(old_view, prefix + "close-requested", {bridge::EventTarget::Kind::Window, "main"}, 8)
-          .ok());
+  ASSERT_TRUE(h.parts->events->listen(old_view, old_view->page(), "ping", {}, 7).ok());
+  ASSERT_TRUE(h.parts->events
+                  ->listen(old_view, old_view->page(), prefix + "close-requested",
+                           {bridge::EventTarget::Kind::Window, "main"}, 8)
+                  .ok());
   auto channel =
-      h.parts->channels->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), old_view)
+      h.parts->channels
+          ->channel_from(json::string(std::string(names::kChannelPrefix) + "9"), old_view, old_view->page())
           .value();
   EXPECT_TRUE(h.parts->events->close_held("main"));
 
@@ -430,7 +433,7 @@ TEST(Events, AWebViewsListenersHaveCeilings) {
   auto view = h.app->webview("main");
   h.on_loop([&] {
     for (std::size_t i = 0; i + 1 < limits::kMaxListeners; ++i)
-      EXPECT_TRUE(h.parts->events->listen(view, "e", EventTarget{K::Any, ""}, 1).ok());
+      EXPECT_TRUE(h.parts->events->listen(view, view->page(), "e", EventTarget{K::Any, ""}, 1).ok());
     return 0;
   });
   const std::string listen = R"({"event":"e","target":{"kind":"Any"},"handler":1})";

@@ -762,9 +762,9 @@ test('event dispatch: each listed listener runs with its own id; unregisterListe
   p.randoms.push(500, 600);
   const a = handler('a');
   const b = handler('b');
-  // The listeners object as the native listen scripts build it.
+  // Records in the bootstrap's listeners object, as the native listen scripts add them.
   const addRecord = (event, id, handlerId) => p.run(`(function () {
-    var all = window[${q(N.listenersObject)}] || (window[${q(N.listenersObject)}] = Object.create(null));
+    var all = window[${q(N.listenersObject)}];
     var entry = all[${q(event)}] || (all[${q(event)}] = Object.create(null));
     Object.defineProperty(entry, ${id}, { value: { target: { kind: 'Any' }, handlerId: ${handlerId} }, configurable: true });
   })()`);
@@ -789,6 +789,30 @@ test('event dispatch: each listed listener runs with its own id; unregisterListe
   assert.deepStrictEqual(received.slice(2).map((r) => [r.name, r.id]), [['b', 9]]);
   assert.strictEqual(p.console.warn.length, 1);  // the removed handler's id
   assert.deepStrictEqual(p.commands(), []);       // nothing was told to the native side
+});
+
+test('the listeners object is the bootstrap\'s: no page replaces it, and dispatch reads only it', () => {
+  const p = page();
+  const received = [];
+  const handler = p.bridge.transformCallback((event) => received.push(event.id));
+  const listeners = p.run(`window[${q(N.listenersObject)}]`);
+  assert.ok(listeners, 'there before any page script');
+  assert.strictEqual(Object.getPrototypeOf(listeners), null);
+  assert.deepStrictEqual(Object.keys(listeners), []);
+  // A page tries to put an object of its own there, and to hook what the
+  // dispatch would look up at run time.
+  const mine = `{ e: { 3: { target: { kind: 'Any' }, handlerId: ${handler} } } }`;
+  assert.throws(() => p.run(`Object.defineProperty(window, ${q(N.listenersObject)}, { value: ${mine} })`),
+                { name: 'TypeError' });
+  p.run(`window[${q(N.listenersObject)}] = ${mine}`);
+  p.run(`delete window[${q(N.listenersObject)}]`);
+  assert.strictEqual(p.run(`window[${q(N.listenersObject)}]`), listeners);
+  p.run('Object.prototype.hasOwnProperty = function () { return true; }');
+  p.run('Function.prototype.call = function () { throw new Error("hooked"); }');
+  p.run(`window[${q(N.listenersFunction)}]({ event: 'e', payload: null }, [3])`);
+  assert.deepStrictEqual(received, [], 'no record of the page\'s own making ran');
+  p.run(`window[${q(N.eventSupportGlobal)}].unregisterListener('e', 3)`);
+  assert.ok(p.bridge.callbacks.has(handler));
 });
 
 test('event dispatch without any listener does nothing', () => {

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       auto args = c.args();
       auto value = args.required<json::value>("channel");
       if (!value) return bridge::error_reply(value.error().text);
-      auto channel = parts.channels->channel_from(*value, c.webview);
+      auto channel = parts.channels->channel_from(*value, c);
       if (!channel) return bridge::error_reply(args.wrap("channel", channel.error().text).text);
       auto messages = args.required<json::value>("messages");
       if (!messages || !messages->is_array()) return bridge::error_reply("messages must be an array");
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     app_commands.command("__test_park", [&parts](const bridge::Invocation& c) -> bridge::InvokeResponse {
       auto message = c.args().required<json::value>("json");
       if (!message) return bridge::error_reply(message.error().text);
-      auto id = parts.channels->park(c.webview, json::serialize(*message));
+      auto id = parts.channels->park(c.webview, c.page, json::serialize(*message));
       if (!id) return bridge::error_reply(id.error().text);
       return bridge::json_reply(*id);
     });

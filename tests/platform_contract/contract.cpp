@@ -358,7 +358,7 @@ TEST_P(PlatformContract, TheCoreDecidesWhereTheMainFrameGoes) {
                                   EXPECT_EQ(n.frame, pt::FrameKind::Main) << n.url;
                                 }
                               }
-                              for (const auto& url : recorder_.committed)
+                              for (const auto& url : recorder_.commits)
                                 EXPECT_NE(url, refused) << "a refused navigation committed";
                               finish();
                             });
@@ -529,6 +529,33 @@ TEST_P(PlatformContract, SupportedWebviewAndAppChangesHaveTheirEffect) {
     }
     run_checks(std::move(checks), [&] { finish(); });
   }));
+}
+
+// Every new document of a web view's main frame is reported as one commit,
+// with its address: the first load, a load of another address, the shell's
+// own page in place of one; a same-document navigation (a fragment,
+// pushState) is reported as none. The core ends a page at each commit.
+TEST_P(PlatformContract, EveryNewDocumentCommitsOnceAndNoSameDocumentNavigationDoes) {
+  const std::string first = "about:blank", second = "data:text/html,second";
+  const auto& commits = recorder_.commits;
+  const auto seen = [&] {
+    std::string all;
+    for (const auto& url : commits) all += " " + url;
+    return "commits:" + all;
+  };
+  ASSERT_TRUE(run([&] {
+    const pt::WebviewId v = open_webview(open_window("Contract commits"));
+    run_checks(
+        {{"the first load", [] {}, [&] { return commits.size() == 1; }, seen},
+         {"a fragment and pushState",
+          [&, v] { p().evaluate_script(v, "location.hash = 'a'; history.pushState(null, '', '#b');"); },
+          [&] { return commits.size() == 1; }, seen},
+         {"another address", [&, v] { p().load_url(v, second); }, [&] { return commits.size() == 2; }, seen},
+         {"the shell's own page", [&, v] { p().show_error_page(v, "<p>own</p>", first); },
+          [&] { return commits.size() == 3; }, seen}},
+        [&] { finish(); });
+  }));
+  EXPECT_EQ(commits, (std::vector<std::string>{first, second, first}));
 }
 
 // Every change a backend supports is carried out on a live window without

@@ -70,6 +70,8 @@ class Recorder : public pt::PlatformDelegate {
  public:
   std::function<void()> on_launched;
   std::function<void(pt::WindowId)> on_destroyed;
+  // The address of every commit, in order.
+  std::vector<std::string> commits;
   std::vector<pt::WindowId> destroyed;
 
   void launched() override {
@@ -93,9 +95,8 @@ class Recorder : public pt::PlatformDelegate {
   }
   void script_message(pt::WebviewId, const pt::PostingDocument&, std::string_view) override {}
   void page_load(pt::WebviewId, pt::LoadEvent event, const std::string& url) override {
-    if (event == pt::LoadEvent::Committed) committed.push_back(url);
+    if (event == pt::LoadEvent::Committed) commits.push_back(url);
   }
-  std::vector<std::string> committed;
   void side_button(pt::WebviewId, const pt::SideButtonEvent&) override {}
   void file_drag(pt::WebviewId, const pt::DragEvent&) override {}
   void urls_opened(std::vector<std::string>) override {}

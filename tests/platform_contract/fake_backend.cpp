@@ -31,6 +31,7 @@ std::vector<std::string> labels(const std::vector<pt::MenuNode>& nodes) {
 
 class FakeBackend final : public Backend {
  public:
+  FakeBackend() { fake_.commits_loads = true; }
   pt::Platform& platform() override { return fake_; }
   // The fake carries a change out at once: the next turn is time enough.
   void later(std::function<void()> task) override { (void)fake_.post(std::move(task)); }

@@ -415,5 +415,81 @@ setTimeout(() => {
   EXPECT_EQ(commits, 1);
 }
 
+// Which navigations commit: every new document of the main frame (the first
+// load, a reload, a link, a form, a history step to another document, whether
+// or not the engine kept it in its back-forward cache) reports Committed, once;
+// a same-document navigation (a fragment, pushState, replaceState, a history
+// step between such entries) and a subframe's navigation report nothing.
+TEST(GtkWebview, EveryNewMainFrameDocumentCommitsAndNothingElseDoes) {
+  Harness h;
+  h.page("localhost/a.html", std::string("<!doctype html><body><script>") + kPostJs + R"(
+const n = Number(sessionStorage.getItem('a') || 0) + 1;
+sessionStorage.setItem('a', n);
+post('a' + n);
+if (n === 1) {
+  const frame = document.createElement('iframe');
+  frame.src = 'frame.html';
+  document.body.append(frame);
+  addEventListener('message', () => {
+    location.hash = 'fragment';
+    history.pushState(null, '', '?pushed');
+    history.replaceState(null, '', '?replaced');
+    addEventListener('popstate', () => {
+      post('popped ' + location.href);
+      setTimeout(() => location.reload(), 300);
+    }, {once: true});
+    setTimeout(() => history.back(), 300);
+  }, {once: true});
+} else {
+  setTimeout(() => {
+    const link = document.createElement('a');
+    link.href = 'b.html';
+    document.body.append(link);
+    link.click();
+  }, 300);
+}
+</script>)");
+  h.page("localhost/frame.html", R"(<!doctype html><script>
+if (location.search === '') location.replace('frame.html?again'); else parent.postMessage('framed', '*');
+</script>)");
+  h.page("localhost/b.html", std::string("<!doctype html><body><script>") + kPostJs + R"(
+const n = Number(sessionStorage.getItem('b') || 0) + 1;
+sessionStorage.setItem('b', n);
+post('b' + n);
+addEventListener('pageshow', (e) => { if (e.persisted) post('b back'); });
+if (n === 1) setTimeout(() => {
+  const form = document.createElement('form');
+  form.action = 'c.html';
+  form.innerHTML = '<input name="q" value="1">';
+  document.body.append(form);
+  form.submit();
+}, 300);
+</script>)");
+  h.page("localhost/c.html", std::string("<!doctype html><body><script>") + kPostJs + R"(
+post('c' + location.search);
+setTimeout(() => history.back(), 300);
+</script>)");
+  std::vector<std::string> seen;
+  h.on_load = [&](pt::WebviewId, pt::LoadEvent event, const std::string& address) {
+    if (event == pt::LoadEvent::Committed) seen.push_back("commit " + address);
+  };
+  h.on_message = [&](const Message& m) {
+    // Back on b: from the engine's back-forward cache, or loaded again.
+    seen.push_back(m.text == "b2" ? "b back" : m.text);
+    if (seen.back() == "b back") h.p().start_timer(std::chrono::milliseconds(500), [&] { h.finish(); });
+  };
+  h.on_launch = [&] { h.open(h.window("Commits"), h.view(Harness::url("localhost/a.html"))); };
+  ASSERT_TRUE(h.run());
+  const std::string a = Harness::url("localhost/a.html"), b = Harness::url("localhost/b.html");
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"commit " + a, "a1", "popped " + a + "#fragment",
+                                      "commit " + a + "#fragment", "a2",  // the reload
+                                      "commit " + b, "b1",                // the link
+                                      "commit " + Harness::url("localhost/c.html?q=1"), "c?q=1",  // the form
+                                      "commit " + b, "b back"}))  // a history step
+      << "the frame's two loads, the fragment, pushState, replaceState and the step back between them commit "
+         "nothing";
+}
+
 }  // namespace
 }  // namespace morvel::test

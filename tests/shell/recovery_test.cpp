@@ -6,6 +6,7 @@
 #include "app_lib/run.hpp"
 #include "context/app_context.hpp"
 #include "context/assets.hpp"
+#include "scripts.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 #include "shell/error_pages.hpp"
@@ -14,6 +15,7 @@
 #include "shell/platform/fake/fake_platform.hpp"
 
 using namespace morvel;
+using morvel::test::deliver;
 using namespace std::chrono_literals;
 using platform::ContentEnd;
 using platform::FakePlatform;
@@ -51,13 +53,19 @@ struct Recovery {
   }
 
   // Runs the loop with the main page committed; `script` runs inside it.
-  void run(const std::function<void()>& script) {
+  void run(const std::function<void()>& script) { run_turns({script}); }
+  // The same with each step in a main-loop turn of its own, in order.
+  void run_turns(std::vector<std::function<void()>> steps) {
     fake->on_launched = [&](FakePlatform& f) {
       f.page_commits(view(), std::string(kService));
-      script();
-      f.stop();
+      next_turn(steps, 0);
     };
     ASSERT_TRUE(app->run().ok());
+  }
+  void next_turn(std::vector<std::function<void()>>& steps, std::size_t at) {
+    if (at == steps.size()) return fake->stop();
+    steps[at]();
+    (void)fake->post([this, &steps, at] { next_turn(steps, at + 1); });
   }
 
   platform::WebviewId view() const { return fake->webviews.begin()->first; }
@@ -191,22 +199,71 @@ TEST(PageRecovery, AnEndedProcessDropsWhatWasMeantForItsPage) {
     const auto rid = view->resources.add(image).value();
     const auto page = view->page();
     // A script held for the end of the turn, and an answer on its way to the page.
-    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "first()").ok());
-    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "held_for_the_turn()").ok());
+    ASSERT_TRUE(deliver(*r.app, view, "first()").ok());
+    ASSERT_TRUE(deliver(*r.app, view, "held_for_the_turn()").ok());
     r.fake->content_process_ends(r.view());
     EXPECT_EQ(r.pages_gone, 1);
     EXPECT_NE(view->page(), page);
     EXPECT_FALSE(view->resources.lookup<shell::Resource>(rid).ok()) << "the dead page's objects are released";
-    EXPECT_FALSE(r.app->scripts().evaluate_callback(view, "[1,2]", page).ok())
+    EXPECT_FALSE(r.app->scripts()
+                     .deliver(view, {.page = page, .text = "[1,2]", .form = shell::ScriptForm::CallbackPair})
+                     .ok())
         << "an answer for the dead page";
-    ASSERT_TRUE(r.app->scripts().evaluate_script(view, "for_the_next_page()").ok());
+    ASSERT_TRUE(deliver(*r.app, view, "for_the_next_page()").ok());
     r.fake->advance(0ms);
   });
-  // Scripts after the end wait for the next page; nothing reached the engine
-  // between the end and that page.
+  // Scripts after the end go nowhere: nothing reached the engine between the
+  // end and the next page.
   const auto& scripts = r.native().scripts;
   EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "held_for_the_turn()"), 0);
   EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "for_the_next_page()"), 0);
+}
+
+// The shell's own page is a page like any other: the page it replaces stays
+// the page until the shell's own commits in its place; what is sent for the
+// shell's page reaches it; and nothing of it (a side button's script, a
+// script still waiting for the end of a turn) reaches the page that comes
+// after it.
+TEST(PageRecovery, TheShellsOwnPageIsAPageOfItsOwn) {
+  Recovery r;
+  std::uint64_t service = 0, offline = 0;
+  r.run_turns({
+      [&] {
+        auto view = r.webview();
+        service = view->page();
+        EXPECT_TRUE(r.fake->load_fails(r.view(), failure(LoadFailureKind::Network)));
+        EXPECT_EQ(view->page(), service) << "the failed page still shows until the offline page commits";
+        EXPECT_EQ(r.pages_gone, 0);
+        ASSERT_TRUE(deliver(*r.app, view, "to_the_page_still_shown()").ok());
+      },
+      [&] {
+        r.fake->page_commits(r.view(), std::string(kService));  // the offline page
+        offline = r.webview()->page();
+        EXPECT_NE(offline, service);
+        EXPECT_EQ(r.pages_gone, 1);
+        platform::SideButtonEvent back;
+        back.button = 3;
+        back.pressed = false;
+        r.fake->side_button(r.view(), back);  // the first script of its turn: at once
+        ASSERT_TRUE(deliver(*r.app, r.webview(), "to_the_offline_page_at_the_end_of_its_turn()").ok());
+        // The retry brings the page, in the same turn.
+        r.fake->advance(1s);
+        ASSERT_EQ(r.native().loads.size(), 1u);
+        r.fake->page_commits(r.view(), std::string(kService));
+        EXPECT_NE(r.webview()->page(), offline);
+        EXPECT_EQ(r.pages_gone, 2);
+        auto late =
+            r.app->scripts().deliver(r.webview(), {.page = offline, .text = "late_for_the_offline_page()"});
+        ASSERT_FALSE(late.ok());
+        EXPECT_EQ(late.error().text, "the page is gone");
+      },
+      [&] { ASSERT_TRUE(deliver(*r.app, r.webview(), "to_the_service_page()").ok()); },
+  });
+  const auto& scripts = r.native().scripts;
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0], "to_the_page_still_shown()");
+  EXPECT_NE(scripts[1].find("history.back()"), std::string::npos) << "the side button, on the offline page";
+  EXPECT_EQ(scripts[2], "to_the_service_page()");
 }
 
 TEST(PageRecovery, NothingIsShownForAProcessThatEndedOnPurposeOrWithItsWindow) {

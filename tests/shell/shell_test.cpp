@@ -7,6 +7,7 @@
 #include "app_lib/run.hpp"
 #include "context/app_context.hpp"
 #include "context/assets.hpp"
+#include "scripts.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 #include "shell/menu.hpp"
@@ -18,6 +19,7 @@
 #include "util/page_limits.hpp"
 
 using namespace morvel;
+using morvel::test::deliver;
 using platform::FakePlatform;
 using platform::StandardAction;
 using shell::ShellEvent;
@@ -439,15 +441,49 @@ TEST(Lifecycle, OnlyRealChangesAreReported) {
 TEST(Webview, ScriptsBeforeTheFirstCommitRunAfterItInOrder) {
   Harness h;
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
-                 ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "one()").ok());
-                 ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "two()").ok());
+                 ASSERT_TRUE(deliver(*h.app, h.app->webview("main"), "one()").ok());
+                 ASSERT_TRUE(deliver(*h.app, h.app->webview("main"), "two()").ok());
                  auto& scripts = f.webviews.at(h.main_webview()).evaluations;
                  EXPECT_TRUE(scripts.empty());
                  f.page_commits(h.main_webview());
                  EXPECT_EQ(scripts, (std::vector<std::string>{"one()"})) << "the rest go when the turn ends";
-                 EXPECT_FALSE(h.app->scripts().evaluate_script(h.app->webview("other"), "x()").ok());
+                 EXPECT_FALSE(deliver(*h.app, h.app->webview("other"), "x()").ok());
                  f.post([&] {
                    EXPECT_EQ(scripts, (std::vector<std::string>{"one()", "two()"})) << "one left: as it is";
+                   f.stop();
+                 });
+               }).ok());
+}
+
+// Each commit of a new document in the main frame after the first ends the
+// page before it, whatever brought the new one: the shell hears it once per
+// page, the page's objects go, and nothing meant for it reaches its successor,
+// neither a script still waiting for the end of its turn nor one handed over
+// later. (A same-document navigation commits nothing: the engines report no
+// commit for it, so nothing here ends.)
+TEST(Webview, ANewDocumentEndsThePageBeforeItAndNothingForThatPageReachesIt) {
+  Harness h;
+  int ended = 0;
+  h.app->hooks().page_gone.add([&](const shell::WebviewPtr&) { ++ended; });
+  ASSERT_TRUE(h.run([&](FakePlatform& f) {
+                 const auto view = h.app->webview("main");
+                 f.page_commits(h.main_webview());
+                 EXPECT_EQ(ended, 0) << "the first commit ends nothing";
+                 const auto first = view->page();
+                 const auto rid = view->resources.add(std::make_shared<shell::Resource>()).value();
+                 ASSERT_TRUE(deliver(*h.app, view, "first_at_once()").ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "first_at_the_turns_end()").ok());
+                 f.page_commits(h.main_webview(), "morvel://localhost/next.html");
+                 EXPECT_EQ(ended, 1);
+                 EXPECT_NE(view->page(), first);
+                 EXPECT_FALSE(view->resources.get(rid)) << "the page's objects went with it";
+                 auto late = h.app->scripts().deliver(view, {.page = first, .text = "late_for_the_first()"});
+                 ASSERT_FALSE(late.ok());
+                 EXPECT_EQ(late.error().text, "the page is gone");
+                 ASSERT_TRUE(deliver(*h.app, view, "second()").ok());
+                 f.post([&] {
+                   EXPECT_EQ(f.webviews.at(h.main_webview()).scripts,
+                             (std::vector<std::string>{"first_at_once()", "second()"}));
                    f.stop();
                  });
                }).ok());
@@ -462,7 +498,7 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                  f.page_commits(h.main_webview());
                  auto& scripts = f.webviews.at(h.main_webview()).evaluations;
                  for (const char* script : {"a()", "b()", "c() // a comment"})
-                   ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), script).ok());
+                   ASSERT_TRUE(deliver(*h.app, h.app->webview("main"), script).ok());
                  EXPECT_EQ(scripts, std::vector<std::string>{"a()"});
                  f.post([&] {
                    EXPECT_EQ(scripts, (std::vector<std::string>{"a()",
@@ -470,12 +506,11 @@ TEST(Webview, ScriptsOfOneTurnGoAsOneEvaluationAfterTheFirst) {
                                                                 "try{\nc() // a comment\n}catch(_){}\n"}));
                    EXPECT_EQ(f.webviews.at(h.main_webview()).scripts,
                              (std::vector<std::string>{"a()", "b()", "c() // a comment"}));
-                   ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "d()").ok());
+                   ASSERT_TRUE(deliver(*h.app, h.app->webview("main"), "d()").ok());
                    EXPECT_EQ(scripts.back(), "d()") << "a new turn's first script goes at once";
                    // A turn with much to say says it in parts.
                    const std::string big(limits::kMaxJoinedScriptBytes / 2, ' ');
-                   for (int i = 0; i < 5; ++i)
-                     ASSERT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), big).ok());
+                   for (int i = 0; i < 5; ++i) ASSERT_TRUE(deliver(*h.app, h.app->webview("main"), big).ok());
                    EXPECT_EQ(scripts.size(), 5u) << "two parts of two while the turn is still open";
                    f.post([&] {
                      EXPECT_EQ(scripts.size(), 6u);
@@ -492,7 +527,7 @@ TEST(Webview, CallbackPairsOfOneTurnGoAsOneCall) {
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  f.page_commits(h.main_webview());
                  const auto view = h.app->webview("main");
-                 EXPECT_FALSE(h.app->scripts().evaluate_callback(view, "[1,1]").ok())
+                 EXPECT_FALSE(deliver(*h.app, view, "[1,1]", shell::ScriptForm::CallbackPair).ok())
                      << "nothing makes the script yet";
                  h.app->hooks().callbacks_script.set([](const std::vector<std::string>& pairs) {
                    std::string s = "run(";
@@ -500,20 +535,20 @@ TEST(Webview, CallbackPairsOfOneTurnGoAsOneCall) {
                    return s + ")";
                  });
                  auto* scripts = &f.webviews.at(h.main_webview()).evaluations;
-                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[1,1]").ok());
-                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[2,2]").ok());
-                 ASSERT_TRUE(h.app->scripts().evaluate_script(view, "x()").ok());
-                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[3,3]").ok());
-                 ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[4,4]").ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "[1,1]", shell::ScriptForm::CallbackPair).ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "[2,2]", shell::ScriptForm::CallbackPair).ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "x()").ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "[3,3]", shell::ScriptForm::CallbackPair).ok());
+                 ASSERT_TRUE(deliver(*h.app, view, "[4,4]", shell::ScriptForm::CallbackPair).ok());
                  EXPECT_EQ(*scripts, std::vector<std::string>{"run([1,1])"});
                  f.post([&f, &h, view, scripts] {
                    EXPECT_EQ(scripts->back(),
                              "try{\nrun([2,2])\n}catch(_){}\ntry{\nx()\n}catch(_){}\n"
                              "try{\nrun([3,3][4,4])\n}catch(_){}\n")
                        << "in order, neighbours joined";
-                   ASSERT_TRUE(h.app->scripts().evaluate_script(view, "y()").ok());
-                   ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[5,5]").ok());
-                   ASSERT_TRUE(h.app->scripts().evaluate_callback(view, "[6,6]").ok());
+                   ASSERT_TRUE(deliver(*h.app, view, "y()").ok());
+                   ASSERT_TRUE(deliver(*h.app, view, "[5,5]", shell::ScriptForm::CallbackPair).ok());
+                   ASSERT_TRUE(deliver(*h.app, view, "[6,6]", shell::ScriptForm::CallbackPair).ok());
                    f.post([&f, &h, view, scripts] {
                      EXPECT_EQ(scripts->back(), "run([5,5][6,6])") << "pairs alone: one call, no try blocks";
                      f.stop();
@@ -527,7 +562,7 @@ TEST(Webview, ScriptsFromWorkerThreadsArriveThroughTheLoop) {
   ASSERT_TRUE(h.run([&](FakePlatform& f) {
                  f.page_commits(h.main_webview());
                  std::thread worker([&] {
-                   EXPECT_TRUE(h.app->scripts().evaluate_script(h.app->webview("main"), "fromWorker()").ok());
+                   EXPECT_TRUE(deliver(*h.app, h.app->webview("main"), "fromWorker()").ok());
                    auto title = h.app->main_thread().run([&] { return f.window_title(h.main_window()); });
                    EXPECT_EQ(title.value(), "Morvel");
                    f.post([&f] { f.stop(); });
@@ -554,19 +589,18 @@ TEST(Webview, AClosedWebViewGetsNoScriptEvenWhenAnotherTakesItsLabel) {
                    f.page_commits(old->native);
                    // Handed over from a worker: it waits for the loop, and
                    // the web view closes first.
-                   std::thread worker(
-                       [&] { EXPECT_TRUE(h.app->scripts().evaluate_script(old, "queued()").ok()); });
+                   std::thread worker([&] { EXPECT_TRUE(deliver(*h.app, old, "queued()").ok()); });
                    worker.join();
                    h.app->close_webview(old);
                    again = h.app->open_webview(h.app->window("main"), record);
                    if (again) f.page_commits((*again)->native);
-                   auto stale = h.app->scripts().evaluate_script(old, "stale()");
+                   auto stale = deliver(*h.app, old, "stale()");
                    EXPECT_FALSE(stale.ok());
                    if (!stale) {
                      EXPECT_EQ(stale.error().text, "webview not found");
                    }
                    if (again) {
-                     EXPECT_TRUE(h.app->scripts().evaluate_script(*again, "fresh()").ok());
+                     EXPECT_TRUE(deliver(*h.app, *again, "fresh()").ok());
                    }
                  }
                  // After the worker's script had its turn.

@@ -4,14 +4,15 @@
 (function () {
   'use strict';
   var bridge = window[@@bridge_global@@];
-  var listenersObject = @@listeners_object@@;
-  var hasOwn = Object.prototype.hasOwnProperty;
+  // The listeners object the bootstrap made before any page script ran.
+  var listeners = window[@@listeners_object@@];
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var hasOwn = uncurry(Object.prototype.hasOwnProperty);
 
   function unregisterListener(event, eventId) {
-    var listeners = window[listenersObject];
-    if (!listeners || !hasOwn.call(listeners, event)) return;
+    if (!hasOwn(listeners, event)) return;
     var records = listeners[event];
-    if (!hasOwn.call(records, eventId)) return;
+    if (!hasOwn(records, eventId)) return;
     bridge.unregisterCallback(records[eventId].handlerId);
   }
 

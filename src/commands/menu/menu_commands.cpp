@@ -143,7 +143,7 @@ struct Call {
     const auto& fields = std::get<m::ItemSpec>(payload.form);
     MORVEL_TRY(object, create(payload.kind, fields));
     if (fields.handler) {
-      MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c.webview));
+      MORVEL_TRY(channel, channels.channel_from(json::string(*fields.handler), c));
       menu_channels.set((*object)->id(), std::move(channel).value());
     }
     return object;
@@ -238,11 +238,10 @@ InvokeResponse menu_new(const Invocation& c, const MenuFamily& family) {
       bridge::error_reply);
   m::ItemSpec fields = std::move(*options).value_or(m::ItemSpec{});
   Call k = family.call(c);
-  MORVEL_TRY_OR(
-      handler,
-      decoded_arg<bridge::ChannelPtr>(
-          c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c.webview); }),
-      bridge::error_reply);
+  MORVEL_TRY_OR(handler,
+                decoded_arg<bridge::ChannelPtr>(
+                    c, "handler", [&](const json::value& v) { return k.channels.channel_from(v, c); }),
+                bridge::error_reply);
   return on_main(c, [&]() -> Result<json::value> {
     MORVEL_TRY(object, k.create(*kind, fields));
     MORVEL_TRY(answer, k.stored(*object, false));

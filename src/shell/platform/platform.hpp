@@ -244,6 +244,15 @@ struct DragEvent {
   LogicalPosition position;        // in the web view, origin top-left, whole points
 };
 
+// What a web view's main frame reports of its loads.
+//   Committed: the main frame committed a new document, and the one before it
+//     is gone: the first load, a reload, a link, a form, a script setting the
+//     location, a history step to another document (whether or not the engine
+//     kept that one in its back-forward cache), `load_url`, `show_error_page`.
+//     A same-document navigation (a fragment, pushState, replaceState, a
+//     history step between such entries) is no commit and is not reported,
+//     nor is anything a subframe loads. The core ends a page at each commit.
+//   Finished: the main frame's load finished.
 enum class LoadEvent : std::uint8_t { Committed, Finished };
 
 // Why the content process of a web view ended.
@@ -855,6 +864,7 @@ class PlatformDelegate {
   // reads the text (a subframe's post), and a text longer than any call may
   // be (limits::kMaxMessageBytes), and nothing else.
   virtual void script_message(WebviewId, const PostingDocument& poster, std::string_view text) = 0;
+  // A main-frame load, with the main frame's address (see LoadEvent).
   virtual void page_load(WebviewId, LoadEvent, const std::string& url) = 0;
   virtual void side_button(WebviewId, const SideButtonEvent&) = 0;
   virtual void file_drag(WebviewId, const DragEvent&) = 0;

@@ -280,6 +280,9 @@ morvel::platform::RequestingDocument requester_of(WKFrameInfo* frame) {
                                                      : WKNavigationResponsePolicyAllow);
 }
 
+// The main frame's new documents (a back-forward cache restore included);
+// WebKit reports no same-document navigation here, only to a private delegate
+// method we leave alone.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   (void)navigation;
   if (auto* d = [self core])

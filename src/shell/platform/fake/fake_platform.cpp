@@ -141,6 +141,7 @@ Result<WebviewId> FakePlatform::create_webview(WindowId window, const WebviewSpe
   const Rect& content = windows.at(window).frame.content;
   v.bounds = {0, 0, content.width, content.height};
   webviews[id] = std::move(v);
+  load(id, options.url);
   return id;
 }
 
@@ -168,12 +169,26 @@ void FakePlatform::load_url(WebviewId webview, const std::string& url) {
   calls.push_back("load_url");
   const bool allowed = delegate_ == nullptr ||
                        delegate_->navigation_requested(webview, Navigation{url, FrameKind::Main, false});
-  (allowed ? webviews.at(webview).loads : webviews.at(webview).refused_loads).push_back(url);
+  if (!allowed) {
+    webviews.at(webview).refused_loads.push_back(url);
+    return;
+  }
+  webviews.at(webview).loads.push_back(url);
+  load(webview, url);
 }
 
 void FakePlatform::show_error_page(WebviewId webview, const std::string& html, const std::string& url) {
   calls.push_back("show_error_page");
   webviews.at(webview).error_pages.push_back({html, url});
+  load(webview, url);
+}
+
+void FakePlatform::load(WebviewId webview, const std::string& url) {
+  if (!commits_loads) return;
+  (void)post([this, webview, url] {
+    if (auto it = webviews.find(webview); it != webviews.end() && !it->second.closed)
+      page_commits(webview, url);
+  });
 }
 
 TimerId FakePlatform::start_timer(std::chrono::milliseconds delay, std::function<void()> task) {

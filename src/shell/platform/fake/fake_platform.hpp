@@ -93,6 +93,12 @@ class FakePlatform final : public Platform {
   std::filesystem::path data_dir = "/fake/data";
   // Runs right after `launched()` returns, inside the loop.
   std::function<void(FakePlatform&)> on_launched;
+  // The engine's part in page loads, for the platform contract: with it on,
+  // each load (a web view's first, `load_url`, `show_error_page`) commits its
+  // new document on a later turn of the loop, as an engine reports it; a
+  // script runs no navigation here, so nothing same-document ever commits.
+  // Off (the unit tests), a test commits pages itself (`page_commits`).
+  bool commits_loads = false;
 
   // Platform.
   Status run(PlatformDelegate& delegate) override;
@@ -229,6 +235,8 @@ class FakePlatform final : public Platform {
   std::vector<std::vector<MenuNode>*> shown_children(std::uint64_t key);
   // Closes the native window and reports its destruction on the next turn.
   void close_natively(WindowId window);
+  // With `commits_loads`: the new document at `url` commits on a later turn.
+  void load(WebviewId webview, const std::string& url);
 
   PlatformDelegate* delegate_ = nullptr;
   std::thread::id loop_thread_;

@@ -229,6 +229,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return TRUE;
 }
 
+// The main frame's loads only. COMMITTED comes for every new document (a
+// back-forward cache restore included) and never for a same-document
+// navigation, which changes only the view's address.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* rec = static_cast<WebviewRec*>(data);
   PlatformDelegate* d = rec->platform->delegate();
