@@ -14,7 +14,8 @@ block()
   add_library(morvel_bridge_bootstrap STATIC ${dir}/bootstrap.cpp)
   morvel_embed(morvel_bridge_bootstrap NAMESPACE morvel::bridge::generated TABLE bootstrap_templates
                FILES ${pairs})
-  target_include_directories(morvel_bridge_bootstrap PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The seam's script type, headers only.
+  morvel_layer(morvel_bridge_bootstrap bridge SEES shell/platform)
   target_link_libraries(morvel_bridge_bootstrap PUBLIC morvel_context morvel_util)
   morvel_warnings(morvel_bridge_bootstrap)
 endblock()

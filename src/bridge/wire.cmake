@@ -8,7 +8,7 @@ add_library(morvel_bridge_wire STATIC
   ${CMAKE_CURRENT_LIST_DIR}/request_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fallback_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_delivery.cpp)
-cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH morvel_wire_src_dir)
-target_include_directories(morvel_bridge_wire PUBLIC ${morvel_wire_src_dir})
+# The seam's scheme request and response, headers only.
+morvel_layer(morvel_bridge_wire bridge SEES shell/platform)
 target_link_libraries(morvel_bridge_wire PUBLIC morvel_util)
 morvel_warnings(morvel_bridge_wire)

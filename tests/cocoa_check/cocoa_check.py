@@ -25,8 +25,13 @@ clang checks syntax, types, selectors and protocol method signatures.
 
 The slices of the program and their deployment targets come from the
 environment, as CMake computes them: MORVEL_MACOS_SLICES="x86_64=10.15,arm64=11.0".
+So does the backend's include path, that of the libraries it links (the layer
+roots of the seam and of util/, and what they use), separated by ":":
+MORVEL_COCOA_INCLUDE_DIRS. The backend sees what the build lets it see, and
+nothing of the layers above it.
 """
 import difflib
+import functools
 import os
 import re
 import shutil
@@ -62,6 +67,17 @@ def gcc_objc_headers():
     return out.stdout.strip() or None
 
 
+def backend_include_dirs():
+    """The backend's include path, without the folders clang searches anyway
+    (a library's headers in /usr/include), as CMake leaves them out of its
+    command lines."""
+    text = os.environ.get("MORVEL_COCOA_INCLUDE_DIRS", "")
+    if not text:
+        sys.exit("cocoa_check: MORVEL_COCOA_INCLUDE_DIRS names no folder (CMake sets it: the backend's include path)")
+    implicit = set(linux_include_dirs())
+    return [d for d in text.split(os.pathsep) if d and os.path.normpath(d) not in implicit]
+
+
 def clang_command(source, extra=()):
     if shutil.which(CLANG) is None:
         sys.exit(f"cocoa_check: {CLANG} not found (scripts/install-deps installs clang)")
@@ -77,7 +93,9 @@ def clang_command(source, extra=()):
     gcc_headers = gcc_objc_headers()
     if gcc_headers:
         command += ["-idirafter", gcc_headers]
-    command += ["-include", "morvel_gnustep_prefix.h", "-I", SOURCE_ROOT, "-fno-color-diagnostics"]
+    command += ["-include", "morvel_gnustep_prefix.h", "-fno-color-diagnostics"]
+    for folder in backend_include_dirs():
+        command += ["-I", folder]
     command += WARNINGS + list(extra) + [source]
     return command
 
@@ -97,6 +115,7 @@ def slices():
     return found
 
 
+@functools.cache
 def linux_include_dirs():
     """The header search list of clang on Linux, to be kept when clang is told
     to compile for macOS (which would look for an SDK)."""
@@ -893,7 +912,7 @@ def rejects(fixture):
     else:
         result = run(clang_command(fixture))
         output = result.stdout + result.stderr
-        errors = [l for l in output.splitlines() if ": error: " in l]
+        errors = [l for l in output.splitlines() if ": error: " in l or ": fatal error: " in l]
         failed = result.returncode != 0
     if not failed:
         print(f"FAILED: the check accepted {fixture}; its planted mistake went unnoticed")

@@ -166,9 +166,10 @@ def used(nodes, facts):
                 if m:
                     names.add(m.group(1))
     listed = {}
+    ours_root = os.path.realpath(cc.SOURCE_ROOT) + os.sep  # our headers are reached through layer roots
     for key, entry in facts.items():
         short = key.split(" ", 1)[1][:-1] if key.startswith(("-[", "+[")) else key
-        if short in names and entry["header"] and not entry["header"].startswith(cc.SOURCE_ROOT):
+        if short in names and entry["header"] and not os.path.realpath(entry["header"]).startswith(ours_root):
             listed[key] = entry
     return listed
 
